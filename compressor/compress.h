@@ -1,0 +1,22 @@
+// The block encoder: a greedy LZ coder whose every choice is fixed, so one input always
+// gives one block. It writes only inside `output` and allocates nothing but its match index.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+// How the encoder looks for the longest earlier match. Both give the very same blocks;
+// the plain search scans every window position and is kept as the reference.
+enum class MatchSearch { indexed, plain };
+
+// The largest block an input of this length can give: every token a literal.
+constexpr size_t maxBlockLength(size_t inputLength)
+{
+    return inputLength + (inputLength + 7) / 8;
+}
+
+// Writes the block of `input` from output[0] on and returns its length. Returns 0, writing
+// nothing, for an empty input or when `output` is shorter than maxBlockLength(input.size()).
+uint32_t compressBlock(std::span<const uint8_t> input, std::span<uint8_t> output,
+                       MatchSearch search = MatchSearch::indexed);

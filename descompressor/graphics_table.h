@@ -1,0 +1,19 @@
+// The game's graphics pointer table: fixed place, fixed count, 5-byte entries of a 24-bit
+// LoROM pointer and a 16-bit declared (decompressed) size, both little-endian.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr uint32_t kTableAddress = 0x86FA01;  // LoROM address of entry 0
+inline constexpr uint32_t kTableEntries = 165;
+inline constexpr uint32_t kTableEntrySize = 5;
+inline constexpr uint32_t kPointerSize = 3;
+
+inline constexpr uint32_t tableEntryAddress(uint32_t index)
+{
+    return kTableAddress + kTableEntrySize * index;
+}
+
+inline constexpr const char* kExpectedTitle = "MEGAMAN X2           ";
+inline constexpr const char* kGraphicsDirectory = "arquivos";
+inline constexpr const char* kLogFileName = "log.txt";

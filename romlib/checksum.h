@@ -1,0 +1,9 @@
+// The internal header's checksum: the 16-bit sum of the ROM data, where an image whose size
+// is not a power of two counts its tail repeated until it fills out the power of two below.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+// The sum over the ROM data as given (copier header excluded, header fields as they stand).
+uint16_t romChecksum(std::span<const uint8_t> romData);
