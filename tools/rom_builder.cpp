@@ -109,6 +109,8 @@ GameRom buildGameRom(uint32_t seed, size_t romSize)
         if (offset + length > romSize) throw std::length_error("ROM too small for its blocks");
         std::copy_n(block.begin(), length, game.image.begin() + offset);
         writeTableEntry(game.image, index, pcToLoRom(offset), static_cast<uint16_t>(size));
+        game.pointers.push_back(pcToLoRom(offset));
+        game.blockLengths.push_back(length);
         offset += length;
         game.graphics.push_back(std::move(graphics));
     }

@@ -29,6 +29,8 @@ std::vector<uint8_t> tileGraphics(uint32_t seed, size_t size);
 struct GameRom {
     std::vector<uint8_t> image;                  // without copier header
     std::vector<std::vector<uint8_t>> graphics;  // the decoded content of each table entry
+    std::vector<uint32_t> pointers;              // each entry's pointer (LoROM, bank bit set)
+    std::vector<uint32_t> blockLengths;          // each entry's compressed length
 };
 
 // A whole image: header with the expected title, every entry's block compressed and packed

@@ -1,0 +1,331 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+
+#include "compressor/compress.h"
+#include "descompressor/graphics_table.h"
+#include "romlib/console.h"
+#include "romlib/rom.h"
+#include "support/workspace.h"
+#include "tools/rom_builder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kBanner = "Compressor v1.0\n";
+const std::string kSuccess = "Arquivos comprimidos com sucesso!\n";
+
+Bytes compress(const Bytes& input)
+{
+    Bytes output(maxBlockLength(input.size()));
+    output.resize(compressBlock(input, output));
+    return output;
+}
+
+uint32_t pointerAt(const Bytes& rom, size_t position)
+{
+    return rom[position] | rom[position + 1] << 8 | rom[position + 2] << 16;
+}
+
+class Insertion : public Workspace {
+protected:
+    void SetUp() override
+    {
+        Workspace::SetUp();
+        game_ = buildGameRom(11);
+        writeBytes("rom.smc", game_.image);
+        ASSERT_EQ(extract({"-i", "rom.smc"}).status, 0);
+    }
+
+    // What a run must print and write for the listed entries, with a region at `base`.
+    struct Expected {
+        std::string output;
+        std::vector<uint32_t> pointers;
+        Bytes region;
+    };
+    Expected expected(uint32_t base, const std::vector<uint32_t>& indexes, bool header = false) const
+    {
+        Expected e{kBanner, {}, {}};
+        for (const uint32_t index : indexes) {
+            const Bytes block = compress(readBytes(graphicsPath(tableEntryAddress(index))));
+            e.pointers.push_back(pcToLoRom(base + static_cast<uint32_t>(e.region.size())) - 0x800000);
+            e.region.insert(e.region.end(), block.begin(), block.end());
+            const auto posBuff = static_cast<uint32_t>(e.region.size());
+            e.output += formatText("posBuff: %06x [%06x]\n", pcToLoRom(base + posBuff), posBuff);
+        }
+        if (header) e.output += "Rom com Header\n";
+        e.output += kSuccess;
+        return e;
+    }
+
+    static std::vector<uint32_t> allEntries()
+    {
+        std::vector<uint32_t> indexes(kTableEntries);
+        for (uint32_t i = 0; i < kTableEntries; ++i) indexes[i] = i;
+        return indexes;
+    }
+
+    void expectRom(const Expected& e, uint32_t base, size_t header = 0) const
+    {
+        const Bytes rom = readBytes("rom.smc");
+        for (uint32_t i = 0; i < e.pointers.size(); ++i)
+            EXPECT_EQ(pointerAt(rom, header + loRomToPc(tableEntryAddress(i))), e.pointers[i]) << i;
+        ASSERT_GE(rom.size(), header + base + e.region.size());
+        EXPECT_TRUE(std::equal(e.region.begin(), e.region.end(), rom.begin() + static_cast<long>(header + base)));
+    }
+
+    std::string logHead(int count) const { return "rom.smc\n" + std::to_string(count) + "\n"; }
+
+    GameRom game_;
+};
+
+}  // namespace
+
+TEST_F(Insertion, DefaultsPackEveryBlockFromD0000)
+{
+    const Bytes before = readBytes("rom.smc");
+    const Outcome run = insert({});
+    EXPECT_EQ(run.status, 0);
+    const Expected e = expected(0xD0000, allEntries());
+    EXPECT_EQ(run.output, e.output);
+    expectRom(e, 0xD0000);
+    const Bytes after = readBytes("rom.smc");
+    EXPECT_EQ(Bytes(after.begin() + 0x37A01, after.begin() + 0x37A04), hexBytes("00 80 1A"));
+    EXPECT_EQ(after.size(), before.size());
+    // Only the pointers and the packed bytes changed; the declared sizes stay.
+    for (size_t i = 0; i < after.size(); ++i) {
+        const bool inRegion = i >= 0xD0000 && i < 0xD0000 + e.region.size();
+        const bool inPointer = i >= 0x37A01 && i < 0x37D3A && (i - 0x37A01) % 5 < 3;
+        if (!inRegion && !inPointer) {
+            ASSERT_EQ(after[i], before[i]) << std::hex << i;
+        }
+    }
+}
+
+TEST_F(Insertion, RegionGivenOnTheCommandLine)
+{
+    struct Case {
+        std::vector<std::string> args;
+        uint32_t base;
+        uint32_t firstPointer;
+    };
+    const Bytes original = readBytes("rom.smc");
+    const Case cases[] = {
+        {{"-p", "100000", "80000"}, 0x100000, 0x208000},
+        {{"-p", "0xD0000", "0x6D800"}, 0xD0000, 0x1A8000},
+        {{"-p", "1", "2", "-p", "0X120000", "0x6d800"}, 0x120000, 0x248000},  // the last one wins
+        {{"-pxyz", "zz", "80000"}, 0xD0000, 0x1A8000},                           // no number keeps the default
+    };
+    for (const Case& c : cases) {
+        writeBytes("rom.smc", original);
+        const Outcome run = insert(c.args);
+        EXPECT_EQ(run.status, 0) << c.args[1];
+        const Expected e = expected(c.base, allEntries());
+        EXPECT_EQ(run.output, e.output);
+        expectRom(e, c.base);
+        EXPECT_EQ(pointerAt(readBytes("rom.smc"), 0x37A01), c.firstPointer);
+    }
+}
+
+TEST_F(Insertion, CopierHeaderMovesPointersAndRegionBy512)
+{
+    writeBytes("rom.smc", withCopierHeader(game_.image));
+    const Outcome run = insert({});
+    EXPECT_EQ(run.status, 0);
+    const Expected e = expected(0xD0000, allEntries(), true);
+    EXPECT_EQ(run.output, e.output);
+    expectRom(e, 0xD0000, 512);
+    EXPECT_EQ(pointerAt(readBytes("rom.smc"), 0x37C01), 0x1A8000u);
+}
+
+TEST_F(Insertion, LogVariantsThatReadTheSame)
+{
+    const std::string lines = "grafico_86fa01.bin 1a8000 0abc 0d0abc\r\n"
+                              "  grafico_86FA06.bin\textra fields\r\n"
+                              "grafico_86fa01.bin\r\n";  // the same entry again: packed twice, later wins
+    fs::rename("rom.smc", "my rom.smc");
+    fs::rename(graphicsPath(0x86fa06), std::string("arquivos") + kPathSeparator + "grafico_86FA06.bin");
+    writeText("log.txt", "my rom.smc\r\n3\r\n" + lines);
+    const Outcome run = insert({});
+    EXPECT_EQ(run.status, 0);
+    fs::copy_file(std::string("arquivos") + kPathSeparator + "grafico_86FA06.bin", graphicsPath(0x86fa06));
+    Expected e = expected(0xD0000, {0, 1, 0});
+    EXPECT_EQ(run.output, e.output);
+    const Bytes rom = readBytes("my rom.smc");
+    EXPECT_EQ(pointerAt(rom, 0x37A01), e.pointers[2]);
+    EXPECT_EQ(pointerAt(rom, 0x37A06), e.pointers[1]);
+}
+
+TEST_F(Insertion, NoEntriesWritesNothing)
+{
+    const Bytes before = readBytes("rom.smc");
+    for (const char* count : {"0", "-3"}) {
+        writeText("log.txt", std::string("rom.smc\n") + count + "\n");
+        const Outcome run = insert({});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.output, kBanner + kSuccess);
+        EXPECT_EQ(readBytes("rom.smc"), before);
+    }
+}
+
+TEST_F(Insertion, RegionExactlyFullIsAcceptedOneByteLessIsNot)
+{
+    const Expected e = expected(0xD0000, allEntries());
+    const Bytes before = readBytes("rom.smc");
+    const std::string size = formatText("%x", static_cast<unsigned>(e.region.size()));
+    const std::string smaller = formatText("%x", static_cast<unsigned>(e.region.size() - 1));
+
+    Outcome run = insert({"-p", "d0000", smaller});
+    EXPECT_EQ(run.status, 1);
+    const std::string lastProgress = e.output.substr(0, e.output.rfind("posBuff"));
+    EXPECT_EQ(run.output, lastProgress + "Compress\xe3o insuficiente.\n");
+    EXPECT_EQ(readBytes("rom.smc"), before);
+
+    run = insert({"-p", "d0000", size});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, e.output);
+}
+
+TEST_F(Insertion, EditCycleGivesTheEditedFilesBack)
+{
+    Bytes edited = readBytes(graphicsPath(0x86fa06));
+    for (size_t i = 0; i < edited.size(); i += 3) edited[i] ^= 0xA5;
+    writeBytes(graphicsPath(0x86fa06), edited);
+    writeBytes(graphicsPath(0x86fd35), Bytes(readBytes(graphicsPath(0x86fd35)).size(), 0));
+    std::vector<Bytes> files;
+    for (uint32_t i = 0; i < kTableEntries; ++i) files.push_back(readBytes(graphicsPath(tableEntryAddress(i))));
+
+    ASSERT_EQ(insert({}).status, 0);
+    fs::remove_all("arquivos");
+    ASSERT_EQ(extract({"-i", "rom.smc"}).status, 0);
+    for (uint32_t i = 0; i < kTableEntries; ++i) EXPECT_EQ(readBytes(graphicsPath(tableEntryAddress(i))), files[i]) << i;
+}
+
+TEST_F(Insertion, OddGraphicsFiles)
+{
+    writeText("log.txt", logHead(1) + "grafico_86fa01.bin\n");
+    writeBytes(graphicsPath(0x86fa01), hexBytes("7E"));
+    Outcome run = insert({});
+    EXPECT_EQ(run.status, 0);
+    const Bytes patched = readBytes("rom.smc");
+    EXPECT_EQ(Bytes(patched.begin() + 0xD0000, patched.begin() + 0xD0002), hexBytes("00 7E"));
+
+    // A file longer than its declared size, up to the table's 16-bit limit and past it.
+    for (const size_t size : {size_t{65535}, size_t{70000}}) {
+        Bytes big(size);
+        for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7919 >> 3);
+        writeBytes(graphicsPath(0x86fa01), big);
+        run = insert({"-p", "d0000", "20000"});
+        EXPECT_EQ(run.status, 0) << size;
+        const Bytes block = compress(big);
+        const Bytes rom = readBytes("rom.smc");
+        EXPECT_TRUE(std::equal(block.begin(), block.end(), rom.begin() + 0xD0000));
+    }
+}
+
+TEST_F(Insertion, RegionPastTheEndGrowsTheFileWithZeros)
+{
+    writeText("log.txt", logHead(1) + "grafico_86fa01.bin\n");
+    const Outcome run = insert({"-p", "190000", "10000"});
+    EXPECT_EQ(run.status, 0);
+    const Bytes block = compress(readBytes(graphicsPath(0x86fa01)));
+    const Bytes rom = readBytes("rom.smc");
+    ASSERT_EQ(rom.size(), 0x190000 + block.size());
+    EXPECT_EQ(Bytes(rom.begin() + 0x180000, rom.begin() + 0x190000), Bytes(0x10000, 0));
+    EXPECT_TRUE(std::equal(block.begin(), block.end(), rom.begin() + 0x190000));
+}
+
+TEST_F(Insertion, FailuresLeaveTheRomUnchanged)
+{
+    const std::string entry = "grafico_86fa01.bin\n";
+    const std::string firstProgress = expected(0xD0000, {0}).output.substr(kBanner.size());
+    const std::string firstLine = firstProgress.substr(0, firstProgress.find('\n') + 1);
+    const auto firstLength = static_cast<uint32_t>(compress(readBytes(graphicsPath(0x86fa01))).size());
+    const std::string copyOfFirst = std::string("arquivos") + kPathSeparator + "grafico_ffffff.bin";
+    struct Case {
+        const char* what;
+        std::string log;  // empty: no log.txt
+        std::vector<std::string> args;
+        std::string output;  // after the banner
+        std::function<void()> prepare = [] {};
+    };
+    const Case cases[] = {
+        {"no log", "", {}, "Erro de leitura do arquivo log.txt"},
+        {"-p without its values", logHead(1) + entry, {"-p", "100000"}, "Uso:\ncompressor.exe [-p <base> <tamanho>]\n\n"},
+        {"count not a number", "rom.smc\nmuitos\n" + entry, {}, "log.txt, linha 2: n\xfamero de entradas inv\xe1lido.\n"},
+        {"count missing", "rom.smc\n", {}, "log.txt, linha 2: n\xfamero de entradas inv\xe1lido.\n"},
+        {"fewer lines than the count", logHead(3) + entry + entry, {},
+         "log.txt, linha 5: entrada ausente (o arquivo anuncia 3).\n"},
+        {"not a graphics name", logHead(1) + "imagem_86fa01.bin\n", {},
+         "log.txt, linha 3: nome de arquivo inv\xe1lido [imagem_86fa01.bin].\n"},
+        {"no digits", logHead(1) + "grafico_.bin\n", {}, "log.txt, linha 3: nome de arquivo inv\xe1lido [grafico_.bin].\n"},
+        {"leaves the directory", logHead(2) + entry + "grafico_86fa01/../../rom.smc\n", {},
+         "log.txt, linha 4: nome de arquivo inv\xe1lido [grafico_86fa01/../../rom.smc].\n"},
+        {"a graphics file that cannot be read", logHead(2) + entry + "grafico_86fa0b.bin\n", {},
+         firstLine + "Erro de leitura de [" + graphicsPath(0x86fa0b) + "]\nErro de compress\xe3o: 1\n",
+         [] { fs::remove(graphicsPath(0x86fa0b)); }},
+        {"an empty graphics file", logHead(1) + entry, {}, "Arquivo vazio: [" + graphicsPath(0x86fa01) + "]\n",
+         [] { writeBytes(graphicsPath(0x86fa01), {}); }},
+        {"an entry outside the ROM", logHead(1) + "grafico_ffffff.bin\n", {},
+         firstLine + "log.txt, linha 3: a entrada ffffff fica fora da ROM.\n",
+         [&] { fs::copy_file(graphicsPath(0x86fa01), copyOfFirst, fs::copy_options::overwrite_existing); }},
+        {"a region over the table", logHead(1) + entry, {"-p", "37900", "10000"},
+         formatText("posBuff: %06x [%06x]\n", pcToLoRom(0x37900 + firstLength), firstLength) +
+             formatText("A regi\xc3\xa3o 037900-%06x cobre o ponteiro da entrada 86fa01 (log.txt, linha 3).\n",
+                        0x37900 + firstLength - 1)},
+        {"a missing ROM", "sumiu.smc\n1\n" + entry, {}, firstLine + "Rom [sumiu.smc] n\xe3o encontrada."},
+    };
+    const Bytes before = readBytes("rom.smc");
+    const Bytes firstFile = readBytes(graphicsPath(0x86fa01));
+    const Bytes thirdFile = readBytes(graphicsPath(0x86fa0b));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(graphicsPath(0x86fa01), firstFile);
+        writeBytes(graphicsPath(0x86fa0b), thirdFile);
+        fs::remove("log.txt");
+        if (!c.log.empty()) writeText("log.txt", c.log);
+        c.prepare();
+        const Outcome run = insert(c.args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.output, kBanner + c.output);
+        EXPECT_EQ(readBytes("rom.smc"), before);
+    }
+    EXPECT_FALSE(fs::exists("sumiu.smc")) << "a missing ROM is never created";
+}
+
+#ifndef _WIN32
+TEST_F(Insertion, ReplacementKeepsPermissionsAndAFailedWriteLeavesTheRom)
+{
+    writeText("log.txt", logHead(1) + "grafico_86fa01.bin\n");
+    const auto permissions = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    fs::permissions("rom.smc", permissions);
+    ASSERT_EQ(insert({}).status, 0);
+    EXPECT_EQ(fs::status("rom.smc").permissions() & fs::perms::all, permissions);
+
+    // Files may not grow past 1 MiB: writing the new 1.5 MiB image fails half way.
+    const Bytes before = readBytes("rom.smc");
+    writeBytes(graphicsPath(0x86fa01), Bytes(600, 0x42));
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 0x100000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const Outcome run = insert({});
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, expected(0xD0000, {0}).output.substr(0, run.output.size() - 17) + "Erro de escrita.\n");
+    EXPECT_EQ(readBytes("rom.smc"), before);
+    for (const auto& file : fs::directory_iterator("."))
+        EXPECT_EQ(file.path().filename().string().find(".tmp"), std::string::npos) << "temporary file left";
+}
+#endif

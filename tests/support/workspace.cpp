@@ -1,0 +1,98 @@
+#include "workspace.h"
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "compressor/insert.h"
+#include "descompressor/extract.h"
+#include "romlib/console.h"
+#include "romlib/file_io.h"
+
+namespace fs = std::filesystem;
+
+void Workspace::SetUp()
+{
+    original_ = fs::current_path();
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(test->test_suite_name()) + "-" + test->name();
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '-';
+    directory_ = fs::temp_directory_path() / ("mmx2gfx-" + name + "-" + std::to_string(std::random_device{}()));
+    fs::create_directories(directory_);
+    fs::current_path(directory_);
+    setConsoleEncoding(TextEncoding::windows1252);
+}
+
+void Workspace::TearDown()
+{
+    fs::current_path(original_);
+    std::error_code error;
+    fs::permissions(directory_, fs::perms::owner_all, fs::perm_options::add, error);
+    fs::remove_all(directory_, error);
+}
+
+Outcome extract(const std::vector<std::string>& arguments, const std::string& answer)
+{
+    std::vector<std::string> args{"descompressor"};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::istringstream in(answer);
+    std::ostringstream out;
+    const int status = runDescompressor(args, in, out);
+    return {status, out.str()};
+}
+
+Outcome insert(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> args{"compressor"};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::ostringstream out;
+    const int status = runCompressor(args, out);
+    return {status, out.str()};
+}
+
+Bytes readBytes(const fs::path& path)
+{
+    Bytes bytes;
+    EXPECT_TRUE(readWholeFile(path, bytes)) << path;
+    return bytes;
+}
+
+std::string readText(const fs::path& path)
+{
+    const Bytes bytes = readBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void writeBytes(const fs::path& path, const Bytes& bytes)
+{
+    ASSERT_TRUE(writeWholeFile(path, bytes)) << path;
+}
+
+void writeText(const fs::path& path, const std::string& text)
+{
+    writeBytes(path, Bytes(text.begin(), text.end()));
+}
+
+std::vector<std::string> splitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string graphicsPath(uint32_t entryAddress)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "grafico_%06x.bin", entryAddress);
+    return std::string("arquivos") + kPathSeparator + name;
+}
+
+Bytes hexBytes(const std::string& hex)
+{
+    Bytes bytes;
+    std::istringstream in(hex);
+    for (unsigned value; in >> std::hex >> value;) bytes.push_back(static_cast<uint8_t>(value));
+    return bytes;
+}

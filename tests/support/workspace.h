@@ -1,0 +1,45 @@
+// Tests of the programs run them in-process inside a fresh temporary working directory.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<uint8_t>;
+
+// Makes and enters a temporary directory for each test, and leaves and removes it after.
+// Messages are pinned to Windows-1252, the programs' own bytes.
+class Workspace : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+private:
+    std::filesystem::path original_;
+    std::filesystem::path directory_;
+};
+
+struct Outcome {
+    int status;
+    std::string output;
+};
+
+// Runs the extracting program with the arguments after its name and `answer` as standard input.
+Outcome extract(const std::vector<std::string>& arguments, const std::string& answer = "");
+// Runs the inserting program with the arguments after its name.
+Outcome insert(const std::vector<std::string>& arguments);
+
+Bytes readBytes(const std::filesystem::path& path);
+std::string readText(const std::filesystem::path& path);
+void writeBytes(const std::filesystem::path& path, const Bytes& bytes);
+void writeText(const std::filesystem::path& path, const std::string& text);
+// The lines of a text, without their line ends.
+std::vector<std::string> splitLines(const std::string& text);
+
+// "arquivos/grafico_86fa01.bin" with this platform's separator.
+std::string graphicsPath(uint32_t entryAddress);
+
+Bytes hexBytes(const std::string& hex);  // "40 41 0C" -> {0x40, 0x41, 0x0C}
