@@ -1,0 +1,77 @@
+// The dictionary: lines of a hexadecimal code and a text, and the encoding of codes through it.
+#include <cstdio>
+#include <string_view>
+
+#include "console.h"
+#include "file_io.h"
+#include "rom.h"
+
+namespace {
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+}
+
+// A line "CODE TEXT": false when it gives no code or no text.
+bool parseLine(std::string_view line, DictionaryEntry& entry)
+{
+    size_t at = 0;
+    while (at < line.size() && isSpace(line[at])) ++at;
+    if (line.substr(at, 2) == "0x" || line.substr(at, 2) == "0X") at += 2;
+    uint32_t code = 0;
+    const size_t digitsStart = at;
+    for (; at < line.size(); ++at) {
+        const char c = line[at];
+        const int digit = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                        : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+        if (digit < 0) break;
+        code = (code << 4) | static_cast<uint32_t>(digit);
+    }
+    if (at == digitsStart) return false;
+    while (at < line.size() && isSpace(line[at])) ++at;
+    if (at == line.size()) return false;
+    entry.code = static_cast<int32_t>(code);
+    entry.text = std::string(line.substr(at));
+    return true;
+}
+
+}  // namespace
+
+int Rom::setDictionaryPath(const std::string& filePath, std::ostream& out)
+{
+    dictionaryPath = filePath;
+    return loadDictionary(out);
+}
+
+int Rom::loadDictionary(std::ostream& out)
+{
+    std::vector<uint8_t> bytes;
+    if (!readWholeFile(dictionaryPath, bytes)) {
+        print(out, "Erro ao abrir arquivo [%s]\n", dictionaryPath.c_str());
+        return 1;
+    }
+    std::string_view rest(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    while (!rest.empty()) {
+        const size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        DictionaryEntry entry;
+        if (parseLine(line, entry)) dictionary.push_back(std::move(entry));
+    }
+    return 0;
+}
+
+void Rom::encodeValue(int32_t code, std::string& output) const
+{
+    for (const DictionaryEntry& entry : dictionary) {
+        if (entry.code == code) {
+            output += entry.text;
+            return;
+        }
+    }
+    char escape[16];
+    std::snprintf(escape, sizeof escape, "{%04x}", static_cast<unsigned>(code));
+    output += escape;
+}
