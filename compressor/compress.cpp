@@ -1,6 +1,9 @@
 #include "compress.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "descompressor/block_format.h"
@@ -12,10 +15,30 @@ struct Match {
     uint32_t distance = 0;
 };
 
-// Bytes that match from c and p onward, counted from `known` on and never past `limit`.
+// The same count one byte at a time, fast where most candidates fail at once.
 uint32_t matchLength(std::span<const uint8_t> input, size_t c, size_t p, uint32_t known, uint32_t limit)
 {
     uint32_t length = known;
+    while (length < limit && input[c + length] == input[p + length]) ++length;
+    return length;
+}
+
+// Bytes that match from c and p onward, counted from `known` on and never past `limit`
+// (p + limit is inside the input, and c < p); fast where matches tend to be long.
+uint32_t longMatchLength(std::span<const uint8_t> input, size_t c, size_t p, uint32_t known, uint32_t limit)
+{
+    uint32_t length = known;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Eight bytes at a time: the first differing byte is the lowest set byte of the XOR.
+        while (length + 8 <= limit) {
+            uint64_t a;
+            uint64_t b;
+            std::memcpy(&a, input.data() + c + length, 8);
+            std::memcpy(&b, input.data() + p + length, 8);
+            if (a != b) return length + static_cast<uint32_t>(std::countr_zero(a ^ b) / 8);
+            length += 8;
+        }
+    }
     while (length < limit && input[c + length] == input[p + length]) ++length;
     return length;
 }
@@ -46,87 +69,124 @@ private:
 };
 
 // Visits, in the plain search's ascending order, only the window positions that share the
-// two-byte prefix at p: every other candidate gives a length below 2. Each prefix keeps a
-// list of its positions, oldest first; positions enter as p passes them and leave as the
-// window passes them, so the head of a list is always its oldest position in the window.
+// two-byte prefix at p: every other candidate gives a length below 2. The positions are linked
+// once, oldest first, into a list per bucket of prefixes; a list's head moves on as the window
+// passes its positions, and a walk stops at p.
 class IndexedSearch {
 public:
-    explicit IndexedSearch(std::span<const uint8_t> input) : input_(input), next_(input.size(), kNone)
+    explicit IndexedSearch(std::span<const uint8_t> input)
+        : input_(input),
+          bucketBits_(std::clamp(static_cast<unsigned>(std::bit_width(input.size())), kMinBucketBits, kMaxBucketBits)),
+          heads_(size_t{1} << bucketBits_, kNone),
+          next_(std::make_unique_for_overwrite<int32_t[]>(input.size())),
+          runs_(std::make_unique_for_overwrite<uint32_t[]>(input.size()))
     {
-        if (heads().empty()) {
-            heads().assign(kPrefixes, kNone);
-            tails().assign(kPrefixes, kNone);
+        std::vector<int32_t> tails(heads_.size(), kNone);
+        for (size_t c = 0; c + 1 < input.size(); ++c) {
+            const size_t key = bucket(c);
+            next_[c] = kNone;
+            if (tails[key] == kNone)
+                heads_[key] = static_cast<int32_t>(c);
+            else
+                next_[static_cast<size_t>(tails[key])] = static_cast<int32_t>(c);
+            tails[key] = static_cast<int32_t>(c);
+        }
+        next_[input.size() - 1] = kNone;
+        for (size_t start = 0, end = 0; start < input.size(); start = end) {
+            while (end < input.size() && input[end] == input[start]) ++end;
+            for (size_t i = start; i < end; ++i) runs_[i] = static_cast<uint32_t>(end - i);
         }
     }
-
-    // The prefix tables outlive the call; only the entries this input touched are cleared.
-    ~IndexedSearch()
-    {
-        for (size_t c = 0; c < inserted_; ++c) {
-            heads()[prefix(c)] = kNone;
-            tails()[prefix(c)] = kNone;
-        }
-    }
-    IndexedSearch(const IndexedSearch&) = delete;
-    IndexedSearch& operator=(const IndexedSearch&) = delete;
 
     Match find(size_t p)
     {
         if (p + kMinReferenceLength > input_.size()) return {};
-        for (; inserted_ < p; ++inserted_) insert(inserted_);
         const size_t window = p > kMaxDistance ? p - kMaxDistance : 0;
         for (; expired_ < window; ++expired_) expire(expired_);
+        const int32_t head = heads_[bucket(p)];
 
         const auto limit = static_cast<uint32_t>(std::min<size_t>(kMaxReferenceLength, input_.size() - p));
+        if (input_[p] == input_[p + 1]) return findInRuns(p, head, limit);
         Match best;
-        for (int32_t c = heads()[prefix(p)]; c != kNone; c = next_[static_cast<size_t>(c)]) {
+        for (int32_t c = head; c != kNone && static_cast<size_t>(c) < p; c = next_[static_cast<size_t>(c)]) {
             const auto candidate = static_cast<size_t>(c);
-            const uint32_t length = matchLength(input_, candidate, p, kMinReferenceLength, limit);
+            if (!samePrefix(candidate, p)) continue;
+            // Only a candidate that also matches at the best length can be strictly longer.
+            if (best.length != 0 && input_[candidate + best.length] != input_[p + best.length]) continue;
+            const uint32_t length = longMatchLength(input_, candidate, p, kMinReferenceLength, limit);
             if (length >= kMaxReferenceLength) return {kMaxReferenceLength, static_cast<uint32_t>(p - candidate)};
-            if (length > best.length) best = {length, static_cast<uint32_t>(p - candidate)};
+            if (length > best.length) {
+                best = {length, static_cast<uint32_t>(p - candidate)};
+                if (length == limit) break;  // the input ends here: no candidate can be longer
+            }
         }
         return best;
     }
 
 private:
     static constexpr int32_t kNone = -1;
-    static constexpr size_t kPrefixes = 1 << 16;
 
-    static std::vector<int32_t>& heads()
+    // A prefix of two equal bytes v: its positions lie in runs of v, one group of consecutive
+    // positions per run, and p's own run decides each length. Of a group only two positions
+    // can win: its first, the farthest, and the one whose run left equals p's, the only one
+    // that can match beyond p's run. The rest are passed over whole.
+    Match findInRuns(size_t p, int32_t head, uint32_t limit) const
     {
-        static thread_local std::vector<int32_t> table;
-        return table;
+        const uint32_t runAtP = runs_[p];
+        Match best;
+        // True when the search is over: a length of 63, or the longest the input allows.
+        auto consider = [&](size_t c, uint32_t length) {
+            if (length >= kMaxReferenceLength) {
+                best = {kMaxReferenceLength, static_cast<uint32_t>(p - c)};
+                return true;
+            }
+            if (length <= best.length) return false;
+            best = {length, static_cast<uint32_t>(p - c)};
+            return length == limit;
+        };
+        for (int32_t c = head; c != kNone && static_cast<size_t>(c) < p;) {
+            const auto first = static_cast<size_t>(c);
+            if (!samePrefix(first, p)) {
+                c = next_[first];
+                continue;
+            }
+            const uint32_t runAtFirst = runs_[first];
+            if (runAtP >= limit) {
+                if (consider(first, std::min(runAtFirst, limit))) return best;
+            } else if (runAtFirst > runAtP) {
+                if (consider(first, runAtP)) return best;
+                const size_t exact = first + runAtFirst - runAtP;
+                if (exact < p && consider(exact, longMatchLength(input_, exact, p, runAtP, limit))) return best;
+            } else {
+                const uint32_t length =
+                    runAtFirst == runAtP ? longMatchLength(input_, first, p, runAtP, limit) : runAtFirst;
+                if (consider(first, length)) return best;
+            }
+            const size_t last = first + runAtFirst - 2;  // the group's last position with this prefix
+            c = last < p ? next_[last] : kNone;
+        }
+        return best;
     }
-    static std::vector<int32_t>& tails()
-    {
-        static thread_local std::vector<int32_t> table;
-        return table;
-    }
+    // Prefixes share a few buckets, as many as the input has bytes but small enough to stay in
+    // the first-level cache; a list thus holds other prefixes too, which the walk passes over.
+    static constexpr unsigned kMinBucketBits = 8;
+    static constexpr unsigned kMaxBucketBits = 12;
 
-    size_t prefix(size_t position) const { return input_[position] | size_t{input_[position + 1]} << 8; }
-
-    void insert(size_t c)
+    size_t bucket(size_t position) const
     {
-        const size_t key = prefix(c);
-        const auto position = static_cast<int32_t>(c);
-        if (tails()[key] == kNone)
-            heads()[key] = position;
-        else
-            next_[static_cast<size_t>(tails()[key])] = position;
-        tails()[key] = position;
+        const uint32_t prefix = input_[position] | uint32_t{input_[position + 1]} << 8;
+        return (prefix * 0x9E3779B1u) >> (32 - bucketBits_);
     }
+    bool samePrefix(size_t c, size_t p) const { return input_[c] == input_[p] && input_[c + 1] == input_[p + 1]; }
 
-    // Positions leave in ascending order, so the one leaving heads its prefix's list.
-    void expire(size_t c)
-    {
-        const size_t key = prefix(c);
-        heads()[key] = next_[c];
-        if (heads()[key] == kNone) tails()[key] = kNone;
-    }
+    // Positions leave in ascending order, so the one leaving heads its bucket's list.
+    void expire(size_t c) { heads_[bucket(c)] = next_[c]; }
 
     std::span<const uint8_t> input_;
-    std::vector<int32_t> next_;  // the next position with the same prefix, once inserted
-    size_t inserted_ = 0;        // positions below this are in the lists (or expired)
+    unsigned bucketBits_;
+    std::vector<int32_t> heads_;          // per bucket: its oldest position in the window
+    std::unique_ptr<int32_t[]> next_;     // per position: the next one in its bucket
+    std::unique_ptr<uint32_t[]> runs_;    // per position: equal bytes from it on, itself included
     size_t expired_ = 0;         // positions below this have left the window
 };
 

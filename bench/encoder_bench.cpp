@@ -1,0 +1,69 @@
+// Throughput of the encoder's two match searches over a set of graphics files.
+//   encoder_bench [DIRECTORY] [--benchmark_* flags]
+// DIRECTORY: every regular file in it (for example ../shared/corpus/tiles); without one, a
+// generated set of tile graphics.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "compressor/compress.h"
+#include "romlib/file_io.h"
+#include "tools/rom_builder.h"
+
+namespace {
+
+using Files = std::vector<std::vector<uint8_t>>;
+
+Files loadFiles(int argc, char** argv)
+{
+    Files files;
+    if (argc > 1) {
+        for (const auto& entry : std::filesystem::directory_iterator(argv[1])) {
+            std::vector<uint8_t> bytes;
+            if (entry.is_regular_file() && readWholeFile(entry.path(), bytes) && !bytes.empty())
+                files.push_back(std::move(bytes));
+        }
+    } else {
+        for (uint32_t seed = 0; seed < 64; ++seed) files.push_back(tileGraphics(seed, 512 + 480 * seed));
+    }
+    return files;
+}
+
+void encodeAll(benchmark::State& state, const Files& files, MatchSearch search)
+{
+    size_t inputBytes = 0;
+    size_t blockBytes = 0;
+    std::vector<uint8_t> output;
+    for (const auto& file : files) {
+        inputBytes += file.size();
+        output.resize(std::max(output.size(), maxBlockLength(file.size())));
+    }
+    for (auto _ : state) {
+        blockBytes = 0;
+        for (const auto& file : files) blockBytes += compressBlock(file, output, search);
+        benchmark::DoNotOptimize(blockBytes);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * inputBytes));
+    state.counters["files"] = static_cast<double>(files.size());
+    state.counters["ratio"] = static_cast<double>(blockBytes) / static_cast<double>(inputBytes);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    const Files files = loadFiles(argc, argv);
+    if (files.empty()) {
+        std::cerr << "no files to encode\n";
+        return 1;
+    }
+    benchmark::RegisterBenchmark("encode/indexed", encodeAll, files, MatchSearch::indexed)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("encode/plain", encodeAll, files, MatchSearch::plain)->Unit(benchmark::kMillisecond);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
