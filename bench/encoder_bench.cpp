@@ -1,4 +1,5 @@
-// Throughput of the encoder's two match searches over a set of graphics files.
+// Throughput and block sizes of the encoder (its two match searches, and optimal coding)
+// over a set of graphics files.
 //   encoder_bench [DIRECTORY] [--benchmark_* flags]
 // DIRECTORY: every regular file in it (for example ../shared/corpus/tiles); without one, a
 // generated set of tile graphics.
@@ -32,7 +33,18 @@ Files loadFiles(int argc, char** argv)
     return files;
 }
 
-void encodeAll(benchmark::State& state, const Files& files, MatchSearch search)
+enum class Coder { indexed, plain, optimal };
+
+uint32_t encode(const std::vector<uint8_t>& file, std::vector<uint8_t>& output, Coder coder)
+{
+    switch (coder) {
+    case Coder::plain: return compressBlock(file, output, MatchSearch::plain);
+    case Coder::optimal: return compressBlockOptimal(file, output);
+    default: return compressBlock(file, output, MatchSearch::indexed);
+    }
+}
+
+void encodeAll(benchmark::State& state, const Files& files, Coder coder)
 {
     size_t inputBytes = 0;
     size_t blockBytes = 0;
@@ -43,12 +55,13 @@ void encodeAll(benchmark::State& state, const Files& files, MatchSearch search)
     }
     for (auto _ : state) {
         blockBytes = 0;
-        for (const auto& file : files) blockBytes += compressBlock(file, output, search);
+        for (const auto& file : files) blockBytes += encode(file, output, coder);
         benchmark::DoNotOptimize(blockBytes);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * inputBytes));
     state.counters["files"] = static_cast<double>(files.size());
     state.counters["ratio"] = static_cast<double>(blockBytes) / static_cast<double>(inputBytes);
+    state.counters["block_bytes"] = static_cast<double>(blockBytes);
 }
 
 }  // namespace
@@ -61,8 +74,9 @@ int main(int argc, char** argv)
         std::cerr << "no files to encode\n";
         return 1;
     }
-    benchmark::RegisterBenchmark("encode/indexed", encodeAll, files, MatchSearch::indexed)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("encode/plain", encodeAll, files, MatchSearch::plain)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("encode/indexed", encodeAll, files, Coder::indexed)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("encode/plain", encodeAll, files, Coder::plain)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("encode/optimal", encodeAll, files, Coder::optimal)->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -20,3 +20,7 @@ constexpr size_t maxBlockLength(size_t inputLength)
 // nothing, for an empty input or when `output` is shorter than maxBlockLength(input.size()).
 uint32_t compressBlock(std::span<const uint8_t> input, std::span<uint8_t> output,
                        MatchSearch search = MatchSearch::indexed);
+
+// Writes the shortest block that decodes to `input`: among all token sequences the format
+// allows, one with the fewest bytes, control bytes included. Same contract as compressBlock.
+uint32_t compressBlockOptimal(std::span<const uint8_t> input, std::span<uint8_t> output);

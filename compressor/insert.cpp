@@ -10,6 +10,7 @@
 #include "descompressor/decompress.h"
 #include "descompressor/graphics_table.h"
 #include "extraction_log.h"
+#include "romlib/checksum.h"
 #include "romlib/console.h"
 #include "romlib/file_io.h"
 #include "romlib/rom.h"
@@ -17,7 +18,7 @@
 namespace {
 
 constexpr std::string_view kBanner = "Compressor v1.0";
-constexpr std::string_view kUsage = "Uso:\ncompressor.exe [-p <base> <tamanho>]\n";
+constexpr std::string_view kUsage = "Uso:\ncompressor.exe [-p <base> <tamanho>] [-o] [-c]\n";
 constexpr std::string_view kFileReadError = "Erro de leitura de [%s]\n";
 constexpr std::string_view kCompressionError = "Erro de compressão: %d\n";
 constexpr std::string_view kEmptyFile = "Arquivo vazio: [%s]\n";
@@ -29,6 +30,8 @@ constexpr std::string_view kRomHasHeader = "Rom com Header";
 constexpr std::string_view kEntryOutsideRom = "log.txt, linha %d: a entrada %06x fica fora da ROM.\n";
 constexpr std::string_view kRegionOverPointer =
     "A região %06x-%06x cobre o ponteiro da entrada %06x (log.txt, linha %d).\n";
+constexpr std::string_view kNoInternalHeader = "Cabeçalho interno não encontrado: o checksum não pode ser corrigido.";
+constexpr std::string_view kChecksumFixed = "checksum: %04x\n";
 constexpr std::string_view kWriteError = "Erro de escrita.";
 constexpr std::string_view kSuccess = "Arquivos comprimidos com sucesso!";
 constexpr std::string_view kOutOfMemory = "Memória insuficiente.";
@@ -43,6 +46,12 @@ struct Region {
     uint32_t size = kDefaultRegionSize;
 };
 
+struct Options {
+    Region region;
+    bool optimal = false;      // -o: the shortest blocks the format allows
+    bool fixChecksum = false;  // -c: rewrite the internal header's checksum and complement
+};
+
 // A hexadecimal value as "%x" reads it (blanks, a sign, a 0x prefix); none leaves `value`.
 void scanHex(const std::string& text, uint32_t& value)
 {
@@ -51,22 +60,25 @@ void scanHex(const std::string& text, uint32_t& value)
     if (end != text.c_str()) value = static_cast<uint32_t>(number);
 }
 
-// "-p BASE SIZE", the last one winning; false when a "-p" lacks its two values.
-bool parseArguments(std::span<const std::string> args, Region& region)
+// "-p BASE SIZE" (the last one winning), "-o" and "-c"; false when a "-p" lacks its two values.
+bool parseArguments(std::span<const std::string> args, Options& options)
 {
     for (size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "-o") options.optimal = true;
+        if (args[i] == "-c") options.fixChecksum = true;
         if (args[i].rfind("-p", 0) != 0) continue;
         if (i + 2 >= args.size()) return false;
-        scanHex(args[i + 1], region.base);
-        scanHex(args[i + 2], region.size);
+        scanHex(args[i + 1], options.region.base);
+        scanHex(args[i + 2], options.region.size);
     }
     return true;
 }
 
 // Compresses every listed file into `staging` and gives each entry its new pointer.
 // Returns 0, or 1 after a message; nothing outside the program is changed here.
-int pack(ExtractionLog& log, const Region& region, std::vector<uint8_t>& staging, std::ostream& out)
+int pack(ExtractionLog& log, const Options& options, std::vector<uint8_t>& staging, std::ostream& out)
 {
+    const Region& region = options.region;
     std::vector<uint8_t> input;
     std::vector<uint8_t> block;
     std::vector<uint8_t> check;
@@ -82,7 +94,7 @@ int pack(ExtractionLog& log, const Region& region, std::vector<uint8_t>& staging
             return 1;
         }
         block.resize(std::max(block.size(), maxBlockLength(input.size())));
-        const uint32_t length = compressBlock(input, block);
+        const uint32_t length = options.optimal ? compressBlockOptimal(input, block) : compressBlock(input, block);
 
         // The block must read back as the file before anything reaches the ROM.
         check.assign(input.size() + kDecodeSlack, 0);
@@ -107,8 +119,29 @@ int pack(ExtractionLog& log, const Region& region, std::vector<uint8_t>& staging
 }
 
 // Patches the pointers and the region into the image in memory, then replaces the file.
-int writeRom(const ExtractionLog& log, const Region& region, std::span<const uint8_t> staging, std::ostream& out)
+// Sets the internal header's checksum and complement for the image as it now stands.
+// Returns false when the image has no internal header.
+bool fixChecksum(std::vector<uint8_t>& rom, bool hasCopierHeader, std::ostream& out)
 {
+    const std::optional<size_t> header = findInternalHeader(rom, hasCopierHeader);
+    if (!header) return false;
+    auto put16 = [&](size_t position, uint16_t value) {
+        rom[position] = static_cast<uint8_t>(value);
+        rom[position + 1] = static_cast<uint8_t>(value >> 8);
+    };
+    // The sum is taken with the fields as a valid pair would leave them: complement FFFF, checksum 0.
+    put16(*header + kComplementField, 0xFFFF);
+    put16(*header + kChecksumField, 0x0000);
+    const uint16_t checksum = romChecksum(std::span(rom).subspan(hasCopierHeader ? kCopierHeaderSize : 0));
+    put16(*header + kComplementField, static_cast<uint16_t>(checksum ^ 0xFFFF));
+    put16(*header + kChecksumField, checksum);
+    print(out, kChecksumFixed, static_cast<unsigned>(checksum));
+    return true;
+}
+
+int writeRom(const ExtractionLog& log, const Options& options, std::span<const uint8_t> staging, std::ostream& out)
+{
+    const Region& region = options.region;
     std::vector<uint8_t> rom;
     if (!readWholeFile(log.romPath, rom)) {
         print(out, kRomNotFound, log.romPath.c_str());
@@ -133,7 +166,7 @@ int writeRom(const ExtractionLog& log, const Region& region, std::span<const uin
             return 1;
         }
     }
-    if (log.entries.empty()) return 0;
+    if (log.entries.empty() && !options.fixChecksum) return 0;
 
     for (const LogEntry& entry : log.entries) {
         const uint64_t position = header + loRomToPc(entry.entryAddress);
@@ -142,6 +175,10 @@ int writeRom(const ExtractionLog& log, const Region& region, std::span<const uin
     // A region past the end of the file grows it, as writing there in place would.
     if (regionEnd > rom.size()) rom.resize(regionEnd, 0);
     std::copy(staging.begin(), staging.end(), rom.begin() + static_cast<std::ptrdiff_t>(regionStart));
+    if (options.fixChecksum && !fixChecksum(rom, hasCopierHeader, out)) {
+        printLine(out, kNoInternalHeader);
+        return 1;
+    }
 
     if (!replaceFileAtomically(log.romPath, rom)) {
         printLine(out, kWriteError);
@@ -155,8 +192,8 @@ int insert(std::span<const std::string> args, std::ostream& out)
     std::setlocale(LC_ALL, "Portuguese");
     printLine(out, kBanner);
 
-    Region region;
-    if (!parseArguments(args, region)) {
+    Options options;
+    if (!parseArguments(args, options)) {
         printLine(out, kUsage);
         return 1;
     }
@@ -165,8 +202,8 @@ int insert(std::span<const std::string> args, std::ostream& out)
     if (readExtractionLog(kLogFileName, log, out) != 0) return 1;
 
     std::vector<uint8_t> staging;
-    if (pack(log, region, staging, out) != 0) return 1;
-    if (writeRom(log, region, staging, out) != 0) return 1;
+    if (pack(log, options, staging, out) != 0) return 1;
+    if (writeRom(log, options, staging, out) != 0) return 1;
 
     printLine(out, kSuccess);
     return 0;

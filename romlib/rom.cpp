@@ -16,13 +16,20 @@ constexpr HeaderLayout kHeaderLayouts[] = {
     {0x7FC0, {0x20, 0x30}},  // LoROM, tested first
     {0xFFC0, {0x21, 0x31}},  // HiROM
 };
-constexpr uint32_t kInternalHeaderSize = 32;
-constexpr uint32_t kMapModeField = 0x15;
-constexpr uint32_t kVersionField = 0x1B;
-constexpr uint32_t kComplementField = 0x1C;
-constexpr uint32_t kChecksumField = 0x1E;
 
 }  // namespace
+
+std::optional<size_t> findInternalHeader(std::span<const uint8_t> image, bool hasCopierHeader)
+{
+    const size_t base = hasCopierHeader ? kCopierHeaderSize : 0;
+    for (const HeaderLayout& layout : kHeaderLayouts) {
+        const size_t start = base + layout.offset;
+        if (start + kInternalHeaderSize > image.size()) continue;
+        const uint8_t mark = image[start + kMapModeField];
+        if (mark == layout.marks[0] || mark == layout.marks[1]) return start;
+    }
+    return std::nullopt;
+}
 
 void Rom::setPath(const std::string& romPath)
 {
@@ -46,21 +53,18 @@ int Rom::load(std::ostream& out)
 
 void Rom::parseHeader(std::ostream& out)
 {
-    const uint32_t base = headerBase();
-    for (const HeaderLayout& layout : kHeaderLayouts) {
-        const size_t start = size_t{base} + layout.offset;
-        if (start + kInternalHeaderSize > image.size()) continue;
-        const uint8_t mark = image[start + kMapModeField];
-        if (mark != layout.marks[0] && mark != layout.marks[1]) continue;
-        for (size_t i = 0; i < kTitleLength; ++i) title[i] = static_cast<char>(image[start + i]);
-        title[kTitleLength] = '\0';
-        mapMode = mark;
-        version = image[start + kVersionField];
-        checksumComplement = image[start + kComplementField] | image[start + kComplementField + 1] << 8;
-        checksum = image[start + kChecksumField] | image[start + kChecksumField + 1] << 8;
+    const std::optional<size_t> found = findInternalHeader(image, hasCopierHeader);
+    if (!found) {
+        printLine(out, "Rom inválida!");
         return;
     }
-    printLine(out, "Rom inválida!");
+    const uint8_t* header = image.data() + *found;
+    for (size_t i = 0; i < kTitleLength; ++i) title[i] = static_cast<char>(header[i]);
+    title[kTitleLength] = '\0';
+    mapMode = header[kMapModeField];
+    version = header[kVersionField];
+    checksumComplement = header[kComplementField] | header[kComplementField + 1] << 8;
+    checksum = header[kChecksumField] | header[kChecksumField + 1] << 8;
 }
 
 uint8_t Rom::readByte()

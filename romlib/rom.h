@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 #include <iostream>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,11 +20,21 @@ inline constexpr AddressMode ADDR_LOROM = 4;  // LoROM bus address
 inline constexpr uint32_t kRomSizeUnit = 0x8000;
 inline constexpr uint32_t kCopierHeaderSize = 512;
 inline constexpr size_t kTitleLength = 21;
+// Fields of the 32-byte internal header, from its first byte.
+inline constexpr size_t kInternalHeaderSize = 32;
+inline constexpr size_t kMapModeField = 0x15;
+inline constexpr size_t kVersionField = 0x1B;
+inline constexpr size_t kComplementField = 0x1C;
+inline constexpr size_t kChecksumField = 0x1E;
 
 // LoROM bus address -> ROM-data offset; bank bit 23 and address bit 15 are ignored.
 uint32_t loRomToPc(uint32_t address);
 // ROM-data offset -> LoROM bus address with bank bit 23 set; offsets wrap at 4 MiB.
 uint32_t pcToLoRom(uint32_t offset);
+
+// File position of the internal header that Rom::parseHeader takes: the LoROM position when
+// its map-mode byte is 0x20 or 0x30, else the HiROM one with 0x21 or 0x31; none otherwise.
+std::optional<size_t> findInternalHeader(std::span<const uint8_t> image, bool hasCopierHeader);
 
 struct DictionaryEntry {
     int32_t code = 0;

@@ -10,6 +10,7 @@
 
 #include "compressor/compress.h"
 #include "descompressor/graphics_table.h"
+#include "romlib/checksum.h"
 #include "romlib/console.h"
 #include "romlib/rom.h"
 #include "support/workspace.h"
@@ -258,7 +259,7 @@ TEST_F(Insertion, FailuresLeaveTheRomUnchanged)
     };
     const Case cases[] = {
         {"no log", "", {}, "Erro de leitura do arquivo log.txt"},
-        {"-p without its values", logHead(1) + entry, {"-p", "100000"}, "Uso:\ncompressor.exe [-p <base> <tamanho>]\n\n"},
+        {"-p without its values", logHead(1) + entry, {"-p", "100000"}, "Uso:\ncompressor.exe [-p <base> <tamanho>] [-o] [-c]\n\n"},
         {"count not a number", "rom.smc\nmuitos\n" + entry, {}, "log.txt, linha 2: n\xfamero de entradas inv\xe1lido.\n"},
         {"count missing", "rom.smc\n", {}, "log.txt, linha 2: n\xfamero de entradas inv\xe1lido.\n"},
         {"fewer lines than the count", logHead(3) + entry + entry, {},
@@ -329,3 +330,88 @@ TEST_F(Insertion, ReplacementKeepsPermissionsAndAFailedWriteLeavesTheRom)
         EXPECT_EQ(file.path().filename().string().find(".tmp"), std::string::npos) << "temporary file left";
 }
 #endif
+
+TEST_F(Insertion, OptimalCodingPacksTheShortestBlocks)
+{
+    const Outcome run = insert({"-o"});
+    EXPECT_EQ(run.status, 0);
+    const Bytes optimal = readBytes("rom.smc");
+
+    size_t offset = 0xD0000;
+    for (uint32_t i = 0; i < kTableEntries; ++i) {
+        const Bytes file = readBytes(graphicsPath(tableEntryAddress(i)));
+        Bytes block(maxBlockLength(file.size()));
+        block.resize(compressBlockOptimal(file, block));
+        ASSERT_EQ(pointerAt(optimal, loRomToPc(tableEntryAddress(i))), pcToLoRom(static_cast<uint32_t>(offset)) - 0x800000);
+        ASSERT_TRUE(std::equal(block.begin(), block.end(), optimal.begin() + static_cast<long>(offset))) << i;
+        offset += block.size();
+    }
+    const size_t greedyEnd = 0xD0000 + expected(0xD0000, allEntries()).region.size();
+    EXPECT_LT(offset, greedyEnd) << "the demo graphics leave the greedy coder room to lose";
+
+    std::vector<Bytes> files;
+    for (uint32_t i = 0; i < kTableEntries; ++i) files.push_back(readBytes(graphicsPath(tableEntryAddress(i))));
+    fs::remove_all("arquivos");
+    ASSERT_EQ(extract({"-i", "rom.smc"}).status, 0);
+    for (uint32_t i = 0; i < kTableEntries; ++i) EXPECT_EQ(readBytes(graphicsPath(tableEntryAddress(i))), files[i]);
+}
+
+TEST_F(Insertion, ChecksumOptionRewritesOnlyTheHeaderPair)
+{
+    struct Case {
+        const char* what;
+        bool copierHeader;
+        uint32_t headerOffset;
+        uint8_t mapMode;
+    };
+    const Case cases[] = {
+        {"LoROM", false, kLoRomHeaderOffset, 0x20},
+        {"LoROM behind a copier header", true, kLoRomHeaderOffset, 0x20},
+        {"HiROM header, the only valid one", false, kHiRomHeaderOffset, 0x21},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes image = game_.image;
+        if (c.headerOffset != kLoRomHeaderOffset) {
+            image[kLoRomHeaderOffset + kMapModeField] = 0;
+            writeInternalHeader(image, kExpectedTitle, c.mapMode, c.headerOffset);
+        }
+        image[c.headerOffset + kChecksumField] ^= 0x5A;  // an invalid pair to start from
+        const Bytes start = c.copierHeader ? withCopierHeader(image) : image;
+        const size_t header = (c.copierHeader ? 512 : 0) + c.headerOffset;
+
+        writeBytes("rom.smc", start);
+        ASSERT_EQ(insert({}).status, 0);
+        const Bytes without = readBytes("rom.smc");
+        writeBytes("rom.smc", start);
+        const Outcome run = insert({"-c"});
+        ASSERT_EQ(run.status, 0);
+        const Bytes with = readBytes("rom.smc");
+
+        ASSERT_EQ(with.size(), without.size());
+        for (size_t i = 0; i < with.size(); ++i) {
+            const bool field = i >= header + kComplementField && i < header + kChecksumField + 2;
+            if (!field) {
+                ASSERT_EQ(with[i], without[i]) << std::hex << i;
+            }
+        }
+        const uint16_t checksum = static_cast<uint16_t>(with[header + kChecksumField] | with[header + kChecksumField + 1] << 8);
+        const uint16_t complement = static_cast<uint16_t>(with[header + kComplementField] | with[header + kComplementField + 1] << 8);
+        EXPECT_EQ(checksum ^ complement, 0xFFFF);
+        EXPECT_EQ(romChecksum(std::span(with).subspan(c.copierHeader ? 512 : 0)), checksum)
+            << "a valid pair sums like the pair it replaces";
+        EXPECT_NE(run.output.find(formatText("checksum: %04x\n", checksum)), std::string::npos) << run.output;
+    }
+}
+
+TEST_F(Insertion, ChecksumOptionNeedsAnInternalHeader)
+{
+    Bytes image = game_.image;
+    image[kLoRomHeaderOffset + kMapModeField] = 0;
+    writeBytes("rom.smc", image);
+    writeText("log.txt", logHead(0));
+    const Outcome run = insert({"-c"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, kBanner + "Cabe\xe7" "alho interno n\xe3o encontrado: o checksum n\xe3o pode ser corrigido.\n");
+    EXPECT_EQ(readBytes("rom.smc"), image);
+}

@@ -222,3 +222,81 @@ TEST(Encoder, CorpusFilesDecodeBackAndBothSearchesAgree)
     }
     EXPECT_GT(files, 0u);
 }
+
+namespace {
+
+// The fewest bytes of any block that decodes to `input`, found by trying every token at
+// every position: literals, and references of each length that some distance can copy.
+size_t exhaustiveMinimum(const Bytes& input)
+{
+    const size_t n = input.size();
+    auto copyable = [&](size_t i, size_t length) {
+        for (size_t d = 1; d <= std::min<size_t>(i, 1023); ++d) {
+            size_t k = 0;
+            while (k < length && input[i - d + k] == input[i + k]) ++k;
+            if (k == length) return true;
+        }
+        return false;
+    };
+    // best[i][k]: fewest bytes for input[i..] with k tokens already in the current group.
+    std::vector<std::array<size_t, 8>> best(n + 1);
+    best[n].fill(0);
+    for (size_t i = n; i-- > 0;) {
+        for (size_t k = 0; k < 8; ++k) {
+            const size_t opening = k == 0 ? 1 : 0;
+            size_t cost = opening + 1 + best[i + 1][(k + 1) % 8];
+            for (size_t length = 2; i > 0 && length <= std::min<size_t>(63, n - i); ++length)
+                if (copyable(i, length)) cost = std::min(cost, opening + 2 + best[i + length][(k + 1) % 8]);
+            best[i][k] = cost;
+        }
+    }
+    return best[0][0];
+}
+
+Bytes compressOptimal(const Bytes& input)
+{
+    Bytes output(maxBlockLength(input.size()), 0xEE);
+    output.resize(compressBlockOptimal(input, output));
+    return output;
+}
+
+}  // namespace
+
+TEST(OptimalEncoder, MatchesAnExhaustiveSearchOnSmallInputs)
+{
+    std::mt19937 random(99);
+    for (int trial = 0; trial < 400; ++trial) {
+        Bytes input(1 + random() % 40);
+        const unsigned alphabet = 2 + trial % 2;
+        for (uint8_t& b : input) b = static_cast<uint8_t>('a' + random() % alphabet);
+        const Bytes block = compressOptimal(input);
+        SCOPED_TRACE(std::string(input.begin(), input.end()));
+        expectRoundTrip(input, block);
+        EXPECT_EQ(block.size(), exhaustiveMinimum(input));
+    }
+}
+
+TEST(OptimalEncoder, NeverLongerThanTheGreedyBlockAndSometimesShorter)
+{
+    const std::string text = "babbaabaaaba";
+    const Bytes input(text.begin(), text.end());
+    EXPECT_EQ(compress(input).size(), 12u);
+    EXPECT_EQ(compressOptimal(input).size(), 11u);
+    expectRoundTrip(input, compressOptimal(input));
+
+    for (const Bytes& generated : generatedInputs()) {
+        SCOPED_TRACE(testing::Message() << "input of " << generated.size() << " bytes");
+        const Bytes block = compressOptimal(generated);
+        expectRoundTrip(generated, block);
+        EXPECT_LE(block.size(), compress(generated).size());
+        EXPECT_EQ(block, compressOptimal(generated)) << "the same input gives the same block";
+    }
+}
+
+TEST(OptimalEncoder, RefusesWhatTheGreedyEncoderRefuses)
+{
+    Bytes output(16, 0xEE);
+    EXPECT_EQ(compressBlockOptimal({}, output), 0u);
+    EXPECT_EQ(compressBlockOptimal(Bytes(20, 1), std::span(output).first(maxBlockLength(20) - 1)), 0u);
+    EXPECT_EQ(compressOptimal(hexBytes("41")), hexBytes("00 41"));
+}

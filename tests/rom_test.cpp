@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <sstream>
 
+#include "romlib/checksum.h"
 #include "romlib/rom.h"
 #include "support/workspace.h"
 #include "tools/rom_builder.h"
@@ -214,4 +216,34 @@ TEST_F(RomLoading, ReloadingReplacesTheImageAndTheHeaderFlag)
     EXPECT_FALSE(rom.hasCopierHeader);
     EXPECT_EQ(rom.image.size(), 0x8000u);
     EXPECT_EQ(rom.cursor, 0u);
+}
+
+TEST(Checksum, SizesThatAreNotPowersOfTwoRepeatTheirTail)
+{
+    constexpr size_t K = 1024;
+    constexpr size_t M = 1024 * K;
+    struct Piece {
+        size_t offset, length, times;
+    };
+    struct Case {
+        size_t size;
+        std::vector<Piece> sum;  // the image as the console's sum sees it
+    };
+    const Case cases[] = {
+        {M, {{0, M, 1}}},
+        {2 * M, {{0, 2 * M, 1}}},
+        {M + M / 2, {{0, M, 1}, {M, M / 2, 2}}},
+        {M + M / 4, {{0, M, 1}, {M, M / 4, 4}}},
+        {3 * M, {{0, 2 * M, 1}, {2 * M, M, 2}}},
+        {M + M / 2 + M / 4, {{0, M, 1}, {M, M / 2, 1}, {M + M / 2, M / 4, 2}}},
+    };
+    std::mt19937 random(5);
+    for (const Case& c : cases) {
+        Bytes image(c.size);
+        for (uint8_t& b : image) b = static_cast<uint8_t>(random());
+        uint32_t expected = 0;
+        for (const Piece& piece : c.sum)
+            for (size_t i = 0; i < piece.length; ++i) expected += image[piece.offset + i] * static_cast<uint32_t>(piece.times);
+        EXPECT_EQ(romChecksum(image), static_cast<uint16_t>(expected)) << c.size;
+    }
 }

@@ -35,15 +35,15 @@ void writeInternalHeader(std::vector<uint8_t>& rom, std::string_view title, uint
 {
     uint8_t* header = rom.data() + headerOffset;
     for (size_t i = 0; i < kTitleLength; ++i) header[i] = i < title.size() ? static_cast<uint8_t>(title[i]) : ' ';
-    header[0x15] = mapMode;
+    header[kMapModeField] = mapMode;
     header[0x16] = 0x02;  // ROM, RAM and battery
     header[0x17] = 0x0B;  // 2 MiB class
-    header[0x1B] = 0x00;  // version
+    header[kVersionField] = 0x00;
     const auto complement = static_cast<uint16_t>(checksum ^ 0xFFFF);
-    header[0x1C] = static_cast<uint8_t>(complement);
-    header[0x1D] = static_cast<uint8_t>(complement >> 8);
-    header[0x1E] = static_cast<uint8_t>(checksum);
-    header[0x1F] = static_cast<uint8_t>(checksum >> 8);
+    header[kComplementField] = static_cast<uint8_t>(complement);
+    header[kComplementField + 1] = static_cast<uint8_t>(complement >> 8);
+    header[kChecksumField] = static_cast<uint8_t>(checksum);
+    header[kChecksumField + 1] = static_cast<uint8_t>(checksum >> 8);
 }
 
 void writeTableEntry(std::vector<uint8_t>& rom, uint32_t index, uint32_t pointer, uint16_t declaredSize)
