@@ -1,0 +1,64 @@
+// Writes a small seed corpus for each fuzz target: make_seeds DIRECTORY
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "compressor/compress.h"
+#include "descompressor/graphics_table.h"
+#include "romlib/file_io.h"
+#include "romlib/rom.h"
+#include "tools/rom_builder.h"
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+Bytes text(const std::string& s)
+{
+    return Bytes(s.begin(), s.end());
+}
+
+void seed(const fs::path& root, const char* target, int index, const Bytes& bytes)
+{
+    fs::create_directories(root / target);
+    writeWholeFile(root / target / ("seed" + std::to_string(index)), bytes);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) return 1;
+    const fs::path root = argv[1];
+    const Bytes tiles = tileGraphics(3, 512);
+
+    seed(root, "decode", 0, {0x04, 0x00, 0x40, 0x41, 0x0C, 0x01});
+    seed(root, "decode", 1, {0x08, 0x00, 0x20, 0x61, 0x62, 0x18, 0x02});
+    Bytes block(maxBlockLength(tiles.size()));
+    block.resize(compressBlock(tiles, block));
+    Bytes sized{static_cast<uint8_t>(tiles.size()), static_cast<uint8_t>(tiles.size() >> 8)};
+    sized.insert(sized.end(), block.begin(), block.end());
+    seed(root, "decode", 2, sized);
+
+    seed(root, "encode", 0, tiles);
+    seed(root, "encode", 1, text("abcabcabcabc"));
+    seed(root, "encode", 2, Bytes(200, 0));
+
+    seed(root, "log", 0, text("rom.smc\n2\ngrafico_86fa01.bin 1a8000 0abc 0d0abc\ngrafico_86fa06.bin\n"));
+    seed(root, "log", 1, text("my rom.smc\r\n1\r\ngrafico_86FA01.BIN\r\n"));
+
+    seed(root, "text", 0, text("41=A\n42=B\n40=@\n0001 Sword\r\n"));
+    seed(root, "text", 1, text("20= \r\n1A3=x\n0100 the sword"));
+
+    // A table of small blocks, and images with and without a valid header.
+    const GameRom game = buildGameRom(4, 0x80000);
+    const size_t table = loRomToPc(kTableAddress);
+    Bytes entries(game.image.begin() + static_cast<long>(table), game.image.begin() + static_cast<long>(table) + 0x1000);
+    seed(root, "extract", 0, entries);
+    Bytes small(0x8000, 0);
+    writeInternalHeader(small, kExpectedTitle, 0x20);
+    seed(root, "rom", 0, small);
+    seed(root, "rom", 1, Bytes(0x10200, 0x21));
+    return 0;
+}
