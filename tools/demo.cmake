@@ -1,6 +1,6 @@
 # The whole edit cycle on the demo image: extract, edit three graphics files, insert,
 # extract again and show that the edited files came back byte for byte.
-# Variables: DEMO_ROM_TOOL, DESCOMPRESSOR, COMPRESSOR, WORK_DIR.
+# Variables: DEMO_ROM_TOOL, DESCOMPRESSOR, COMPRESSOR, CONVERSOR, WORK_DIR.
 cmake_minimum_required(VERSION 3.25)
 
 file(REMOVE_RECURSE "${WORK_DIR}")
@@ -26,6 +26,11 @@ foreach(name IN LISTS edited)
   list(APPEND edited_paths "arquivos/${name}")
 endforeach()
 step("${DEMO_ROM_TOOL}" edit ${edited_paths})
+message(STATUS "   e ver um deles como imagem: arquivos/grafico_86fa60.png, e de volta")
+step("${CONVERSOR}" arquivos/grafico_86fa60.bin)
+file(REMOVE "${WORK_DIR}/arquivos/grafico_86fa60.bin")
+step("${CONVERSOR}" arquivos/grafico_86fa60.png)
+file(REMOVE "${WORK_DIR}/arquivos/grafico_86fa60.png")
 file(COPY "${WORK_DIR}/arquivos/" DESTINATION "${WORK_DIR}/editados")
 message(STATUS "4. inserir")
 step("${COMPRESSOR}")

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "compressor/compress.h"
+#include "conversor/palette.h"
+#include "conversor/png_io.h"
 #include "descompressor/graphics_table.h"
 #include "romlib/file_io.h"
 #include "romlib/rom.h"
@@ -60,5 +62,19 @@ int main(int argc, char** argv)
     writeInternalHeader(small, kExpectedTitle, 0x20);
     seed(root, "rom", 0, small);
     seed(root, "rom", 1, Bytes(0x10200, 0x21));
+
+    // An indexed image as the converter writes it, and a true-colour one.
+    PngImage sheet;
+    sheet.width = 16;
+    sheet.height = 8;
+    sheet.indexed = true;
+    sheet.pixels.assign(128, 3);
+    sheet.palette = greyRamp(16);
+    sheet.texts["snes-bpp"] = "4";
+    sheet.texts["snes-length"] = "60";
+    fs::create_directories(root / "png");
+    writeIndexedPng(root / "png" / "seed0", sheet, 4);
+    sheet.palette = greyRamp(256);
+    writeIndexedPng(root / "png" / "seed1", sheet, 8);
     return 0;
 }

@@ -1,0 +1,145 @@
+#include "png_io.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <memory>
+
+// libpng reports errors by longjmp to the setjmp of the calling function; the functions
+// below create every object with a destructor before that point, so the jump skips none.
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// libpng's own handlers print to standard error; the callers report failures themselves.
+[[noreturn]] void jumpOnError(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+void ignoreWarning(png_structp, png_const_charp) {}
+
+File openFile(const std::filesystem::path& path, const char* mode)
+{
+#ifdef _WIN32
+    return File(_wfopen(path.c_str(), mode[0] == 'r' ? L"rb" : L"wb"));
+#else
+    return File(std::fopen(path.c_str(), mode));
+#endif
+}
+
+}  // namespace
+
+bool writeIndexedPng(const std::filesystem::path& path, const PngImage& image, unsigned bitDepth)
+{
+    File file = openFile(path, "wb");
+    if (!file) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, jumpOnError, ignoreWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    std::vector<png_color> colours;
+    std::vector<png_text> texts;
+    std::vector<png_const_bytep> rows(image.height);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, file.get());
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height),
+                 static_cast<int>(bitDepth), PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    colours.resize(image.palette.size());
+    for (size_t i = 0; i < colours.size(); ++i) colours[i] = {image.palette[i][0], image.palette[i][1], image.palette[i][2]};
+    png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
+    texts.resize(image.texts.size());
+    size_t t = 0;
+    for (const auto& [key, value] : image.texts) {
+        texts[t] = {};
+        texts[t].compression = PNG_TEXT_COMPRESSION_NONE;
+        texts[t].key = const_cast<char*>(key.c_str());
+        texts[t].text = const_cast<char*>(value.c_str());
+        ++t;
+    }
+    png_set_text(png, info, texts.data(), static_cast<int>(texts.size()));
+    png_write_info(png, info);
+    png_set_packing(png);  // one index per byte in, packed to the bit depth in the file
+    for (size_t y = 0; y < image.height; ++y) rows[y] = image.pixels.data() + y * image.width;
+    png_write_image(png, const_cast<png_bytepp>(rows.data()));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return std::fflush(file.get()) == 0 && std::fclose(file.release()) == 0;
+}
+
+bool readPng(const std::filesystem::path& path, PngImage& image, std::string& error)
+{
+    File file = openFile(path, "rb");
+    if (!file) {
+        error = "não foi possível ler o arquivo";
+        return false;
+    }
+    png_byte signature[8] = {};
+    if (std::fread(signature, 1, sizeof signature, file.get()) != sizeof signature || png_sig_cmp(signature, 0, 8) != 0) {
+        error = "não é um PNG";
+        return false;
+    }
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, jumpOnError, ignoreWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    std::vector<png_bytep> rows;
+    PngImage result;
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        error = "memória insuficiente";
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        error = "PNG danificado";
+        return false;
+    }
+    png_init_io(png, file.get());
+    png_set_sig_bytes(png, 8);
+    // Far beyond any graphics file, and a bound on what a hostile header can make us allocate.
+    png_set_user_limits(png, 16384, 16384);
+    png_read_info(png, info);
+    const png_uint_32 width = png_get_image_width(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    const int colourType = png_get_color_type(png, info);
+    result.width = width;
+    result.height = height;
+    result.indexed = colourType == PNG_COLOR_TYPE_PALETTE;
+    if (result.indexed) {
+        png_set_packing(png);
+        png_colorp colours = nullptr;
+        int count = 0;
+        if (png_get_PLTE(png, info, &colours, &count) != 0)
+            for (int i = 0; i < count; ++i) result.palette.push_back({colours[i].red, colours[i].green, colours[i].blue});
+    } else {
+        png_set_strip_16(png);
+        png_set_strip_alpha(png);
+        png_set_expand(png);
+        png_set_gray_to_rgb(png);
+    }
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    const size_t rowBytes = png_get_rowbytes(png, info);
+    if (rowBytes != width * (result.indexed ? 1u : 3u)) png_error(png, "unexpected row layout");
+    result.pixels.resize(rowBytes * height);
+    rows.resize(height);
+    for (size_t y = 0; y < height; ++y) rows[y] = result.pixels.data() + y * rowBytes;
+    png_read_image(png, rows.data());
+    png_read_end(png, info);
+    png_textp texts = nullptr;
+    int textCount = 0;
+    png_get_text(png, info, &texts, &textCount);
+    for (int i = 0; i < textCount; ++i)
+        if (texts[i].key && texts[i].text) result.texts[texts[i].key] = texts[i].text;
+    png_destroy_read_struct(&png, &info, nullptr);
+    image = std::move(result);
+    return true;
+}

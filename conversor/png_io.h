@@ -1,0 +1,27 @@
+// Reading and writing PNG images through libpng.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+using Rgb = std::array<uint8_t, 3>;
+
+struct PngImage {
+    size_t width = 0;
+    size_t height = 0;
+    bool indexed = false;             // pixels are palette indices, else RGB triples
+    std::vector<uint8_t> pixels;      // one byte per pixel when indexed, three when not
+    std::vector<Rgb> palette;         // of an indexed image
+    std::map<std::string, std::string> texts;  // tEXt chunks
+};
+
+// Writes an 8-bit-or-less palette image with one index per pixel, its palette and text chunks.
+bool writeIndexedPng(const std::filesystem::path& path, const PngImage& image, unsigned bitDepth);
+
+// Reads any PNG: palette images keep their indices, every other colour type becomes RGB
+// (alpha dropped, 16-bit channels cut to 8). False, with `error` set, when it cannot.
+bool readPng(const std::filesystem::path& path, PngImage& image, std::string& error);

@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "conversor/convert.h"
+#include "conversor/palette.h"
+#include "conversor/png_io.h"
+#include "conversor/tiles.h"
+#include "support/workspace.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One tile per depth, made by hand from the layout: index(x, y) is given, and so are the
+// bytes, row r of a plane pair being bytes 2r and 2r + 1 of that pair.
+struct TileFixture {
+    unsigned depth;
+    unsigned (*index)(unsigned x, unsigned y);
+    Bytes bytes;
+};
+
+Bytes rows(std::initializer_list<std::pair<uint8_t, uint8_t>> perRow)
+{
+    Bytes bytes;
+    for (const auto& [low, high] : perRow) {
+        bytes.push_back(low);
+        bytes.push_back(high);
+    }
+    return bytes;
+}
+
+Bytes repeatRows(uint8_t low, uint8_t high)
+{
+    return rows({{low, high}, {low, high}, {low, high}, {low, high}, {low, high}, {low, high}, {low, high}, {low, high}});
+}
+
+std::vector<TileFixture> tileFixtures()
+{
+    // x % 4: plane 0 = 01010101, plane 1 = 00110011.
+    TileFixture two{2, [](unsigned x, unsigned) { return x % 4; }, repeatRows(0x55, 0x33)};
+    // x | (y odd) << 3: planes 0-1 as above, plane 2 = 00001111, plane 3 all set on odd rows.
+    TileFixture four{4, [](unsigned x, unsigned y) { return x | (y & 1) << 3; }, repeatRows(0x55, 0x33)};
+    for (unsigned y = 0; y < 8; ++y) {
+        four.bytes.push_back(0x0F);
+        four.bytes.push_back(y & 1 ? 0xFF : 0x00);
+    }
+    // x | y << 3 | 0x80: planes 3-5 follow the row's bits, plane 6 clear, plane 7 set.
+    TileFixture eight{8, [](unsigned x, unsigned y) { return x | y << 3 | 0x80; }, repeatRows(0x55, 0x33)};
+    for (unsigned y = 0; y < 8; ++y) {
+        eight.bytes.push_back(0x0F);
+        eight.bytes.push_back(y & 1 ? 0xFF : 0x00);
+    }
+    for (unsigned y = 0; y < 8; ++y) {
+        eight.bytes.push_back(y & 2 ? 0xFF : 0x00);
+        eight.bytes.push_back(y & 4 ? 0xFF : 0x00);
+    }
+    const Bytes top = repeatRows(0x00, 0xFF);
+    eight.bytes.insert(eight.bytes.end(), top.begin(), top.end());
+    return {two, four, eight};
+}
+
+Outcome convert(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> args{"conversor"};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::ostringstream out;
+    const int status = runConversor(args, out);
+    return {status, out.str()};
+}
+
+// An RGB or RGBA copy, as an image editor would save one.
+void writeTrueColour(const fs::path& path, size_t width, size_t height, const std::vector<Rgb>& pixels, bool alpha)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+    Bytes buffer;
+    for (const Rgb& p : pixels) {
+        buffer.insert(buffer.end(), p.begin(), p.end());
+        if (alpha) buffer.push_back(0xFF);
+    }
+    ASSERT_NE(png_image_write_to_file(&image, path.string().c_str(), 0, buffer.data(), 0, nullptr), 0);
+}
+
+PngImage readImage(const fs::path& path)
+{
+    PngImage image;
+    std::string error;
+    EXPECT_TRUE(readPng(path, image, error)) << error;
+    return image;
+}
+
+const std::string kBanner = "Conversor v1.0\n";
+
+class Conversion : public Workspace {};
+
+}  // namespace
+
+TEST(Tiles, HandMadeTilesAtEveryDepth)
+{
+    for (const TileFixture& fixture : tileFixtures()) {
+        SCOPED_TRACE(fixture.depth);
+        ASSERT_EQ(fixture.bytes.size(), tileBytes(fixture.depth));
+        const PixelSheet sheet = tilesToSheet(fixture.bytes, fixture.depth, 1);
+        ASSERT_EQ(sheet.width, 8u);
+        ASSERT_EQ(sheet.height, 8u);
+        for (unsigned y = 0; y < 8; ++y)
+            for (unsigned x = 0; x < 8; ++x) EXPECT_EQ(sheet.indices[y * 8 + x], fixture.index(x, y)) << x << "," << y;
+        EXPECT_EQ(sheetToTiles(sheet, fixture.depth, fixture.bytes.size()), fixture.bytes);
+    }
+}
+
+TEST(Tiles, RowsFillLeftToRightAndPartsArePaddedWithZero)
+{
+    // Three 2bpp tiles, two to a row, the last one cut after 3 bytes.
+    Bytes bytes(35, 0xFF);
+    const PixelSheet sheet = tilesToSheet(bytes, 2, 2);
+    ASSERT_EQ(sheet.width, 16u);
+    ASSERT_EQ(sheet.height, 16u);
+    EXPECT_EQ(sheet.indices[0], 3);
+    EXPECT_EQ(sheet.indices[8 * 16 + 0], 3) << "third tile, first row: both planes present";
+    EXPECT_EQ(sheet.indices[9 * 16 + 0], 1) << "third tile, second row: only plane 0 present";
+    EXPECT_EQ(sheet.indices[10 * 16 + 0], 0);
+    EXPECT_EQ(sheet.indices[8 * 16 + 8], 0) << "the rest of the last row";
+    EXPECT_EQ(sheetToTiles(sheet, 2, 35), bytes);
+}
+
+TEST_F(Conversion, RoundTripsAtEveryDepthAndOddLengths)
+{
+    struct Case {
+        unsigned depth;
+        size_t length;
+    };
+    const Case cases[] = {{2, 16}, {2, 1000}, {4, 512}, {4, 100}, {8, 64 * 20}, {8, 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.depth << "bpp, " << c.length << " bytes");
+        Bytes bytes(c.length);
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 37 + i / 7);
+        writeBytes("g.bin", bytes);
+        const Outcome toPng = convert({"-b", std::to_string(c.depth), "-l", "4", "g.bin"});
+        EXPECT_EQ(toPng.status, 0);
+        EXPECT_EQ(toPng.output, kBanner + "Gravado: g.png\n");
+        const PngImage image = readImage("g.png");
+        EXPECT_TRUE(image.indexed);
+        EXPECT_EQ(image.width, 32u);
+        EXPECT_EQ(image.palette, greyRamp(1u << c.depth));
+        EXPECT_EQ(image.texts.at("snes-bpp"), std::to_string(c.depth));
+        EXPECT_EQ(image.texts.at("snes-length"), std::to_string(c.length));
+
+        fs::remove("g.bin");
+        const Outcome back = convert({"g.png"});
+        EXPECT_EQ(back.status, 0);
+        EXPECT_EQ(back.output, kBanner + "Gravado: g.bin\n");
+        EXPECT_EQ(readBytes("g.bin"), bytes) << "depth and length come from the image";
+    }
+}
+
+TEST_F(Conversion, TrueColourCopiesComeBackThroughThePalette)
+{
+    const TileFixture fixture = tileFixtures()[1];
+    // A palette file of 16 colours: red i, blue 15 - i, green 31 for the last.
+    Bytes paletteFile;
+    for (unsigned i = 0; i < 16; ++i) {
+        const unsigned word = i | (i == 15 ? 31u << 5 : 0u) | (15 - i) << 10;
+        paletteFile.push_back(static_cast<uint8_t>(word));
+        paletteFile.push_back(static_cast<uint8_t>(word >> 8));
+    }
+    writeBytes("pal.bin", paletteFile);
+    const auto palette = loadSnesPalette("pal.bin", 16);
+    ASSERT_TRUE(palette);
+    EXPECT_EQ((*palette)[1], (Rgb{8, 0, 115}));  // 5 bits widen to 8: 1 -> 8, 14 -> 115
+    EXPECT_EQ((*palette)[15], (Rgb{123, 255, 0}));  // 15 -> 123, 31 -> 255
+
+    for (const bool alpha : {false, true}) {
+        std::vector<Rgb> pixels;
+        for (unsigned y = 0; y < 8; ++y)
+            for (unsigned x = 0; x < 8; ++x) pixels.push_back((*palette)[fixture.index(x, y)]);
+        writeTrueColour("copy.png", 8, 8, pixels, alpha);
+        const Outcome run = convert({"-p", "pal.bin", "copy.png"});
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(readBytes("copy.bin"), fixture.bytes) << "alpha " << alpha;
+    }
+}
+
+TEST_F(Conversion, OneEditedPixelChangesExactlyItsBits)
+{
+    const Bytes original(64, 0);  // two blank 4bpp tiles
+    writeBytes("g.bin", original);
+    ASSERT_EQ(convert({"g.bin"}).status, 0);
+    PngImage image = readImage("g.png");
+    image.pixels[3 * image.width + 10] = 0x9;  // tile 1, row 3, column 2: planes 0 and 3
+    ASSERT_TRUE(writeIndexedPng("g.png", image, 4));
+    ASSERT_EQ(convert({"g.png"}).status, 0);
+    Bytes expected = original;
+    expected[32 + 2 * 3] = 0x20;           // plane 0, row 3, bit 5
+    expected[32 + 16 + 2 * 3 + 1] = 0x20;  // plane 3
+    EXPECT_EQ(readBytes("g.bin"), expected);
+}
+
+TEST_F(Conversion, RefusedFilesWriteNothing)
+{
+    const std::vector<Rgb> grey = greyRamp(16);
+    std::vector<Rgb> offColour(64, grey[0]);
+    offColour[8 * 2 + 5] = {1, 2, 3};
+    writeTrueColour("offcolour.png", 8, 8, offColour, false);
+    writeTrueColour("ragged.png", 12, 8, std::vector<Rgb>(96, grey[0]), false);
+    PngImage wide;
+    wide.width = 8;
+    wide.height = 8;
+    wide.indexed = true;
+    wide.pixels.assign(64, 0);
+    wide.pixels[7 * 8 + 6] = 20;
+    wide.palette = greyRamp(256);
+    wide.texts["snes-bpp"] = "4";
+    ASSERT_TRUE(writeIndexedPng("wide.png", wide, 8));
+    writeText("broken.png", "\x89PNG\r\n\x1a\nnot really");
+    writeBytes("empty.bin", {});
+    writeText("notes.txt", "x");
+
+    struct Case {
+        std::string file;
+        std::string reason;
+        std::string target;
+    };
+    const Case cases[] = {
+        {"offcolour.png", "o pixel (5,2) tem a cor #010203, que n\xe3o est\xe1 na paleta", "offcolour.bin"},
+        {"ragged.png", "o tamanho 12x8 n\xe3o \xe9 de tiles inteiros de 8x8", "ragged.bin"},
+        {"wide.png", "o pixel (6,7) tem o \xedndice 20, al\xe9m das 16 cores", "wide.bin"},
+        {"broken.png", "PNG danificado", "broken.bin"},
+        {"missing.png", "n\xe3o foi poss\xedvel ler o arquivo", "missing.bin"},
+        {"empty.bin", "arquivo vazio", "empty.png"},
+        {"notes.txt", "extens\xe3o desconhecida (use .bin ou .png)", "notes.png"},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = convert({c.file});
+        EXPECT_EQ(run.status, 1) << c.file;
+        EXPECT_EQ(run.output, kBanner + "Recusado: " + c.file + ": " + c.reason + "\n");
+        EXPECT_FALSE(fs::exists(c.target)) << c.target;
+    }
+
+    // A refused file does not stop the others; the status still reports it.
+    writeBytes("good.bin", Bytes(32, 1));
+    const Outcome mixed = convert({"ragged.png", "good.bin"});
+    EXPECT_EQ(mixed.status, 1);
+    EXPECT_TRUE(fs::exists("good.png"));
+}
+
+TEST_F(Conversion, ArgumentsThatCannotBeUsed)
+{
+    writeBytes("g.bin", Bytes(32, 1));
+    const std::string usage = kBanner + "Uso:\nconversor [-b 2|4|8] [-l TILES_POR_LINHA] [-p PALETA] ARQUIVO...\n\n";
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {}, {"-b", "3", "g.bin"}, {"-l", "0", "g.bin"}, {"-b"}, {"g.bin", "-p"}}) {
+        const Outcome run = convert(args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.output, usage);
+    }
+    writeBytes("short.pal", Bytes(10, 0));
+    const Outcome run = convert({"-p", "short.pal", "g.bin"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, kBanner + "Recusado: g.bin: Paleta [short.pal] ileg\xedvel ou com menos de 16 cores.\n");
+}
