@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <fstream>
 #include <cstdlib>
 #include <new>
 #include <vector>
@@ -143,7 +144,9 @@ int writeRom(const ExtractionLog& log, const Options& options, std::span<const u
 {
     const Region& region = options.region;
     std::vector<uint8_t> rom;
-    if (!readWholeFile(log.romPath, rom)) {
+    // The image must be one this user may update in place, as a protected file is not replaced.
+    if (!std::fstream(log.romPath, std::ios::in | std::ios::out | std::ios::binary).is_open() ||
+        !readWholeFile(log.romPath, rom)) {
         print(out, kRomNotFound, log.romPath.c_str());
         return 1;
     }

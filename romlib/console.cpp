@@ -9,7 +9,7 @@ namespace {
 
 std::optional<TextEncoding> chosenEncoding;
 
-bool namesUtf8(std::string value)
+[[maybe_unused]] bool namesUtf8(std::string value)
 {
     std::transform(value.begin(), value.end(), value.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

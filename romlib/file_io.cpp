@@ -5,10 +5,12 @@
 #include <fstream>
 #include <string>
 
+#include <fcntl.h>
 #ifdef _WIN32
 #include <io.h>
+#include <share.h>
+#include <sys/stat.h>
 #else
-#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -37,6 +39,25 @@ void syncDirectory([[maybe_unused]] const fs::path& directory)
 #endif
 }
 
+// Opens a file for writing that did not exist before.
+std::FILE* createExclusively(const fs::path& path)
+{
+#ifdef _WIN32
+    int descriptor = -1;
+    if (_wsopen_s(&descriptor, path.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _SH_DENYNO,
+                  _S_IREAD | _S_IWRITE) != 0)
+        return nullptr;
+    std::FILE* file = _fdopen(descriptor, "wb");
+    if (file == nullptr) _close(descriptor);
+#else
+    const int descriptor = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    if (descriptor < 0) return nullptr;
+    std::FILE* file = fdopen(descriptor, "wb");
+    if (file == nullptr) close(descriptor);
+#endif
+    return file;
+}
+
 // A new file beside the target, created exclusively so that nothing else is ever overwritten.
 std::FILE* createTemporaryBeside(const fs::path& target, fs::path& temporary)
 {
@@ -44,7 +65,7 @@ std::FILE* createTemporaryBeside(const fs::path& target, fs::path& temporary)
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary = target;
         temporary += ".tmp" + std::to_string(stamp) + "-" + std::to_string(attempt);
-        if (std::FILE* file = std::fopen(temporary.string().c_str(), "wbx")) return file;
+        if (std::FILE* file = createExclusively(temporary)) return file;
     }
     return nullptr;
 }

@@ -152,11 +152,16 @@ TEST_F(Insertion, LogVariantsThatReadTheSame)
                               "  grafico_86FA06.bin\textra fields\r\n"
                               "grafico_86fa01.bin\r\n";  // the same entry again: packed twice, later wins
     fs::rename("rom.smc", "my rom.smc");
-    fs::rename(graphicsPath(0x86fa06), std::string("arquivos") + kPathSeparator + "grafico_86FA06.bin");
+    const std::string upperCase = std::string("arquivos") + kPathSeparator + "grafico_86FA06.bin";
+#ifndef _WIN32  // on Windows names that differ in case only are one file already
+    fs::rename(graphicsPath(0x86fa06), upperCase);
+#endif
     writeText("log.txt", "my rom.smc\r\n3\r\n" + lines);
     const Outcome run = insert({});
     EXPECT_EQ(run.status, 0);
-    fs::copy_file(std::string("arquivos") + kPathSeparator + "grafico_86FA06.bin", graphicsPath(0x86fa06));
+#ifndef _WIN32
+    fs::copy_file(upperCase, graphicsPath(0x86fa06));
+#endif
     Expected e = expected(0xD0000, {0, 1, 0});
     EXPECT_EQ(run.output, e.output);
     const Bytes rom = readBytes("my rom.smc");
@@ -301,7 +306,7 @@ TEST_F(Insertion, FailuresLeaveTheRomUnchanged)
     EXPECT_FALSE(fs::exists("sumiu.smc")) << "a missing ROM is never created";
 }
 
-#ifndef _WIN32
+#ifndef _WIN32  // a file-size limit makes the write fail; Windows has none to set
 TEST_F(Insertion, ReplacementKeepsPermissionsAndAFailedWriteLeavesTheRom)
 {
     writeText("log.txt", logHead(1) + "grafico_86fa01.bin\n");

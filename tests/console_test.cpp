@@ -46,7 +46,6 @@ TEST(Console, MessagesLeaveAsWindows1252OrUtf8)
     setConsoleEncoding(TextEncoding::windows1252);
 }
 
-#ifndef _WIN32
 TEST(Console, TheFirstLocaleVariableSetDecides)
 {
     struct Case {
@@ -55,6 +54,14 @@ TEST(Console, TheFirstLocaleVariableSetDecides)
         const char* lang;
         TextEncoding expected;
     };
+#ifdef _WIN32
+    // The Windows console takes the Windows-1252 bytes whatever the variables say.
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr, TextEncoding::windows1252},
+        {nullptr, nullptr, "pt_BR.UTF-8", TextEncoding::windows1252},
+        {"en_US.UTF-8", nullptr, nullptr, TextEncoding::windows1252},
+    };
+#else
     const Case cases[] = {
         {nullptr, nullptr, nullptr, TextEncoding::windows1252},
         {nullptr, nullptr, "pt_BR.UTF-8", TextEncoding::utf8},
@@ -64,6 +71,7 @@ TEST(Console, TheFirstLocaleVariableSetDecides)
         {"", "en_US.UTF-8", "C", TextEncoding::utf8},
         {"C", "en_US.UTF-8", "en_US.UTF-8", TextEncoding::windows1252},
     };
+#endif
     EnvironmentGuard guard;
     for (const Case& c : cases) {
         EnvironmentGuard::set("LC_ALL", c.lcAll);
@@ -73,4 +81,3 @@ TEST(Console, TheFirstLocaleVariableSetDecides)
             << (c.lcAll ? c.lcAll : "-") << " " << (c.lcCtype ? c.lcCtype : "-") << " " << (c.lang ? c.lang : "-");
     }
 }
-#endif

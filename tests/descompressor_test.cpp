@@ -50,7 +50,7 @@ TEST_F(Extraction, WritesEveryGraphicsFileAndTheLog)
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, kBanner + checksumLine());
 
-    const std::vector<std::string> log = splitLines(readText("log.txt"));
+    const std::vector<std::string> log = readLogLines();
     ASSERT_EQ(log.size(), 167u);
     EXPECT_EQ(log[0], "rom.smc");
     EXPECT_EQ(log[1], "165");
@@ -80,7 +80,7 @@ TEST_F(Extraction, CopierHeaderGivesTheSameFiles)
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, kBanner + checksumLine());
     const std::string headeredLog = readText("log.txt");
-    EXPECT_EQ(headeredLog, "headered.smc" + plainLog.substr(plainLog.find('\n')));
+    EXPECT_EQ(headeredLog, "headered.smc" + plainLog.substr(plainLog.find(kLogLineEnd)));
     for (uint32_t index = 0; index < kTableEntries; ++index)
         EXPECT_EQ(readBytes(graphicsPath(tableEntryAddress(index))), plainFiles[index]) << index;
 }
@@ -103,7 +103,7 @@ TEST_F(Extraction, AnArgumentThatBeginsWithDashITakesTheNext)
     fs::copy_file("rom.smc", "x");
     const Outcome run = extract({"-irom.smc", "x"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(splitLines(readText("log.txt"))[0], "x");
+    EXPECT_EQ(readLogLines()[0], "x");
 }
 
 TEST_F(Extraction, ARomPathOfAnyLengthIsKeptWhole)
@@ -111,7 +111,7 @@ TEST_F(Extraction, ARomPathOfAnyLengthIsKeptWhole)
     const std::string longName = std::string(200, 'r') + " com espa\xe7o.smc";
     fs::copy_file("rom.smc", longName);
     ASSERT_EQ(extract({"-i", longName}).status, 0);
-    EXPECT_EQ(splitLines(readText("log.txt"))[0], longName);
+    EXPECT_EQ(readLogLines()[0], longName);
 }
 
 TEST_F(Extraction, AnExistingDirectoryAsksBeforeOverwriting)
@@ -183,7 +183,7 @@ TEST_F(Extraction, APlainFileNamedArquivosStopsAtTheFirstGraphicsFile)
     const Outcome run = extract({"-i", "rom.smc"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output, kBanner + checksumLine() + "Erro de escrita de " + graphicsPath(0x86fa01) + "\n");
-    EXPECT_EQ(readText("log.txt"), "rom.smc\n165\n");
+    EXPECT_EQ(readText("log.txt"), logText({"rom.smc", "165"}));
 }
 
 TEST_F(Extraction, TableOrBlockOutsideTheImageEndsWithAMessage)
@@ -195,7 +195,7 @@ TEST_F(Extraction, TableOrBlockOutsideTheImageEndsWithAMessage)
     Outcome run = extract({"-i", "short.smc"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output, kBanner + "checksum: 1234\nEntrada 86fa01 da tabela fora da ROM.\n");
-    EXPECT_EQ(readText("log.txt"), "short.smc\n165\n");
+    EXPECT_EQ(readText("log.txt"), logText({"short.smc", "165"}));
 
     // Entry 2 points at the image's last byte: its block runs past the end.
     Bytes image = game_.image;
@@ -206,7 +206,7 @@ TEST_F(Extraction, TableOrBlockOutsideTheImageEndsWithAMessage)
     run = extract({"-i", "cut.smc"}, "s");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output, kBanner + checksumLine() + "Bloco da entrada 86fa0b (ponteiro afffff) passa do fim da ROM.\n");
-    EXPECT_EQ(splitLines(readText("log.txt")).size(), 4u) << "the two blocks before it stay";
+    EXPECT_EQ(readLogLines().size(), 4u) << "the two blocks before it stay";
     EXPECT_TRUE(fs::exists(graphicsPath(0x86fa06)));
     EXPECT_FALSE(fs::exists(graphicsPath(0x86fa0b)));
 }
@@ -221,7 +221,7 @@ TEST_F(Extraction, BlockLengthCountsOnlyUpToTheLastToken)
     writeTableEntry(image, 0, pcToLoRom(offset), 3);
     writeBytes("rom.smc", image);
     ASSERT_EQ(extract({"-i", "rom.smc"}).status, 0);
-    EXPECT_EQ(splitLines(readText("log.txt"))[2], "grafico_86fa01.bin 868000 0004 030004");
+    EXPECT_EQ(readLogLines()[2], "grafico_86fa01.bin 868000 0004 030004");
     EXPECT_EQ(readBytes(graphicsPath(0x86fa01)), hexBytes("78 79 7A"));
 }
 

@@ -1,6 +1,7 @@
 # The whole edit cycle on the demo image: extract, edit three graphics files, insert,
 # extract again and show that the edited files came back byte for byte.
-# Variables: DEMO_ROM_TOOL, DESCOMPRESSOR, COMPRESSOR, CONVERSOR, WORK_DIR.
+# Variables: DEMO_ROM_TOOL, DESCOMPRESSOR, COMPRESSOR, WORK_DIR; CONVERSOR when it was built,
+# EMULATOR to run programs built for another system (Wine).
 cmake_minimum_required(VERSION 3.25)
 
 file(REMOVE_RECURSE "${WORK_DIR}")
@@ -8,7 +9,7 @@ file(MAKE_DIRECTORY "${WORK_DIR}")
 set(edited grafico_86fa01.bin grafico_86fa60.bin grafico_86fd35.bin)
 
 function(step)
-  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY "${WORK_DIR}" INPUT_FILE "${WORK_DIR}/answer.txt"
+  execute_process(COMMAND ${EMULATOR} ${ARGN} WORKING_DIRECTORY "${WORK_DIR}" INPUT_FILE "${WORK_DIR}/answer.txt"
                   RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "falhou (${status}): ${ARGN}")
@@ -26,11 +27,13 @@ foreach(name IN LISTS edited)
   list(APPEND edited_paths "arquivos/${name}")
 endforeach()
 step("${DEMO_ROM_TOOL}" edit ${edited_paths})
-message(STATUS "   e ver um deles como imagem: arquivos/grafico_86fa60.png, e de volta")
-step("${CONVERSOR}" arquivos/grafico_86fa60.bin)
-file(REMOVE "${WORK_DIR}/arquivos/grafico_86fa60.bin")
-step("${CONVERSOR}" arquivos/grafico_86fa60.png)
-file(REMOVE "${WORK_DIR}/arquivos/grafico_86fa60.png")
+if(CONVERSOR)
+  message(STATUS "   e ver um deles como imagem: arquivos/grafico_86fa60.png, e de volta")
+  step("${CONVERSOR}" arquivos/grafico_86fa60.bin)
+  file(REMOVE "${WORK_DIR}/arquivos/grafico_86fa60.bin")
+  step("${CONVERSOR}" arquivos/grafico_86fa60.png)
+  file(REMOVE "${WORK_DIR}/arquivos/grafico_86fa60.png")
+endif()
 file(COPY "${WORK_DIR}/arquivos/" DESTINATION "${WORK_DIR}/editados")
 message(STATUS "4. inserir")
 step("${COMPRESSOR}")

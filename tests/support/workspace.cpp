@@ -74,12 +74,26 @@ void writeText(const fs::path& path, const std::string& text)
     writeBytes(path, Bytes(text.begin(), text.end()));
 }
 
-std::vector<std::string> splitLines(const std::string& text)
+std::vector<std::string> readLogLines(const fs::path& path)
 {
+    const std::string text = readText(path);
     std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = text.find(kLogLineEnd, start);
+        EXPECT_NE(end, std::string::npos) << "a line of " << path << " without its line end";
+        if (end == std::string::npos) break;
+        lines.push_back(text.substr(start, end - start));
+        EXPECT_EQ(lines.back().find('\n'), std::string::npos) << "a bare LF in " << path;
+        start = end + kLogLineEnd.size();
+    }
     return lines;
+}
+
+std::string logText(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines) text += line + kLogLineEnd;
+    return text;
 }
 
 std::string graphicsPath(uint32_t entryAddress)
