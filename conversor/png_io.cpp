@@ -3,12 +3,17 @@
 #include <png.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 // libpng reports errors by longjmp to the setjmp of the calling function; the functions
 // below create every object with a destructor before that point, so the jump skips none.
 
 namespace {
+
+constexpr png_uint_32 kMaxSide = 16384;
+constexpr size_t kMaxPixels = size_t{1} << 24;
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -21,6 +26,19 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
     png_longjmp(png, 1);
 }
 void ignoreWarning(png_structp, png_const_charp) {}
+
+// libpng allocates some chunks whole at the length they claim; no block it needs comes near
+// this, so a larger request fails (the chunk is then skipped or the image refused).
+constexpr png_alloc_size_t kMaxLibpngAllocation = png_alloc_size_t{4} << 20;
+
+png_voidp boundedMalloc(png_structp, png_alloc_size_t size)
+{
+    return size <= kMaxLibpngAllocation ? std::malloc(size) : nullptr;
+}
+void boundedFree(png_structp, png_voidp block)
+{
+    std::free(block);
+}
 
 File openFile(const std::filesystem::path& path, const char* mode)
 {
@@ -88,7 +106,8 @@ bool readPng(const std::filesystem::path& path, PngImage& image, std::string& er
         error = "não é um PNG";
         return false;
     }
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, jumpOnError, ignoreWarning);
+    png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, jumpOnError, ignoreWarning, nullptr,
+                                                boundedMalloc, boundedFree);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     std::vector<png_bytep> rows;
     PngImage result;
@@ -104,11 +123,19 @@ bool readPng(const std::filesystem::path& path, PngImage& image, std::string& er
     }
     png_init_io(png, file.get());
     png_set_sig_bytes(png, 8);
-    // Far beyond any graphics file, and a bound on what a hostile header can make us allocate.
-    png_set_user_limits(png, 16384, 16384);
+    // Bounds on what a hostile file can make us allocate before its data runs out: the side
+    // and pixel count of the image, far beyond any sheet of tiles, and (with boundedMalloc)
+    // any chunk held whole: a text chunk may claim two gigabytes in a file of a few hundred bytes.
+    png_set_user_limits(png, kMaxSide, kMaxSide);
+    png_set_chunk_malloc_max(png, kMaxLibpngAllocation);
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
+    if (size_t{width} * height > kMaxPixels) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        error = "imagem grande demais (" + std::to_string(width) + "x" + std::to_string(height) + ")";
+        return false;
+    }
     const int colourType = png_get_color_type(png, info);
     result.width = width;
     result.height = height;

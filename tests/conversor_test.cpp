@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <sstream>
@@ -220,6 +221,20 @@ TEST_F(Conversion, RefusedFilesWriteNothing)
     wide.texts["snes-bpp"] = "4";
     ASSERT_TRUE(writeIndexedPng("wide.png", wide, 8));
     writeText("broken.png", "\x89PNG\r\n\x1a\nnot really");
+    // Found by fuzzing: a text chunk that claims two gigabytes in a file of a few hundred bytes
+    // was allocated whole before its data ran out.
+    ASSERT_TRUE(writeIndexedPng("hostile.png", wide, 8));
+    Bytes hostile = readBytes("hostile.png");
+    const Bytes claim = hexBytes("7C 63 A5 0E 74 45 58 74 73 6E 65 73");  // length 2086839566, "tEXt"
+    hostile.insert(hostile.end() - 12, claim.begin(), claim.end());
+    writeBytes("hostile.png", hostile);
+    // A header that claims 16000 x 16000 pixels.
+    Bytes huge = readBytes("wide.png");
+    const Bytes sides = hexBytes("00 00 3E 80 00 00 3E 80");
+    std::copy(sides.begin(), sides.end(), huge.begin() + 16);
+    const uint32_t crc = static_cast<uint32_t>(::crc32(::crc32(0, nullptr, 0), huge.data() + 12, 17));
+    for (int i = 0; i < 4; ++i) huge[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+    writeBytes("huge.png", huge);
     writeBytes("empty.bin", {});
     writeText("notes.txt", "x");
 
@@ -233,6 +248,8 @@ TEST_F(Conversion, RefusedFilesWriteNothing)
         {"ragged.png", "o tamanho 12x8 n\xe3o \xe9 de tiles inteiros de 8x8", "ragged.bin"},
         {"wide.png", "o pixel (6,7) tem o \xedndice 20, al\xe9m das 16 cores", "wide.bin"},
         {"broken.png", "PNG danificado", "broken.bin"},
+        {"hostile.png", "PNG danificado", "hostile.bin"},
+        {"huge.png", "imagem grande demais (16000x16000)", "huge.bin"},
         {"missing.png", "n\xe3o foi poss\xedvel ler o arquivo", "missing.bin"},
         {"empty.bin", "arquivo vazio", "empty.png"},
         {"notes.txt", "extens\xe3o desconhecida (use .bin ou .png)", "notes.png"},
