@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "romlib/console.h"
+#include "romlib/hex.h"
 
 namespace {
 
@@ -51,11 +52,6 @@ bool parseCount(std::string_view line, int& count)
     return !digits.empty() && error == std::errc{} && end == digits.data() + digits.size();
 }
 
-bool isHexDigit(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 // The entry address that follows "grafico_"; whatever follows its digits is not examined.
 bool parseName(std::string_view name, uint32_t& address)
 {
@@ -64,7 +60,7 @@ bool parseName(std::string_view name, uint32_t& address)
         return false;
     std::string_view digits = name.substr(kNamePrefix.size());
     size_t count = 0;
-    while (count < digits.size() && isHexDigit(digits[count])) ++count;
+    while (count < digits.size() && hexDigitValue(digits[count]) >= 0) ++count;
     digits = digits.substr(0, count);
     while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
     if (digits.empty() || digits.size() > kMaxAddressDigits) return false;

@@ -4,7 +4,6 @@
 #include <clocale>
 #include <fstream>
 #include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "compress.h"
@@ -35,7 +34,6 @@ constexpr std::string_view kNoInternalHeader = "Cabeçalho interno não encontra
 constexpr std::string_view kChecksumFixed = "checksum: %04x\n";
 constexpr std::string_view kWriteError = "Erro de escrita.";
 constexpr std::string_view kSuccess = "Arquivos comprimidos com sucesso!";
-constexpr std::string_view kOutOfMemory = "Memória insuficiente.";
 
 constexpr uint32_t kDefaultRegionBase = 0xD0000;
 constexpr uint32_t kDefaultRegionSize = 0x6D800;
@@ -216,10 +214,5 @@ int insert(std::span<const std::string> args, std::ostream& out)
 
 int runCompressor(std::span<const std::string> args, std::ostream& out)
 {
-    try {
-        return insert(args, out);
-    } catch (const std::bad_alloc&) {
-        printLine(out, kOutOfMemory);
-        return 1;
-    }
+    return runReportingMemory(out, [&] { return insert(args, out); });
 }

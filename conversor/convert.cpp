@@ -5,7 +5,6 @@
 #include <clocale>
 #include <filesystem>
 #include <map>
-#include <new>
 #include <optional>
 #include <vector>
 
@@ -24,7 +23,6 @@ constexpr std::string_view kUsage = "Uso:\nconversor [-b 2|4|8] [-l TILES_POR_LI
 constexpr std::string_view kWritten = "Gravado: %s\n";
 constexpr std::string_view kRefused = "Recusado: ";
 constexpr std::string_view kBadPalette = "Paleta [%s] ilegível ou com menos de %u cores.";
-constexpr std::string_view kOutOfMemory = "Memória insuficiente.";
 // Text chunks that let a converted image come back as the very file it was made from.
 constexpr const char* kDepthKey = "snes-bpp";
 constexpr const char* kLengthKey = "snes-length";
@@ -224,10 +222,5 @@ int convert(std::span<const std::string> args, std::ostream& out)
 
 int runConversor(std::span<const std::string> args, std::ostream& out)
 {
-    try {
-        return convert(args, out);
-    } catch (const std::bad_alloc&) {
-        printLine(out, kOutOfMemory);
-        return 1;
-    }
+    return runReportingMemory(out, [&] { return convert(args, out); });
 }

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <new>
 #include <optional>
 #include <vector>
 
@@ -27,7 +26,6 @@ constexpr std::string_view kLogWriteError = "Erro de escrita.";
 constexpr std::string_view kGraphicsWriteError = "Erro de escrita de %s\n";
 constexpr std::string_view kEntryOutsideRom = "Entrada %06x da tabela fora da ROM.\n";
 constexpr std::string_view kBlockOutsideRom = "Bloco da entrada %06x (ponteiro %06x) passa do fim da ROM.\n";
-constexpr std::string_view kOutOfMemory = "Memória insuficiente.";
 constexpr int kArgumentCount = 3;
 
 // The path taken after the last argument that begins with "-i", if any.
@@ -136,10 +134,5 @@ int extract(std::span<const std::string> args, std::istream& in, std::ostream& o
 
 int runDescompressor(std::span<const std::string> args, std::istream& in, std::ostream& out)
 {
-    try {
-        return extract(args, in, out);
-    } catch (const std::bad_alloc&) {
-        printLine(out, kOutOfMemory);
-        return 1;
-    }
+    return runReportingMemory(out, [&] { return extract(args, in, out); });
 }

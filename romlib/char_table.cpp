@@ -3,6 +3,7 @@
 
 #include "console.h"
 #include "file_io.h"
+#include "hex.h"
 #include "rom.h"
 
 namespace {
@@ -16,14 +17,6 @@ bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // One "%x=%c" entry at `at`, white space before and after it consumed. False when the text
 // there does not fit; `at` then stands past the end of that line.
 bool readEntry(std::string_view text, size_t& at, uint8_t& code, char& character)
@@ -33,11 +26,8 @@ bool readEntry(std::string_view text, size_t& at, uint8_t& code, char& character
         at = end == std::string_view::npos ? text.size() : end + 1;
         return false;
     };
-    if (text.substr(at, 2) == "0x" || text.substr(at, 2) == "0X") at += 2;
     unsigned value = 0;
-    const size_t digitsStart = at;
-    for (; at < text.size() && hexValue(text[at]) >= 0; ++at) value = (value << 4) | static_cast<unsigned>(hexValue(text[at]));
-    if (at == digitsStart || at + 1 >= text.size() || text[at] != '=') return skipLine();
+    if (!readHexNumber(text, at, value) || at + 1 >= text.size() || text[at] != '=') return skipLine();
     code = static_cast<uint8_t>(value);
     character = text[at + 1];
     at += 2;
@@ -57,7 +47,7 @@ int Rom::loadTable(std::ostream& out)
 {
     std::vector<uint8_t> bytes;
     if (!readWholeFile(tablePath, bytes)) {
-        print(out, "Erro ao abrir arquivo [%s]\n", tablePath.c_str());
+        print(out, kOpenFileError, tablePath.c_str());
         return 1;
     }
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());

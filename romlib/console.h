@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <new>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -46,6 +47,18 @@ void print(std::ostream& out, std::string_view format, Args... args)
 inline void printLine(std::ostream& out, std::string_view text)
 {
     out << localText(text) << '\n';
+}
+
+// Runs a program's body; a failed allocation ends it with a message and status 1, not an abort.
+template <class Body>
+int runReportingMemory(std::ostream& out, Body&& body)
+{
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        printLine(out, "Memória insuficiente.");
+        return 1;
+    }
 }
 
 // The directory separator of paths shown to the user and opened.

@@ -4,6 +4,7 @@
 
 #include "console.h"
 #include "file_io.h"
+#include "hex.h"
 #include "rom.h"
 
 namespace {
@@ -18,17 +19,8 @@ bool parseLine(std::string_view line, DictionaryEntry& entry)
 {
     size_t at = 0;
     while (at < line.size() && isSpace(line[at])) ++at;
-    if (line.substr(at, 2) == "0x" || line.substr(at, 2) == "0X") at += 2;
-    uint32_t code = 0;
-    const size_t digitsStart = at;
-    for (; at < line.size(); ++at) {
-        const char c = line[at];
-        const int digit = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                        : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
-        if (digit < 0) break;
-        code = (code << 4) | static_cast<uint32_t>(digit);
-    }
-    if (at == digitsStart) return false;
+    unsigned code = 0;
+    if (!readHexNumber(line, at, code)) return false;
     while (at < line.size() && isSpace(line[at])) ++at;
     if (at == line.size()) return false;
     entry.code = static_cast<int32_t>(code);
@@ -48,7 +40,7 @@ int Rom::loadDictionary(std::ostream& out)
 {
     std::vector<uint8_t> bytes;
     if (!readWholeFile(dictionaryPath, bytes)) {
-        print(out, "Erro ao abrir arquivo [%s]\n", dictionaryPath.c_str());
+        print(out, kOpenFileError, dictionaryPath.c_str());
         return 1;
     }
     std::string_view rest(reinterpret_cast<const char*>(bytes.data()), bytes.size());

@@ -40,7 +40,7 @@ int Rom::load(std::ostream& out)
 {
     std::vector<uint8_t> bytes;
     if (!readWholeFile(path, bytes, static_cast<uintmax_t>(std::numeric_limits<int32_t>::max()))) {
-        print(out, "Erro ao abrir arquivo [%s]\n", path.c_str());
+        print(out, kOpenFileError, path.c_str());
         return 1;
     }
     image = std::move(bytes);

@@ -27,6 +27,9 @@ inline constexpr size_t kVersionField = 0x1B;
 inline constexpr size_t kComplementField = 0x1C;
 inline constexpr size_t kChecksumField = 0x1E;
 
+// What every load of a file names when the file cannot be read.
+inline constexpr const char* kOpenFileError = "Erro ao abrir arquivo [%s]\n";
+
 // LoROM bus address -> ROM-data offset; bank bit 23 and address bit 15 are ignored.
 uint32_t loRomToPc(uint32_t address);
 // ROM-data offset -> LoROM bus address with bank bit 23 set; offsets wrap at 4 MiB.
