@@ -74,20 +74,19 @@ IndexedSearch::IndexedSearch(std::span<const uint8_t> input)
       next_(std::make_unique_for_overwrite<int32_t[]>(input.size())),
       runs_(std::make_unique_for_overwrite<uint32_t[]>(input.size()))
 {
-    std::vector<int32_t> tails(heads_.size(), kNone);
-    for (size_t c = 0; c + 1 < input.size(); ++c) {
+    // One pass from the end: each position links to the next one of its bucket, the last
+    // position seen in a bucket ends up its head, and run lengths count up as we go.
+    const size_t count = input.size();
+    if (count == 0) return;
+    next_[count - 1] = kNone;
+    runs_[count - 1] = 1;
+    uint32_t run = 1;
+    for (size_t c = count - 1; c-- > 0;) {
+        run = input[c] == input[c + 1] ? run + 1 : 1;
+        runs_[c] = run;
         const size_t key = bucket(c);
-        next_[c] = kNone;
-        if (tails[key] == kNone)
-            heads_[key] = static_cast<int32_t>(c);
-        else
-            next_[static_cast<size_t>(tails[key])] = static_cast<int32_t>(c);
-        tails[key] = static_cast<int32_t>(c);
-    }
-    if (!input.empty()) next_[input.size() - 1] = kNone;
-    for (size_t start = 0, end = 0; start < input.size(); start = end) {
-        while (end < input.size() && input[end] == input[start]) ++end;
-        for (size_t i = start; i < end; ++i) runs_[i] = static_cast<uint32_t>(end - i);
+        next_[c] = heads_[key];
+        heads_[key] = static_cast<int32_t>(c);
     }
 }
 
@@ -100,9 +99,12 @@ size_t IndexedSearch::bucket(size_t position) const
 Match IndexedSearch::find(size_t p)
 {
     if (p + kMinReferenceLength > input_.size()) return {};
-    // Positions leave in ascending order, so the one leaving heads its bucket's list.
-    for (const size_t window = windowStart(p); expired_ < window; ++expired_) heads_[bucket(expired_)] = next_[expired_];
-    const int32_t head = heads_[bucket(p)];
+    // A list's head leaves the positions the window has passed only when the list is searched;
+    // each position is passed over once at most.
+    const auto window = static_cast<int32_t>(windowStart(p));
+    int32_t& oldest = heads_[bucket(p)];
+    while (oldest != kNone && oldest < window) oldest = next_[static_cast<size_t>(oldest)];
+    const int32_t head = oldest;
     const uint32_t limit = lengthLimit(input_, p);
     if (input_[p] == input_[p + 1]) return findInRuns(p, head, limit);
 
