@@ -99,12 +99,9 @@ size_t IndexedSearch::bucket(size_t position) const
 Match IndexedSearch::find(size_t p)
 {
     if (p + kMinReferenceLength > input_.size()) return {};
-    // A list's head leaves the positions the window has passed only when the list is searched;
-    // each position is passed over once at most.
-    const auto window = static_cast<int32_t>(windowStart(p));
-    int32_t& oldest = heads_[bucket(p)];
-    while (oldest != kNone && oldest < window) oldest = next_[static_cast<size_t>(oldest)];
-    const int32_t head = oldest;
+    // Positions leave in ascending order, so the one leaving heads its bucket's list.
+    for (const size_t window = windowStart(p); expired_ < window; ++expired_) heads_[bucket(expired_)] = next_[expired_];
+    const int32_t head = heads_[bucket(p)];
     const uint32_t limit = lengthLimit(input_, p);
     if (input_[p] == input_[p + 1]) return findInRuns(p, head, limit);
 

@@ -26,9 +26,8 @@ private:
 
 // Visits, in the plain scan's ascending order, only the window positions that share the
 // two-byte prefix at p: every other candidate gives a length below 2. The positions are linked
-// once, oldest first, into a list per bucket of prefixes; a list's head moves past positions
-// the window has left when the list is searched, and a walk stops at p. find() must be called
-// with p ascending.
+// once, oldest first, into a list per bucket of prefixes; a list's head moves on as the window
+// passes its positions, and a walk stops at p. find() must be called with p ascending.
 class IndexedSearch {
 public:
     explicit IndexedSearch(std::span<const uint8_t> input);
@@ -44,4 +43,5 @@ private:
     std::vector<int32_t> heads_;        // per bucket: its oldest position in the window
     std::unique_ptr<int32_t[]> next_;   // per position: the next one in its bucket
     std::unique_ptr<uint32_t[]> runs_;  // per position: equal bytes from it on, itself included
+    size_t expired_ = 0;                // positions below this have left the window
 };
