@@ -87,8 +87,13 @@ uint32_t compressBlockOptimal(std::span<const uint8_t> input, std::span<uint8_t>
     std::vector<std::array<uint8_t, kSlots>> choice(count);  // that token's length, 0 a literal
     cost[count].fill(0);
     std::array<WindowMinimum, kSlots> windows;
+    size_t lastReach = count;
     for (size_t i = count - 1; i >= 1; --i) {
         const size_t reach = longest[i].length >= kMinReferenceLength ? i + longest[i].length : i + 1;
+        // Inside a long match the reach stays where it was: nothing leaves the windows then,
+        // unless the entering position is already past it.
+        const bool shrinks = reach < lastReach || i + 2 > reach;
+        lastReach = reach;
         for (size_t slot = 0; slot < kSlots; ++slot) {
             WindowMinimum& window = windows[slot];
             if (i + 2 <= count) {
@@ -96,7 +101,8 @@ uint32_t compressBlockOptimal(std::span<const uint8_t> input, std::span<uint8_t>
                 while (!window.empty() && cost[window.front()][slot] > cost[entering][slot]) window.popFront();
                 window.pushFront(entering);
             }
-            while (!window.empty() && window.back() > reach) window.popBack();
+            if (shrinks)
+                while (!window.empty() && window.back() > reach) window.popBack();
         }
         for (size_t slot = 0; slot < kSlots; ++slot) {
             const size_t next = (slot + 1) % kSlots;
