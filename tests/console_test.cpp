@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sstream>
 
 #include "romlib/console.h"
 
@@ -80,4 +81,12 @@ TEST(Console, TheFirstLocaleVariableSetDecides)
         EXPECT_EQ(encodingFromEnvironment(), c.expected)
             << (c.lcAll ? c.lcAll : "-") << " " << (c.lcCtype ? c.lcCtype : "-") << " " << (c.lang ? c.lang : "-");
     }
+}
+
+TEST(Console, AFailedAllocationEndsTheRunWithAMessage)
+{
+    std::ostringstream out;
+    EXPECT_EQ(runReportingMemory(out, []() -> int { throw std::bad_alloc(); }), 1);
+    EXPECT_EQ(out.str(), "Mem\xf3ria insuficiente.\n");
+    EXPECT_EQ(runReportingMemory(out, [] { return 0; }), 0);
 }
