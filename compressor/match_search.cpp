@@ -161,3 +161,50 @@ Match IndexedSearch::findInRuns(size_t p, int32_t head, uint32_t limit) const
     }
     return best;
 }
+
+// Inside a run of v ending at e, a position p with r bytes left matches its own run back to
+// distance 1 for r bytes, and an earlier run G of v (ending at eG, at most 1023 before e, and
+// at least r long) for r bytes plus whatever follows both runs alike: ext(G), which does not
+// depend on r. Nothing else matches longer. So one walk over the earlier runs gives every
+// position of the run its longest match: r + the largest ext(G) among runs of r bytes or more.
+void IndexedSearch::longestInRun(size_t p, RunMatches& run) const
+{
+    const size_t end = p + runs_[p];
+    run.runEnd = end;
+    // The largest ext among earlier runs by their length (capped at 63), and where it was.
+    uint32_t ext[kMaxReferenceLength + 1] = {};
+    uint32_t distance[kMaxReferenceLength + 1] = {};
+    const uint32_t extLimit = static_cast<uint32_t>(std::min<size_t>(kMaxReferenceLength, input_.size() - end));
+    for (int32_t c = heads_[bucket(p)]; c != kNone && static_cast<size_t>(c) < p;) {
+        const auto first = static_cast<size_t>(c);
+        if (!samePrefix(first, p)) {
+            c = next_[first];
+            continue;
+        }
+        const size_t groupEnd = first + runs_[first];
+        c = groupEnd - 2 < p ? next_[groupEnd - 2] : kNone;  // past the rest of this run
+        if (groupEnd >= end || end - groupEnd > kMaxDistance) continue;
+        // The run's whole length matters up to 63; the window may have cut off its start.
+        size_t length = runs_[first];
+        for (size_t before = first; length < kMaxReferenceLength && before > 0 && input_[before - 1] == input_[p]; --before)
+            ++length;
+        length = std::min<size_t>(length, kMaxReferenceLength);
+        // Both runs end in a byte other than v; what follows them matches for `extension` bytes.
+        uint32_t extension = 0;
+        while (extension < extLimit && input_[groupEnd + extension] == input_[end + extension]) ++extension;
+        if (extension > ext[length] || distance[length] == 0) {
+            ext[length] = extension;
+            distance[length] = static_cast<uint32_t>(end - groupEnd);
+        }
+    }
+    // By the run left: the best among the earlier runs at least that long, else the own run.
+    uint32_t bestExt = 0;
+    uint32_t bestDistance = 1;
+    for (size_t left = kMaxReferenceLength; left >= kMinReferenceLength; --left) {
+        if (distance[left] != 0 && (ext[left] > bestExt || bestDistance == 1)) {
+            bestExt = ext[left];
+            bestDistance = distance[left];
+        }
+        run.byLeft[left] = {static_cast<uint32_t>(std::min<size_t>(kMaxReferenceLength, left + bestExt)), bestDistance};
+    }
+}

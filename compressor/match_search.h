@@ -33,6 +33,18 @@ public:
     explicit IndexedSearch(std::span<const uint8_t> input);
     Match find(size_t p);
 
+    // The longest matches inside one run of equal bytes, for a coder that needs the longest
+    // match at every position. `byLeft[r]` serves every position p of the run with r bytes of
+    // the run left (2 <= r < 63) whose byte before is in the run too: its longest match,
+    // before the cap of the input's end, is byLeft[r].length, at byLeft[r].distance.
+    struct RunMatches {
+        size_t runEnd = 0;
+        Match byLeft[64];
+    };
+    // Fills `run` for the run that p lies inside; p's byte before and after equal p's.
+    void longestInRun(size_t p, RunMatches& run) const;
+    size_t runLeft(size_t p) const { return runs_[p]; }
+
 private:
     Match findInRuns(size_t p, int32_t head, uint32_t limit) const;
     size_t bucket(size_t position) const;

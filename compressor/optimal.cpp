@@ -65,11 +65,23 @@ uint32_t compressBlockOptimal(std::span<const uint8_t> input, std::span<uint8_t>
     std::vector<Match> longest(count);
     {
         IndexedSearch search(input);
+        IndexedSearch::RunMatches run;
         for (size_t p = 1; p < count; ++p) {
-            // The match at p - 1 goes on at p one byte shorter; when it still reaches the cap,
-            // nothing can be longer and the search is spared (long runs and repeats).
-            const Match& before = longest[p - 1];
             const auto cap = static_cast<uint32_t>(std::min<size_t>(kMaxReferenceLength, count - p));
+            // Inside a run every position follows from one walk over the earlier runs.
+            if (p + 1 < count && input[p - 1] == input[p] && input[p] == input[p + 1]) {
+                const size_t left = search.runLeft(p);
+                if (left >= cap) {
+                    longest[p] = {cap, 1};
+                    continue;
+                }
+                if (run.runEnd != p + left) search.longestInRun(p, run);
+                longest[p] = {std::min(run.byLeft[left].length, cap), run.byLeft[left].distance};
+                continue;
+            }
+            // The match at p - 1 goes on at p one byte shorter; when it still reaches the cap,
+            // nothing can be longer and the search is spared (long repeats).
+            const Match& before = longest[p - 1];
             if (before.length > kMinReferenceLength) {
                 uint32_t length = before.length - 1;
                 while (length < cap && input[p + length] == input[p + length - before.distance]) ++length;
