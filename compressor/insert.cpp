@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <clocale>
-#include <fstream>
 #include <cstdlib>
+#include <fstream>
 #include <vector>
 
 #include "compress.h"
@@ -82,7 +82,7 @@ int pack(ExtractionLog& log, const Options& options, std::vector<uint8_t>& stagi
     std::vector<uint8_t> block;
     std::vector<uint8_t> check;
     for (LogEntry& entry : log.entries) {
-        const std::string filePath = std::string(kGraphicsDirectory) + kPathSeparator + entry.name;
+        const std::string filePath = graphicsFilePath(entry.name);
         if (!readWholeFile(filePath, input)) {
             print(out, kFileReadError, filePath.c_str());
             print(out, kCompressionError, kFileUnreadable);
@@ -117,7 +117,6 @@ int pack(ExtractionLog& log, const Options& options, std::vector<uint8_t>& stagi
     return 0;
 }
 
-// Patches the pointers and the region into the image in memory, then replaces the file.
 // Sets the internal header's checksum and complement for the image as it now stands.
 // Returns false when the image has no internal header.
 bool fixChecksum(std::vector<uint8_t>& rom, bool hasCopierHeader, std::ostream& out)
@@ -138,6 +137,7 @@ bool fixChecksum(std::vector<uint8_t>& rom, bool hasCopierHeader, std::ostream& 
     return true;
 }
 
+// Patches the pointers and the region into the image in memory, then replaces the file.
 int writeRom(const ExtractionLog& log, const Options& options, std::span<const uint8_t> staging, std::ostream& out)
 {
     const Region& region = options.region;

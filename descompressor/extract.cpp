@@ -41,13 +41,6 @@ std::optional<std::string> romPathArgument(std::span<const std::string> args)
     return romPath;
 }
 
-std::string graphicsFilePath(uint32_t entryAddress)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "grafico_%06x.bin", entryAddress);
-    return std::string(kGraphicsDirectory) + kPathSeparator + name;
-}
-
 int extract(std::span<const std::string> args, std::istream& in, std::ostream& out)
 {
     Rom rom;
@@ -105,7 +98,7 @@ int extract(std::span<const std::string> args, std::istream& in, std::ostream& o
         }
 
         std::filesystem::create_directory(kGraphicsDirectory, error);
-        const std::string filePath = graphicsFilePath(entryAddress);
+        const std::string filePath = graphicsFilePath(graphicsFileName(entryAddress));
         if (!writeWholeFile(filePath, std::span(block).first(decoded.producedLength))) {
             print(out, kGraphicsWriteError, filePath.c_str());
             return 1;
