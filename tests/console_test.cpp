@@ -85,6 +85,7 @@ TEST(Console, TheFirstLocaleVariableSetDecides)
 
 TEST(Console, AFailedAllocationEndsTheRunWithAMessage)
 {
+    setConsoleEncoding(TextEncoding::windows1252);
     std::ostringstream out;
     EXPECT_EQ(runReportingMemory(out, []() -> int { throw std::bad_alloc(); }), 1);
     EXPECT_EQ(out.str(), "Mem\xf3ria insuficiente.\n");
