@@ -1,7 +1,6 @@
 #include "insert.h"
 
 #include <algorithm>
-#include <clocale>
 #include <cstdlib>
 #include <fstream>
 #include <vector>
@@ -190,8 +189,7 @@ int writeRom(const ExtractionLog& log, const Options& options, std::span<const u
 
 int insert(std::span<const std::string> args, std::ostream& out)
 {
-    std::setlocale(LC_ALL, "Portuguese");
-    printLine(out, kBanner);
+    beginProgram(out, kBanner);
 
     Options options;
     if (!parseArguments(args, options)) {

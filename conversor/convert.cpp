@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <clocale>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -187,8 +186,7 @@ std::string lowerExtension(const fs::path& path)
 
 int convert(std::span<const std::string> args, std::ostream& out)
 {
-    std::setlocale(LC_ALL, "Portuguese");
-    printLine(out, kBanner);
+    beginProgram(out, kBanner);
     Options options;
     if (!parseArguments(args, options)) {
         printLine(out, kUsage);

@@ -1,6 +1,5 @@
 #include "extract.h"
 
-#include <clocale>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -44,8 +43,7 @@ std::optional<std::string> romPathArgument(std::span<const std::string> args)
 int extract(std::span<const std::string> args, std::istream& in, std::ostream& out)
 {
     Rom rom;
-    std::setlocale(LC_ALL, "Portuguese");
-    printLine(out, kBanner);
+    beginProgram(out, kBanner);
 
     const std::optional<std::string> romPath = romPathArgument(args);
     if (args.size() != kArgumentCount || !romPath) {

@@ -1,6 +1,7 @@
 #include "console.h"
 
 #include <algorithm>
+#include <clocale>
 #include <cctype>
 #include <cstdlib>
 #include <optional>
@@ -61,4 +62,10 @@ std::string localText(std::string_view utf8)
         }
     }
     return text;
+}
+
+void beginProgram(std::ostream& out, std::string_view banner)
+{
+    std::setlocale(LC_ALL, "Portuguese");
+    printLine(out, banner);
 }

@@ -49,6 +49,10 @@ inline void printLine(std::ostream& out, std::string_view text)
     out << localText(text) << '\n';
 }
 
+// Every program starts so: the locale of all categories set to "Portuguese" (the result does
+// not matter; on POSIX there is usually no such locale), then its banner as a line.
+void beginProgram(std::ostream& out, std::string_view banner);
+
 // Runs a program's body; a failed allocation ends it with a message and status 1, not an abort.
 template <class Body>
 int runReportingMemory(std::ostream& out, Body&& body)
