@@ -5,13 +5,19 @@
 //
 // From position i every length from 2 up to the longest match there is possible (the distance
 // of the longest match serves them all). That longest reach i + length never decreases as i
-// grows, so for each slot the best reference is a sliding-window minimum over the positions
-// i + 2 .. reach, kept in a small deque.
+// grows, so the ends i + 2 .. reach form a sliding window. A position's costs in the eight
+// slots differ by one at most, so the window keeps its ends by their least cost (base) in a
+// small deque, and an end of the window's least base is the cheapest for every slot in which
+// one of them costs no more than that base; for the other slots any of them costs one more,
+// which nothing in the window beats.
 //
-// Ties, so that one input always gives one block: on equal cost a reference beats a literal,
-// and the longest reference beats shorter ones; a reference takes the distance at which its
-// position's longest match was found.
+// Ties, so that one input always gives one block: on equal cost a reference beats a literal.
+// A reference ends at an end of the window's least base: the farthest that costs that base in
+// its slot, else the farthest of them. It takes the distance at which its position's longest
+// match was found.
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <vector>
 
 #include "block_writer.h"
@@ -22,12 +28,13 @@ namespace {
 
 constexpr size_t kSlots = kTokensPerGroup;
 
-// The positions of one slot's window, ascending from front to back with costs that never
-// grow towards the back: the back holds the minimum and, among equal minima, the largest
-// position (the longest reference).
+// The ends of the window, ascending from front to back, with base costs that never grow
+// towards the back: the back holds the least base and, among equal ones, the farthest end.
 class WindowMinimum {
 public:
     bool empty() const { return size_ == 0; }
+    size_t size() const { return size_; }
+    uint32_t at(size_t k) const { return items_[(head_ + k) % kCapacity]; }  // from the front
     uint32_t back() const { return items_[(head_ + size_ - 1) % kCapacity]; }
     uint32_t front() const { return items_[head_]; }
     void popBack() { --size_; }
@@ -94,44 +101,64 @@ uint32_t compressBlockOptimal(std::span<const uint8_t> input, std::span<uint8_t>
         }
     }
 
-    // cost[i][k]: fewest bytes for input[i..] when the next token takes slot k of its group.
-    std::vector<std::array<uint32_t, kSlots>> cost(count + 1);
-    std::vector<std::array<uint8_t, kSlots>> choice(count);  // that token's length, 0 a literal
-    cost[count].fill(0);
-    std::array<WindowMinimum, kSlots> windows;
+    // The fewest bytes for input[i..] when the next token takes slot k: base[i] + bit k of
+    // extra[i]. The eight slots differ by one byte at most (a token sequence started in another
+    // slot opens at most one group more), so a base and a mask of eight bits hold them all.
+    std::vector<uint32_t> base(count + 1, 0);
+    std::vector<uint8_t> extra(count + 1, 0);
+    std::vector<std::array<uint8_t, kSlots>> choice(count);  // the token's length, 0 a literal
+    auto costAt = [&](size_t j, size_t slot) { return base[j] + (extra[j] >> slot & 1u); };
+    WindowMinimum window;  // ends i + 2 .. reach, by base
     size_t lastReach = count;
     for (size_t i = count - 1; i >= 1; --i) {
         const size_t reach = longest[i].length >= kMinReferenceLength ? i + longest[i].length : i + 1;
-        // Inside a long match the reach stays where it was: nothing leaves the windows then,
-        // unless the entering position is already past it.
-        const bool shrinks = reach < lastReach || i + 2 > reach;
-        lastReach = reach;
-        for (size_t slot = 0; slot < kSlots; ++slot) {
-            WindowMinimum& window = windows[slot];
-            if (i + 2 <= count) {
-                const auto entering = static_cast<uint32_t>(i + 2);
-                while (!window.empty() && cost[window.front()][slot] > cost[entering][slot]) window.popFront();
-                window.pushFront(entering);
-            }
-            if (shrinks)
-                while (!window.empty() && window.back() > reach) window.popBack();
+        if (i + 2 <= count) {
+            const auto entering = static_cast<uint32_t>(i + 2);
+            while (!window.empty() && base[window.front()] > base[entering]) window.popFront();
+            window.pushFront(entering);
         }
+        // Inside a long match the reach stays where it was: nothing leaves the window then,
+        // unless the entering position is already past it.
+        if (reach < lastReach || i + 2 > reach)
+            while (!window.empty() && window.back() > reach) window.popBack();
+        lastReach = reach;
+
+        // The cheapest end per slot: the least base is the back's; a slot costs that where some
+        // end of that base has its bit clear (the farthest such), else one more (at the back).
+        std::array<uint32_t, kSlots> endCost{};
+        std::array<uint32_t, kSlots> end{};
+        if (!window.empty()) {
+            const uint32_t least = base[window.back()];
+            unsigned open = 0xFF;  // slots without an end at the least cost yet
+            for (size_t k = window.size(); k-- > 0 && open != 0;) {
+                const uint32_t j = window.at(k);
+                if (base[j] != least) break;
+                unsigned found = ~extra[j] & open;
+                open &= ~found;
+                for (; found != 0; found &= found - 1) end[static_cast<size_t>(std::countr_zero(found))] = j;
+            }
+            for (size_t slot = 0; slot < kSlots; ++slot) {
+                const bool atLeast = (open >> slot & 1u) == 0;
+                endCost[slot] = least + (atLeast ? 0 : 1);
+                if (!atLeast) end[slot] = window.back();
+            }
+        }
+        std::array<uint32_t, kSlots> here{};
         for (size_t slot = 0; slot < kSlots; ++slot) {
             const size_t next = (slot + 1) % kSlots;
             const uint32_t opening = slot == 0 ? 1 : 0;
-            uint32_t best = opening + 1 + cost[i + 1][next];
-            uint8_t length = 0;
-            if (!windows[next].empty()) {
-                const uint32_t end = windows[next].back();
-                const uint32_t reference = opening + 2 + cost[end][next];
-                if (reference <= best) {
-                    best = reference;
-                    length = static_cast<uint8_t>(end - i);
-                }
+            here[slot] = opening + 1 + costAt(i + 1, next);
+            choice[i][slot] = 0;
+            if (!window.empty() && opening + 2 + endCost[next] <= here[slot]) {
+                here[slot] = opening + 2 + endCost[next];
+                choice[i][slot] = static_cast<uint8_t>(end[next] - i);
             }
-            cost[i][slot] = best;
-            choice[i][slot] = length;
         }
+        const uint32_t least = *std::min_element(here.begin(), here.end());
+        base[i] = least;
+        uint8_t mask = 0;
+        for (size_t slot = 0; slot < kSlots; ++slot) mask |= static_cast<uint8_t>((here[slot] - least) << slot);
+        extra[i] = mask;
     }
 
     // The first token is a literal in slot 0; follow the choices from slot 1.
