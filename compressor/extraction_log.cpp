@@ -6,6 +6,7 @@
 
 #include "romlib/console.h"
 #include "romlib/hex.h"
+#include "romlib/text_lines.h"
 
 namespace {
 
@@ -18,24 +19,6 @@ constexpr int kFirstEntryLine = 3;
 constexpr size_t kMaxAddressDigits = 8;
 
 constexpr std::string_view kBlanks = " \t\r\n\v\f";
-
-class Lines {
-public:
-    explicit Lines(std::string_view text) : rest_(text) {}
-    // The next line without its LF or CR LF; false at the end of the text.
-    bool next(std::string_view& line)
-    {
-        if (rest_.empty()) return false;
-        const size_t end = rest_.find('\n');
-        line = rest_.substr(0, end);
-        rest_ = end == std::string_view::npos ? std::string_view{} : rest_.substr(end + 1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        return true;
-    }
-
-private:
-    std::string_view rest_;
-};
 
 std::string_view trim(std::string_view text)
 {
@@ -72,7 +55,7 @@ bool parseName(std::string_view name, uint32_t& address)
 
 int parseExtractionLog(std::string_view text, ExtractionLog& log, std::ostream& out)
 {
-    Lines lines(text);
+    TextLines lines(text);
     std::string_view line;
     log = {};
     if (lines.next(line)) log.romPath = std::string(line);

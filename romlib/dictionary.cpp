@@ -6,6 +6,7 @@
 #include "file_io.h"
 #include "hex.h"
 #include "rom.h"
+#include "text_lines.h"
 
 namespace {
 
@@ -43,12 +44,8 @@ int Rom::loadDictionary(std::ostream& out)
         print(out, kOpenFileError, dictionaryPath.c_str());
         return 1;
     }
-    std::string_view rest(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    while (!rest.empty()) {
-        const size_t end = rest.find('\n');
-        std::string_view line = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    TextLines lines({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    for (std::string_view line; lines.next(line);) {
         DictionaryEntry entry;
         if (parseLine(line, entry)) dictionary.push_back(std::move(entry));
     }
