@@ -11,7 +11,7 @@ DecodeResult decodeBlock(std::span<const uint8_t> block, uint32_t declaredSize, 
     auto put = [&](uint32_t position, uint8_t value) {
         if (position < output.size()) output[position] = value;
     };
-    auto produced_at = [&](uint32_t position) -> uint8_t {
+    auto producedAt = [&](uint32_t position) -> uint8_t {
         return position < output.size() ? output[position] : 0;
     };
 
@@ -41,7 +41,7 @@ DecodeResult decodeBlock(std::span<const uint8_t> block, uint32_t declaredSize, 
                 for (uint32_t j = 0; j < length; ++j) {
                     const uint32_t target = produced + j;
                     const bool valid = distance != 0 && distance <= target;
-                    put(target, valid ? produced_at(target - distance) : 0);
+                    put(target, valid ? producedAt(target - distance) : 0);
                 }
                 produced += length;
             }
