@@ -8,7 +8,9 @@
 
 namespace {
 
-constexpr int32_t kNone = -1;
+constexpr uint32_t kNone = UINT32_MAX;
+constexpr uint32_t kPastEnd = UINT32_MAX;
+constexpr size_t kRunBuckets = 16;
 // Prefixes share a few buckets, as many as the input has bytes but few enough to stay in the
 // first-level cache; a list thus holds other prefixes too, which the walk passes over.
 constexpr unsigned kMinBucketBits = 8;
@@ -42,6 +44,12 @@ uint32_t longMatchLength(std::span<const uint8_t> input, size_t c, size_t p, uin
     return matchLength(input, c, p, length, limit);
 }
 
+uint16_t bucketOf(std::span<const uint8_t> input, size_t position, unsigned bits)
+{
+    const uint32_t prefix = input[position] | uint32_t{input[position + 1]} << 8;
+    return static_cast<uint16_t>((prefix * 0x9E3779B1u) >> (32 - bits));
+}
+
 uint32_t lengthLimit(std::span<const uint8_t> input, size_t p)
 {
     return static_cast<uint32_t>(std::min<size_t>(kMaxReferenceLength, input.size() - p));
@@ -69,49 +77,86 @@ Match PlainSearch::find(size_t p) const
 
 IndexedSearch::IndexedSearch(std::span<const uint8_t> input)
     : input_(input),
-      bucketBits_(std::clamp(static_cast<unsigned>(std::bit_width(input.size())), kMinBucketBits, kMaxBucketBits)),
-      heads_(size_t{1} << bucketBits_, kNone),
-      next_(std::make_unique_for_overwrite<int32_t[]>(input.size())),
+      next_(std::make_unique_for_overwrite<uint32_t[]>(input.size())),
+      oldest_(std::make_unique_for_overwrite<uint32_t[]>(input.size())),
       runs_(std::make_unique_for_overwrite<uint32_t[]>(input.size()))
 {
-    // One pass from the end: each position links to the next one of its bucket, the last
-    // position seen in a bucket ends up its head, and run lengths count up as we go.
     const size_t count = input.size();
     if (count == 0) return;
+    const auto bits = std::clamp(static_cast<unsigned>(std::bit_width(count)), kMinBucketBits, kMaxBucketBits);
+    // The buckets past the hashed ones take the positions of two equal bytes, which the runs
+    // serve; their lists are never walked. Spread over a few, consecutive positions of a run
+    // do not wait on each other's bucket.
+    const auto runBucket = static_cast<uint16_t>(1u << bits);
+    std::vector<uint32_t> heads(size_t{runBucket} + kRunBuckets, kNone);
+    const auto keys = std::make_unique_for_overwrite<uint16_t[]>(count);
+
+    // One pass from the end: each position links to the next one of its bucket, the last
+    // position seen in a bucket ends up its head, and run lengths count up as we go. Run starts
+    // are noted, latest first, without a branch: the data decides too randomly for one.
+    std::vector<uint32_t> starts(count / 2 + 1);
+    size_t runCount = 0;
+    keys[count - 1] = runBucket;
     next_[count - 1] = kNone;
     runs_[count - 1] = 1;
     uint32_t run = 1;
     for (size_t c = count - 1; c-- > 0;) {
-        run = input[c] == input[c + 1] ? run + 1 : 1;
+        const bool sameNext = input[c] == input[c + 1];
+        starts[runCount] = static_cast<uint32_t>(c + 1);
+        runCount += !sameNext && run > 1;
+        run = sameNext ? run + 1 : 1;
         runs_[c] = run;
-        const size_t key = bucket(c);
-        next_[c] = heads_[key];
-        heads_[key] = static_cast<int32_t>(c);
+        const uint16_t key = run > 1 ? static_cast<uint16_t>(runBucket + (c & (kRunBuckets - 1))) : bucketOf(input, c, bits);
+        keys[c] = key;
+        next_[c] = heads[key];
+        heads[key] = static_cast<uint32_t>(c);
     }
-}
+    starts[runCount] = 0;
+    runCount += run > 1;
 
-size_t IndexedSearch::bucket(size_t position) const
-{
-    const uint32_t prefix = input_[position] | uint32_t{input_[position + 1]} << 8;
-    return (prefix * 0x9E3779B1u) >> (32 - bucketBits_);
+    // One pass from the start: a position leaves the window, and its list's head moves on,
+    // exactly when the position 1024 past it arrives.
+    oldest_[count - 1] = static_cast<uint32_t>(count - 1);
+    for (size_t c = 0; c + 1 < count; ++c) {
+        if (c > kMaxDistance) {
+            const size_t leaving = c - kMaxDistance - 1;
+            heads[keys[leaving]] = next_[leaving];
+        }
+        oldest_[c] = heads[keys[c]];
+    }
+
+    // The runs of each byte side by side, ascending, with one past the input after them.
+    std::array<uint32_t, 256> perByte{};
+    for (size_t k = 0; k < runCount; ++k) ++perByte[input[starts[k]]];
+    uint32_t total = 0;
+    for (size_t v = 0; v < perByte.size(); ++v) {
+        runHeads_[v] = total;
+        total += perByte[v] + 1;
+    }
+    runList_.resize(total);
+    std::array<uint32_t, 256> fill = runHeads_;
+    for (size_t k = runCount; k-- > 0;) {
+        const uint32_t c = starts[k];
+        runList_[fill[input[c]]++] = {c, c + runs_[c] - 2};
+    }
+    for (const uint32_t place : fill) runList_[place] = {kPastEnd, kPastEnd};
 }
 
 Match IndexedSearch::find(size_t p)
 {
     if (p + kMinReferenceLength > input_.size()) return {};
-    // Positions leave in ascending order, so the one leaving heads its bucket's list.
-    for (const size_t window = windowStart(p); expired_ < window; ++expired_) heads_[bucket(expired_)] = next_[expired_];
-    const int32_t head = heads_[bucket(p)];
     const uint32_t limit = lengthLimit(input_, p);
-    if (input_[p] == input_[p + 1]) return findInRuns(p, head, limit);
+    if (input_[p] == input_[p + 1]) return findInRuns(p, limit);
 
+    // Local copies: the compiler cannot tell that nothing here changes the members.
+    const std::span<const uint8_t> input = input_;
+    const uint32_t* const next = next_.get();
     Match best;
-    for (int32_t c = head; c != kNone && static_cast<size_t>(c) < p; c = next_[static_cast<size_t>(c)]) {
-        const auto candidate = static_cast<size_t>(c);
-        if (!samePrefix(candidate, p)) continue;
+    for (size_t candidate = oldest_[p]; candidate != p; candidate = next[candidate]) {
+        if (input[candidate] != input[p] || input[candidate + 1] != input[p + 1]) continue;
         // Only a candidate that also matches at the best length can be strictly longer.
-        if (best.length != 0 && input_[candidate + best.length] != input_[p + best.length]) continue;
-        const uint32_t length = longMatchLength(input_, candidate, p, kMinReferenceLength, limit);
+        if (best.length != 0 && input[candidate + best.length] != input[p + best.length]) continue;
+        const uint32_t length = longMatchLength(input, candidate, p, kMinReferenceLength, limit);
         if (length >= kMaxReferenceLength) return {kMaxReferenceLength, static_cast<uint32_t>(p - candidate)};
         if (length > best.length) {
             best = {length, static_cast<uint32_t>(p - candidate)};
@@ -121,13 +166,23 @@ Match IndexedSearch::find(size_t p)
     return best;
 }
 
-// A prefix of two equal bytes v: its positions lie in runs of v, one group of consecutive
-// positions per run, and p's own run decides each length. Of a group only two positions can
-// win: its first, the farthest, and the one whose run left equals p's, the only one that can
-// match beyond p's run. The rest are passed over whole.
-Match IndexedSearch::findInRuns(size_t p, int32_t head, uint32_t limit) const
+// The first of p's byte's runs that still has a position with its prefix inside p's window.
+size_t IndexedSearch::firstRunInWindow(size_t p)
+{
+    const size_t window = windowStart(p);
+    uint32_t& head = runHeads_[input_[p]];
+    while (runList_[head].last < window) ++head;
+    return head;
+}
+
+// A prefix of two equal bytes v: its positions in the window lie in runs of v, one group of
+// consecutive positions per run, and p's own run decides each length. Of a group only two
+// positions can win: its first, the farthest, and the one whose run left equals p's, the only
+// one that can match beyond p's run. The rest are passed over whole.
+Match IndexedSearch::findInRuns(size_t p, uint32_t limit)
 {
     const uint32_t runAtP = runs_[p];
+    const size_t window = windowStart(p);
     Match best;
     // True when the search is over: a length of 63, or the longest the input allows.
     auto consider = [&](size_t c, uint32_t length) {
@@ -139,25 +194,23 @@ Match IndexedSearch::findInRuns(size_t p, int32_t head, uint32_t limit) const
         best = {length, static_cast<uint32_t>(p - c)};
         return length == limit;
     };
-    for (int32_t c = head; c != kNone && static_cast<size_t>(c) < p;) {
-        const auto first = static_cast<size_t>(c);
-        if (!samePrefix(first, p)) {
-            c = next_[first];
-            continue;
-        }
-        const uint32_t runAtFirst = runs_[first];
+    for (size_t k = firstRunInWindow(p); runList_[k].first < p; ++k) {
+        const size_t first = std::max<size_t>(runList_[k].first, window);
+        const auto runAtFirst = static_cast<uint32_t>(runList_[k].last + 2 - first);
         if (runAtP >= limit) {
             if (consider(first, std::min(runAtFirst, limit))) return best;
-        } else if (runAtFirst > runAtP) {
-            if (consider(first, runAtP)) return best;
-            const size_t exact = first + runAtFirst - runAtP;
-            if (exact < p && consider(exact, longMatchLength(input_, exact, p, runAtP, limit))) return best;
-        } else {
-            const uint32_t length = runAtFirst == runAtP ? longMatchLength(input_, first, p, runAtP, limit) : runAtFirst;
-            if (consider(first, length)) return best;
+            continue;
         }
-        const size_t last = first + runAtFirst - 2;  // the group's last position with this prefix
-        c = last < p ? next_[last] : kNone;
+        if (runAtFirst < runAtP) {
+            if (consider(first, runAtFirst)) return best;
+            continue;
+        }
+        if (runAtFirst > runAtP && consider(first, runAtP)) return best;
+        // The aligned position, whose run ends where p's does; only it can match past p's run,
+        // and it beats the best only by also matching at the best's length.
+        const size_t aligned = first + runAtFirst - runAtP;
+        if (aligned >= p || (best.length >= runAtP && input_[aligned + best.length] != input_[p + best.length])) continue;
+        if (consider(aligned, longMatchLength(input_, aligned, p, runAtP, limit))) return best;
     }
     return best;
 }
@@ -167,7 +220,7 @@ Match IndexedSearch::findInRuns(size_t p, int32_t head, uint32_t limit) const
 // at least r long) for r bytes plus whatever follows both runs alike: ext(G), which does not
 // depend on r. Nothing else matches longer. So one walk over the earlier runs gives every
 // position of the run its longest match: r + the largest ext(G) among runs of r bytes or more.
-void IndexedSearch::longestInRun(size_t p, RunMatches& run) const
+void IndexedSearch::longestInRun(size_t p, RunMatches& run)
 {
     const size_t end = p + runs_[p];
     run.runEnd = end;
@@ -175,20 +228,11 @@ void IndexedSearch::longestInRun(size_t p, RunMatches& run) const
     uint32_t ext[kMaxReferenceLength + 1] = {};
     uint32_t distance[kMaxReferenceLength + 1] = {};
     const uint32_t extLimit = static_cast<uint32_t>(std::min<size_t>(kMaxReferenceLength, input_.size() - end));
-    for (int32_t c = heads_[bucket(p)]; c != kNone && static_cast<size_t>(c) < p;) {
-        const auto first = static_cast<size_t>(c);
-        if (!samePrefix(first, p)) {
-            c = next_[first];
-            continue;
-        }
-        const size_t groupEnd = first + runs_[first];
-        c = groupEnd - 2 < p ? next_[groupEnd - 2] : kNone;  // past the rest of this run
+    for (size_t k = firstRunInWindow(p); runList_[k].first < p; ++k) {
+        // The run's whole length matters up to 63, even where the window cuts off its start.
+        const size_t groupEnd = runList_[k].last + 2;
         if (groupEnd >= end || end - groupEnd > kMaxDistance) continue;
-        // The run's whole length matters up to 63; the window may have cut off its start.
-        size_t length = runs_[first];
-        for (size_t before = first; length < kMaxReferenceLength && before > 0 && input_[before - 1] == input_[p]; --before)
-            ++length;
-        length = std::min<size_t>(length, kMaxReferenceLength);
+        const size_t length = std::min<size_t>(groupEnd - runList_[k].first, kMaxReferenceLength);
         // Both runs end in a byte other than v; what follows them matches for `extension` bytes.
         uint32_t extension = 0;
         while (extension < extLimit && input_[groupEnd + extension] == input_[end + extension]) ++extension;

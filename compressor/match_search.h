@@ -3,6 +3,7 @@
 // within the 1023 bytes before p; the plain scan is the reference for the indexed one.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -26,8 +27,10 @@ private:
 
 // Visits, in the plain scan's ascending order, only the window positions that share the
 // two-byte prefix at p: every other candidate gives a length below 2. The positions are linked
-// once, oldest first, into a list per bucket of prefixes; a list's head moves on as the window
-// passes its positions, and a walk stops at p. find() must be called with p ascending.
+// once, oldest first, into a list per bucket of prefixes, and each position notes where its
+// window starts in its list; a walk goes from there up to p. A prefix of two equal bytes is
+// looked up in a list of the runs of that byte instead, a run a step. find() must be called
+// with p ascending.
 class IndexedSearch {
 public:
     explicit IndexedSearch(std::span<const uint8_t> input);
@@ -42,18 +45,26 @@ public:
         Match byLeft[64];
     };
     // Fills `run` for the run that p lies inside; p's byte before and after equal p's.
-    void longestInRun(size_t p, RunMatches& run) const;
+    // Called, like find(), with p ascending.
+    void longestInRun(size_t p, RunMatches& run);
     size_t runLeft(size_t p) const { return runs_[p]; }
 
 private:
-    Match findInRuns(size_t p, int32_t head, uint32_t limit) const;
-    size_t bucket(size_t position) const;
-    bool samePrefix(size_t c, size_t p) const { return input_[c] == input_[p] && input_[c + 1] == input_[p + 1]; }
+    // A run of two or more equal bytes: its first position, and its last one that is
+    // followed by the same byte (the last that has the run's prefix).
+    struct Run {
+        uint32_t first;
+        uint32_t last;
+    };
+    Match findInRuns(size_t p, uint32_t limit);
+    size_t firstRunInWindow(size_t p);
 
     std::span<const uint8_t> input_;
-    unsigned bucketBits_;
-    std::vector<int32_t> heads_;        // per bucket: its oldest position in the window
-    std::unique_ptr<int32_t[]> next_;   // per position: the next one in its bucket
-    std::unique_ptr<uint32_t[]> runs_;  // per position: equal bytes from it on, itself included
-    size_t expired_ = 0;                // positions below this have left the window
+    std::unique_ptr<uint32_t[]> next_;    // per position: the next one in its bucket
+    std::unique_ptr<uint32_t[]> oldest_;  // per position: the oldest one in its bucket and window
+    std::unique_ptr<uint32_t[]> runs_;    // per position: equal bytes from it on, itself included
+    // The runs by byte, ascending, each byte's ending in a run that starts past every position;
+    // runHeads_ holds each byte's first run not yet wholly left behind by the window.
+    std::vector<Run> runList_;
+    std::array<uint32_t, 256> runHeads_{};
 };
