@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr uint32_t kNone = UINT32_MAX;
 constexpr uint32_t kPastEnd = UINT32_MAX;
 constexpr size_t kRunBuckets = 16;
 // Prefixes share a few buckets, as many as the input has bytes but few enough to stay in the
@@ -44,10 +43,10 @@ uint32_t longMatchLength(std::span<const uint8_t> input, size_t c, size_t p, uin
     return matchLength(input, c, p, length, limit);
 }
 
-uint16_t bucketOf(std::span<const uint8_t> input, size_t position, unsigned bits)
+// The bucket of a two-byte prefix (first byte in the low bits): a multiplicative hash.
+uint32_t hashOf(uint32_t prefix, unsigned bits)
 {
-    const uint32_t prefix = input[position] | uint32_t{input[position + 1]} << 8;
-    return static_cast<uint16_t>((prefix * 0x9E3779B1u) >> (32 - bits));
+    return (prefix * 0x9E3779B1u) >> (32 - bits);
 }
 
 uint32_t lengthLimit(std::span<const uint8_t> input, size_t p)
@@ -76,58 +75,47 @@ Match PlainSearch::find(size_t p) const
 }
 
 IndexedSearch::IndexedSearch(std::span<const uint8_t> input)
-    : input_(input),
-      next_(std::make_unique_for_overwrite<uint32_t[]>(input.size())),
-      oldest_(std::make_unique_for_overwrite<uint32_t[]>(input.size())),
-      runs_(std::make_unique_for_overwrite<uint32_t[]>(input.size()))
+    : input_(input), previous_(std::make_unique_for_overwrite<uint32_t[]>(input.size()))
 {
     const size_t count = input.size();
-    if (count == 0) return;
     const auto bits = std::clamp(static_cast<unsigned>(std::bit_width(count)), kMinBucketBits, kMaxBucketBits);
     // The buckets past the hashed ones take the positions of two equal bytes, which the runs
     // serve; their lists are never walked. Spread over a few, consecutive positions of a run
     // do not wait on each other's bucket.
-    const auto runBucket = static_cast<uint16_t>(1u << bits);
-    std::vector<uint32_t> heads(size_t{runBucket} + kRunBuckets, kNone);
-    const auto keys = std::make_unique_for_overwrite<uint16_t[]>(count);
-
-    // One pass from the end: each position links to the next one of its bucket, the last
-    // position seen in a bucket ends up its head, and run lengths count up as we go. Run starts
-    // are noted, latest first, without a branch: the data decides too randomly for one.
-    std::vector<uint32_t> starts(count / 2 + 1);
+    const uint32_t runBucket = 1u << bits;
+    std::vector<uint32_t> latest(runBucket + kRunBuckets, 0);
+    // The runs in the input's order; no more than one for every two bytes.
+    const auto runs = std::make_unique_for_overwrite<Run[]>(count / 2 + 1);
     size_t runCount = 0;
-    keys[count - 1] = runBucket;
-    next_[count - 1] = kNone;
-    runs_[count - 1] = 1;
-    uint32_t run = 1;
-    for (size_t c = count - 1; c-- > 0;) {
-        const bool sameNext = input[c] == input[c + 1];
-        starts[runCount] = static_cast<uint32_t>(c + 1);
-        runCount += !sameNext && run > 1;
-        run = sameNext ? run + 1 : 1;
-        runs_[c] = run;
-        const uint16_t key = run > 1 ? static_cast<uint16_t>(runBucket + (c & (kRunBuckets - 1))) : bucketOf(input, c, bits);
-        keys[c] = key;
-        next_[c] = heads[key];
-        heads[key] = static_cast<uint32_t>(c);
-    }
-    starts[runCount] = 0;
-    runCount += run > 1;
 
-    // One pass from the start: a position leaves the window, and its list's head moves on,
-    // exactly when the position 1024 past it arrives.
-    oldest_[count - 1] = static_cast<uint32_t>(count - 1);
+    // One pass, with arithmetic rather than conditions: the data decides too randomly for
+    // branches. A run is noted where it ends: at a position that repeats the byte before it
+    // but not the byte after.
+    uint32_t runFirst = 0;
+    uint32_t samePrevious = 0;
+    uint32_t byte = count > 0 ? input[0] : 0;
     for (size_t c = 0; c + 1 < count; ++c) {
-        if (c > kMaxDistance) {
-            const size_t leaving = c - kMaxDistance - 1;
-            heads[keys[leaving]] = next_[leaving];
-        }
-        oldest_[c] = heads[keys[c]];
+        const uint32_t after = input[c + 1];
+        const uint32_t sameNext = byte == after;
+        const auto position = static_cast<uint32_t>(c);
+        runs[runCount] = {runFirst, position - 1};
+        runCount += samePrevious & (sameNext ^ 1);
+        const uint32_t starts = sameNext & (samePrevious ^ 1);
+        runFirst ^= (runFirst ^ position) & (0u - starts);
+        samePrevious = sameNext;
+        const uint32_t hashed = hashOf(byte | after << 8, bits);
+        byte = after;
+        const uint32_t runKey = runBucket + (position & (kRunBuckets - 1));
+        const uint32_t key = hashed ^ ((hashed ^ runKey) & (0u - sameNext));
+        previous_[c] = latest[key];
+        latest[key] = position + 1;
     }
+    if (count > 0) previous_[count - 1] = 0;
+    if (samePrevious != 0) runs[runCount++] = {runFirst, static_cast<uint32_t>(count - 2)};
 
     // The runs of each byte side by side, ascending, with one past the input after them.
     std::array<uint32_t, 256> perByte{};
-    for (size_t k = 0; k < runCount; ++k) ++perByte[input[starts[k]]];
+    for (size_t k = 0; k < runCount; ++k) ++perByte[input[runs[k].first]];
     uint32_t total = 0;
     for (size_t v = 0; v < perByte.size(); ++v) {
         runHeads_[v] = total;
@@ -135,10 +123,7 @@ IndexedSearch::IndexedSearch(std::span<const uint8_t> input)
     }
     runList_.resize(total);
     std::array<uint32_t, 256> fill = runHeads_;
-    for (size_t k = runCount; k-- > 0;) {
-        const uint32_t c = starts[k];
-        runList_[fill[input[c]]++] = {c, c + runs_[c] - 2};
-    }
+    for (size_t k = 0; k < runCount; ++k) runList_[fill[input[runs[k].first]]++] = runs[k];
     for (const uint32_t place : fill) runList_[place] = {kPastEnd, kPastEnd};
 }
 
@@ -150,20 +135,24 @@ Match IndexedSearch::find(size_t p)
 
     // Local copies: the compiler cannot tell that nothing here changes the members.
     const std::span<const uint8_t> input = input_;
-    const uint32_t* const next = next_.get();
+    const uint32_t* const previous = previous_.get();
+    const size_t window = windowStart(p);
     Match best;
-    for (size_t candidate = oldest_[p]; candidate != p; candidate = next[candidate]) {
+    for (size_t link = previous[p]; link > window; link = previous[link - 1]) {
+        const size_t candidate = link - 1;
         if (input[candidate] != input[p] || input[candidate + 1] != input[p + 1]) continue;
-        // Only a candidate that also matches at the best length can be strictly longer.
-        if (best.length != 0 && input[candidate + best.length] != input[p + best.length]) continue;
+        // Only a candidate that reaches the best length can take its place.
+        if (best.length > kMinReferenceLength && input[candidate + best.length - 1] != input[p + best.length - 1]) continue;
         const uint32_t length = longMatchLength(input, candidate, p, kMinReferenceLength, limit);
-        if (length >= kMaxReferenceLength) return {kMaxReferenceLength, static_cast<uint32_t>(p - candidate)};
-        if (length > best.length) {
-            best = {length, static_cast<uint32_t>(p - candidate)};
-            if (length == limit) break;  // the input ends here: no candidate can be longer
-        }
+        if (length >= best.length) best = {length, static_cast<uint32_t>(p - candidate)};
     }
     return best;
+}
+
+uint32_t IndexedSearch::runLeft(size_t p, uint32_t cap) const
+{
+    // Bytes that equal the one after them, from p on, are the run's bytes but its last.
+    return cap <= 1 ? cap : 1 + longMatchLength(input_, p, p + 1, 0, cap - 1);
 }
 
 // The first of p's byte's runs that still has a position with its prefix inside p's window.
@@ -178,39 +167,41 @@ size_t IndexedSearch::firstRunInWindow(size_t p)
 // A prefix of two equal bytes v: its positions in the window lie in runs of v, one group of
 // consecutive positions per run, and p's own run decides each length. Of a group only two
 // positions can win: its first, the farthest, and the one whose run left equals p's, the only
-// one that can match beyond p's run. The rest are passed over whole.
+// one that can match beyond p's run. The rest are passed over whole. The loops are written
+// for few branches: which group wins is for the data to say.
 Match IndexedSearch::findInRuns(size_t p, uint32_t limit)
 {
-    const uint32_t runAtP = runs_[p];
+    const uint32_t runAtP = runLeft(p, limit);
     const size_t window = windowStart(p);
+    size_t k = firstRunInWindow(p);
     Match best;
-    // True when the search is over: a length of 63, or the longest the input allows.
-    auto consider = [&](size_t c, uint32_t length) {
-        if (length >= kMaxReferenceLength) {
-            best = {kMaxReferenceLength, static_cast<uint32_t>(p - c)};
-            return true;
+    if (runAtP >= limit) {
+        // p's run alone reaches the limit: the farthest group as long wins outright.
+        for (; runList_[k].first < p; ++k) {
+            const size_t first = std::max<size_t>(runList_[k].first, window);
+            const auto runAtFirst = static_cast<uint32_t>(runList_[k].last + 2 - first);
+            if (runAtFirst >= limit) return {limit, static_cast<uint32_t>(p - first)};
+            if (runAtFirst > best.length) best = {runAtFirst, static_cast<uint32_t>(p - first)};
         }
-        if (length <= best.length) return false;
-        best = {length, static_cast<uint32_t>(p - c)};
-        return length == limit;
-    };
-    for (size_t k = firstRunInWindow(p); runList_[k].first < p; ++k) {
+        return best;
+    }
+    for (; runList_[k].first < p; ++k) {
         const size_t first = std::max<size_t>(runList_[k].first, window);
         const auto runAtFirst = static_cast<uint32_t>(runList_[k].last + 2 - first);
-        if (runAtP >= limit) {
-            if (consider(first, std::min(runAtFirst, limit))) return best;
-            continue;
-        }
-        if (runAtFirst < runAtP) {
-            if (consider(first, runAtFirst)) return best;
-            continue;
-        }
-        if (runAtFirst > runAtP && consider(first, runAtP)) return best;
-        // The aligned position, whose run ends where p's does; only it can match past p's run,
-        // and it beats the best only by also matching at the best's length.
+        const uint32_t atFirst = std::min(runAtFirst, runAtP);
+        if (atFirst > best.length) best = {atFirst, static_cast<uint32_t>(p - first)};
+        // The aligned position, whose run ends where p's does, beats that only by also
+        // matching at the best's length; probing `first` instead keeps the read in bounds.
         const size_t aligned = first + runAtFirst - runAtP;
-        if (aligned >= p || (best.length >= runAtP && input_[aligned + best.length] != input_[p + best.length])) continue;
-        if (consider(aligned, longMatchLength(input_, aligned, p, runAtP, limit))) return best;
+        const bool exists = (runAtFirst >= runAtP) & (aligned < p);
+        const size_t probe = exists ? aligned : first;
+        if (exists & (input_[probe + best.length] == input_[p + best.length])) {
+            const uint32_t length = longMatchLength(input_, aligned, p, runAtP, limit);
+            if (length > best.length) {
+                best = {length, static_cast<uint32_t>(p - aligned)};
+                if (length == limit) return best;  // 63, or the input's end: nothing is longer
+            }
+        }
     }
     return best;
 }
@@ -222,7 +213,8 @@ Match IndexedSearch::findInRuns(size_t p, uint32_t limit)
 // position of the run its longest match: r + the largest ext(G) among runs of r bytes or more.
 void IndexedSearch::longestInRun(size_t p, RunMatches& run)
 {
-    const size_t end = p + runs_[p];
+    size_t end = p + 1;
+    while (end < input_.size() && input_[end] == input_[p]) ++end;
     run.runEnd = end;
     // The largest ext among earlier runs by their length (capped at 63), and where it was.
     uint32_t ext[kMaxReferenceLength + 1] = {};

@@ -25,12 +25,12 @@ private:
     std::span<const uint8_t> input_;
 };
 
-// Visits, in the plain scan's ascending order, only the window positions that share the
-// two-byte prefix at p: every other candidate gives a length below 2. The positions are linked
-// once, oldest first, into a list per bucket of prefixes, and each position notes where its
-// window starts in its list; a walk goes from there up to p. A prefix of two equal bytes is
-// looked up in a list of the runs of that byte instead, a run a step. find() must be called
-// with p ascending.
+// Visits only the window positions that share the two-byte prefix at p: every other candidate
+// gives a length below 2. Each position links back to the latest earlier one of its bucket of
+// prefixes, so a walk from p passes its window nearest first, and of equal lengths the one seen
+// last, the farthest, wins as in the plain scan. A prefix of two equal bytes is looked up in a
+// list of the runs of that byte instead, a run a step, farthest first. find() and
+// longestInRun() must be called with p ascending.
 class IndexedSearch {
 public:
     explicit IndexedSearch(std::span<const uint8_t> input);
@@ -45,9 +45,9 @@ public:
         Match byLeft[64];
     };
     // Fills `run` for the run that p lies inside; p's byte before and after equal p's.
-    // Called, like find(), with p ascending.
     void longestInRun(size_t p, RunMatches& run);
-    size_t runLeft(size_t p) const { return runs_[p]; }
+    // Equal bytes from p on, p's own included, counted up to `cap` (p + cap inside the input).
+    uint32_t runLeft(size_t p, uint32_t cap) const;
 
 private:
     // A run of two or more equal bytes: its first position, and its last one that is
@@ -60,9 +60,7 @@ private:
     size_t firstRunInWindow(size_t p);
 
     std::span<const uint8_t> input_;
-    std::unique_ptr<uint32_t[]> next_;    // per position: the next one in its bucket
-    std::unique_ptr<uint32_t[]> oldest_;  // per position: the oldest one in its bucket and window
-    std::unique_ptr<uint32_t[]> runs_;    // per position: equal bytes from it on, itself included
+    std::unique_ptr<uint32_t[]> previous_;  // per position: 1 + the latest earlier one of its bucket, 0 for none
     // The runs by byte, ascending, each byte's ending in a run that starts past every position;
     // runHeads_ holds each byte's first run not yet wholly left behind by the window.
     std::vector<Run> runList_;

@@ -77,7 +77,7 @@ uint32_t compressBlockOptimal(std::span<const uint8_t> input, std::span<uint8_t>
             const auto cap = static_cast<uint32_t>(std::min<size_t>(kMaxReferenceLength, count - p));
             // Inside a run every position follows from one walk over the earlier runs.
             if (p + 1 < count && input[p - 1] == input[p] && input[p] == input[p + 1]) {
-                const size_t left = search.runLeft(p);
+                const size_t left = search.runLeft(p, cap);
                 if (left >= cap) {
                     longest[p] = {cap, 1};
                     continue;
