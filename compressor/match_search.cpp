@@ -127,9 +127,8 @@ IndexedSearch::IndexedSearch(std::span<const uint8_t> input)
     for (const uint32_t place : fill) runList_[place] = {kPastEnd, kPastEnd};
 }
 
-Match IndexedSearch::find(size_t p)
+Match IndexedSearch::search(size_t p)
 {
-    if (p + kMinReferenceLength > input_.size()) return {};
     const uint32_t limit = lengthLimit(input_, p);
     if (input_[p] == input_[p + 1]) return findInRuns(p, limit);
 

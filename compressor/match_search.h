@@ -3,12 +3,15 @@
 // within the 1023 bytes before p; the plain scan is the reference for the indexed one.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
+
+#include "descompressor/block_format.h"
 
 struct Match {
     uint32_t length = 0;  // 0: no match, emit a literal
@@ -34,7 +37,13 @@ private:
 class IndexedSearch {
 public:
     explicit IndexedSearch(std::span<const uint8_t> input);
-    Match find(size_t p);
+    Match find(size_t p)
+    {
+        // Most positions of graphics have no candidate at all: those are answered here, inline.
+        if (p + kMinReferenceLength > input_.size()) return {};
+        if (input_[p] != input_[p + 1] && previous_[p] + kMaxDistance <= std::max<size_t>(p, kMaxDistance)) return {};
+        return search(p);
+    }
 
     // The longest matches inside one run of equal bytes, for a coder that needs the longest
     // match at every position. `byLeft[r]` serves every position p of the run with r bytes of
@@ -56,6 +65,7 @@ private:
         uint32_t first;
         uint32_t last;
     };
+    Match search(size_t p);
     Match findInRuns(size_t p, uint32_t limit);
     size_t firstRunInWindow(size_t p);
 
