@@ -9,7 +9,6 @@
 namespace {
 
 constexpr uint32_t kPastEnd = UINT32_MAX;
-constexpr size_t kRunBuckets = 16;
 // Prefixes share a few buckets, as many as the input has bytes but few enough to stay in the
 // first-level cache; a list thus holds other prefixes too, which the walk passes over.
 constexpr unsigned kMinBucketBits = 8;
@@ -79,11 +78,10 @@ IndexedSearch::IndexedSearch(std::span<const uint8_t> input)
 {
     const size_t count = input.size();
     const auto bits = std::clamp(static_cast<unsigned>(std::bit_width(count)), kMinBucketBits, kMaxBucketBits);
-    // The buckets past the hashed ones take the positions of two equal bytes, which the runs
-    // serve; their lists are never walked. Spread over a few, consecutive positions of a run
-    // do not wait on each other's bucket.
+    // The bucket past the hashed ones takes the positions of two equal bytes, which the runs
+    // serve; its list is never walked.
     const uint32_t runBucket = 1u << bits;
-    std::vector<uint32_t> latest(runBucket + kRunBuckets, 0);
+    std::vector<uint32_t> latest(runBucket + 1, 0);
     // The runs in the input's order; no more than one for every two bytes.
     const auto runs = std::make_unique_for_overwrite<Run[]>(count / 2 + 1);
     size_t runCount = 0;
@@ -100,13 +98,11 @@ IndexedSearch::IndexedSearch(std::span<const uint8_t> input)
         const auto position = static_cast<uint32_t>(c);
         runs[runCount] = {runFirst, position - 1};
         runCount += samePrevious & (sameNext ^ 1);
-        const uint32_t starts = sameNext & (samePrevious ^ 1);
-        runFirst ^= (runFirst ^ position) & (0u - starts);
+        runFirst = (sameNext & (samePrevious ^ 1)) != 0 ? position : runFirst;
         samePrevious = sameNext;
         const uint32_t hashed = hashOf(byte | after << 8, bits);
         byte = after;
-        const uint32_t runKey = runBucket + (position & (kRunBuckets - 1));
-        const uint32_t key = hashed ^ ((hashed ^ runKey) & (0u - sameNext));
+        const uint32_t key = sameNext ? runBucket : hashed;
         previous_[c] = latest[key];
         latest[key] = position + 1;
     }
