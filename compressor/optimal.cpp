@@ -1,20 +1,22 @@
 // Optimal parsing. A reference costs two bytes whatever its length and distance, a literal
 // one, and every eighth token opens a group with its control byte; so the fewest bytes for the
 // input from position i on depend only on i and the slot the next token takes in its group,
-// and a dynamic programme over (position, slot) finds the minimum exactly.
+// and a dynamic programme over (position, slot), from the input's end back, finds the minimum
+// exactly.
+//
+// A position's costs in the eight slots differ by one at most (a token sequence started in
+// another slot opens at most one group more), so they are kept as a base and a mask of eight
+// bits, and the eight slots are worked on at once, as bits.
 //
 // From position i every length from 2 up to the longest match there is possible (the distance
 // of the longest match serves them all). That longest reach i + length never decreases as i
-// grows, so the ends i + 2 .. reach form a sliding window. A position's costs in the eight
-// slots differ by one at most, so the window keeps its ends by their least cost (base) in a
-// small deque, and an end of the window's least base is the cheapest for every slot in which
-// one of them costs no more than that base; for the other slots any of them costs one more,
-// which nothing in the window beats.
+// grows, so the ends i + 2 .. reach form a sliding window. Its ends are kept by their base in a
+// small deque, grouped by equal base; the group of least base counts, per slot, its ends that
+// cost only the base there. That gives the cheapest end in every slot at once.
 //
-// Ties, so that one input always gives one block: on equal cost a reference beats a literal.
-// A reference ends at an end of the window's least base: the farthest that costs that base in
-// its slot, else the farthest of them. It takes the distance at which its position's longest
-// match was found.
+// Ties, so that one input always gives one block: on equal cost a reference beats a literal,
+// and a reference is the longest of least cost. It takes the distance at which its position's
+// longest match was found.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -27,34 +29,97 @@
 namespace {
 
 constexpr size_t kSlots = kTokensPerGroup;
+static_assert(kSlots == 8, "the slots of a group are the bits of a byte");
 
-// The ends of the window, ascending from front to back, with base costs that never grow
-// towards the back: the back holds the least base and, among equal ones, the farthest end.
-class WindowMinimum {
+// Bit k of the result is bit k + 1 (mod 8) of `mask`: the slot after k.
+uint8_t nextSlots(uint8_t mask)
+{
+    return static_cast<uint8_t>(mask >> 1 | mask << 7);
+}
+
+// Byte k of the result is bit k of the index: eight counters bumped at once.
+constexpr std::array<uint64_t, 256> kSpread = [] {
+    std::array<uint64_t, 256> table{};
+    for (size_t mask = 0; mask < table.size(); ++mask)
+        for (size_t bit = 0; bit < kSlots; ++bit)
+            if (mask >> bit & 1) table[mask] |= uint64_t{1} << (8 * bit);
+    return table;
+}();
+
+// Bit k of the result is set when byte k of `counters` is not 0 (each byte below 128).
+uint8_t nonZeroBytes(uint64_t counters)
+{
+    const uint64_t high = (counters + 0x7F7F7F7F7F7F7F7Full) & 0x8080808080808080ull;
+    // Every byte's flag lands on its own bit of the top byte, without carries.
+    return static_cast<uint8_t>(((high >> 7) * 0x0102040810204080ull) >> 56);
+}
+
+// The window's ends, ascending from front to back, with bases that never grow towards the
+// back, in groups of equal base. A group counts, per slot, its ends whose cost there is
+// the base itself (their bit clear).
+class EndWindow {
 public:
-    bool empty() const { return size_ == 0; }
-    size_t size() const { return size_; }
-    uint32_t at(size_t k) const { return items_[(head_ + k) % kCapacity]; }  // from the front
-    uint32_t back() const { return items_[(head_ + size_ - 1) % kCapacity]; }
-    uint32_t front() const { return items_[head_]; }
-    void popBack() { --size_; }
-    void popFront()
+    bool empty() const { return ends_.size == 0; }
+    uint32_t leastBase() const { return groups_.back().base; }
+    // The slots in which every end of least base costs one more than its base.
+    uint8_t dearSlots() const { return static_cast<uint8_t>(~nonZeroBytes(groups_.back().cheap)); }
+
+    // `position` comes in below every end; ends of a higher base can no longer be the least.
+    void enter(uint32_t position, uint32_t base, uint8_t extra)
     {
-        head_ = (head_ + 1) % kCapacity;
-        --size_;
+        while (groups_.size != 0 && groups_.front().base > base) {
+            ends_.popFront(groups_.front().size);
+            groups_.popFront(1);
+        }
+        if (groups_.size == 0 || groups_.front().base != base) groups_.pushFront({base, 0, 0});
+        Group& group = groups_.front();
+        group.cheap += kSpread[static_cast<uint8_t>(~extra)];
+        ++group.size;
+        ends_.pushFront(position);
     }
-    void pushFront(uint32_t position)
+
+    // Ends past `reach` leave, from the back.
+    void leaveAbove(size_t reach, const std::vector<uint8_t>& extra)
     {
-        head_ = (head_ + kCapacity - 1) % kCapacity;
-        items_[head_] = position;
-        ++size_;
+        while (ends_.size != 0 && ends_.back() > reach) {
+            Group& group = groups_.back();
+            group.cheap -= kSpread[static_cast<uint8_t>(~extra[ends_.back()])];
+            ends_.popBack();
+            if (--group.size == 0) groups_.popBack();
+        }
     }
 
 private:
-    static constexpr size_t kCapacity = 64;  // a window spans at most 62 positions
-    std::array<uint32_t, kCapacity> items_{};
-    size_t head_ = 0;
-    size_t size_ = 0;
+    struct Group {
+        uint32_t base;
+        uint32_t size;
+        uint64_t cheap;  // byte k: the group's ends that cost the base in slot k
+    };
+    // A ring of 64: a window spans at most 62 ends.
+    template <class T>
+    struct Ring {
+        static constexpr size_t kCapacity = 64;
+        std::array<T, kCapacity> items{};
+        size_t head = 0;
+        size_t size = 0;
+        T& front() { return items[head]; }
+        const T& back() const { return items[(head + size - 1) % kCapacity]; }
+        T& back() { return items[(head + size - 1) % kCapacity]; }
+        void pushFront(T item)
+        {
+            head = (head + kCapacity - 1) % kCapacity;
+            items[head] = item;
+            ++size;
+        }
+        void popFront(size_t count)
+        {
+            head = (head + count) % kCapacity;
+            size -= count;
+        }
+        void popBack() { --size; }
+    };
+    Ring<uint32_t> ends_;
+    Ring<Group> groups_;
 };
 
 struct PlannedTokens {
@@ -102,75 +167,73 @@ uint32_t compressBlockOptimal(std::span<const uint8_t> input, std::span<uint8_t>
     }
 
     // The fewest bytes for input[i..] when the next token takes slot k: base[i] + bit k of
-    // extra[i]. The eight slots differ by one byte at most (a token sequence started in another
-    // slot opens at most one group more), so a base and a mask of eight bits hold them all.
+    // extra[i]; bit k of useReference[i]: whether that token is a reference.
     std::vector<uint32_t> base(count + 1, 0);
     std::vector<uint8_t> extra(count + 1, 0);
-    std::vector<std::array<uint8_t, kSlots>> choice(count);  // the token's length, 0 a literal
-    auto costAt = [&](size_t j, size_t slot) { return base[j] + (extra[j] >> slot & 1u); };
-    WindowMinimum window;  // ends i + 2 .. reach, by base
-    size_t lastReach = count;
+    std::vector<uint8_t> useReference(count, 0);
+    auto reachOf = [&](size_t i) {
+        return longest[i].length >= kMinReferenceLength ? i + longest[i].length : i + 1;
+    };
+    EndWindow window;  // ends i + 2 .. reach
     for (size_t i = count - 1; i >= 1; --i) {
-        const size_t reach = longest[i].length >= kMinReferenceLength ? i + longest[i].length : i + 1;
-        if (i + 2 <= count) {
-            const auto entering = static_cast<uint32_t>(i + 2);
-            while (!window.empty() && base[window.front()] > base[entering]) window.popFront();
-            window.pushFront(entering);
-        }
-        // Inside a long match the reach stays where it was: nothing leaves the window then,
-        // unless the entering position is already past it.
-        if (reach < lastReach || i + 2 > reach)
-            while (!window.empty() && window.back() > reach) window.popBack();
-        lastReach = reach;
+        if (i + 2 <= count) window.enter(static_cast<uint32_t>(i + 2), base[i + 2], extra[i + 2]);
+        window.leaveAbove(reachOf(i), extra);
 
-        // The cheapest end per slot: the least base is the back's; a slot costs that where some
-        // end of that base has its bit clear (the farthest such), else one more (at the back).
-        std::array<uint32_t, kSlots> endCost{};
-        std::array<uint32_t, kSlots> end{};
+        // Per slot k, as bits: a literal costs 1 + the cost at i + 1 in slot k + 1, a
+        // reference 2 + the window's least cost in slot k + 1.
+        const uint32_t literalBase = 1 + base[i + 1];
+        const uint8_t literalExtra = nextSlots(extra[i + 1]);
+        uint32_t least = literalBase;
+        uint8_t over = literalExtra;
+        uint8_t references = 0;
         if (!window.empty()) {
-            const uint32_t least = base[window.back()];
-            unsigned open = 0xFF;  // slots without an end at the least cost yet
-            for (size_t k = window.size(); k-- > 0 && open != 0;) {
-                const uint32_t j = window.at(k);
-                if (base[j] != least) break;
-                unsigned found = ~extra[j] & open;
-                open &= ~found;
-                for (; found != 0; found &= found - 1) end[static_cast<size_t>(std::countr_zero(found))] = j;
-            }
-            for (size_t slot = 0; slot < kSlots; ++slot) {
-                const bool atLeast = (open >> slot & 1u) == 0;
-                endCost[slot] = least + (atLeast ? 0 : 1);
-                if (!atLeast) end[slot] = window.back();
-            }
-        }
-        std::array<uint32_t, kSlots> here{};
-        for (size_t slot = 0; slot < kSlots; ++slot) {
-            const size_t next = (slot + 1) % kSlots;
-            const uint32_t opening = slot == 0 ? 1 : 0;
-            here[slot] = opening + 1 + costAt(i + 1, next);
-            choice[i][slot] = 0;
-            if (!window.empty() && opening + 2 + endCost[next] <= here[slot]) {
-                here[slot] = opening + 2 + endCost[next];
-                choice[i][slot] = static_cast<uint8_t>(end[next] - i);
+            const uint32_t referenceBase = 2 + window.leastBase();
+            const uint8_t referenceExtra = nextSlots(window.dearSlots());
+            if (literalBase > referenceBase) {
+                // Cheaper or as cheap in every slot.
+                least = referenceBase;
+                over = referenceExtra;
+                references = 0xFF;
+            } else if (literalBase == referenceBase) {
+                least = referenceBase;
+                over = literalExtra & referenceExtra;
+                references = static_cast<uint8_t>(~referenceExtra | literalExtra);
+            } else if (literalBase + 1 == referenceBase) {
+                // As cheap where the literal costs one more and the reference does not.
+                references = static_cast<uint8_t>(literalExtra & ~referenceExtra);
             }
         }
-        const uint32_t least = *std::min_element(here.begin(), here.end());
-        base[i] = least;
-        uint8_t mask = 0;
-        for (size_t slot = 0; slot < kSlots; ++slot) mask |= static_cast<uint8_t>((here[slot] - least) << slot);
-        extra[i] = mask;
+        // Slot 0 opens a group: one byte more there.
+        if ((over | 1) != 0xFF) {
+            base[i] = least;
+            extra[i] = static_cast<uint8_t>(over | 1);  // slot 0 cost least + 1 (over's bit 0 is clear)
+        } else {
+            base[i] = least + 1;
+            extra[i] = static_cast<uint8_t>(over & 1);
+        }
+        useReference[i] = references;
     }
 
-    // The first token is a literal in slot 0; follow the choices from slot 1.
+    // The first token is a literal in slot 0; follow the choices from slot 1. A reference goes
+    // to the farthest end of least cost in the next slot.
     std::vector<Match> plan(count);
     for (size_t i = 1, slot = 1; i < count; slot = (slot + 1) % kSlots) {
-        const uint8_t length = choice[i][slot];
-        if (length == 0) {
+        if ((useReference[i] >> slot & 1) == 0) {
             ++i;
-        } else {
-            plan[i] = {length, longest[i].distance};
-            i += length;
+            continue;
         }
+        const size_t next = (slot + 1) % kSlots;
+        size_t end = reachOf(i);
+        uint32_t endCost = base[end] + (extra[end] >> next & 1);
+        for (size_t j = end; j-- > i + 2;) {
+            const uint32_t cost = base[j] + (extra[j] >> next & 1);
+            if (cost < endCost) {
+                end = j;
+                endCost = cost;
+            }
+        }
+        plan[i] = {static_cast<uint32_t>(end - i), longest[i].distance};
+        i = end;
     }
     PlannedTokens tokens{plan};
     return writeBlock(input, output, tokens);
