@@ -144,6 +144,32 @@ Match IndexedSearch::search(size_t p)
     return best;
 }
 
+Match IndexedSearch::findLongest(size_t p, Match known)
+{
+    if (p + kMinReferenceLength > input_.size()) return {};
+    const uint32_t limit = lengthLimit(input_, p);
+    if (input_[p] == input_[p + 1]) return findInRuns(p, limit);
+
+    const std::span<const uint8_t> input = input_;
+    const uint32_t* const previous = previous_.get();
+    const size_t window = windowStart(p);
+    Match best = known;
+    if (best.length >= limit) return best;
+    for (size_t link = previous[p]; link > window; link = previous[link - 1]) {
+        const size_t candidate = link - 1;
+        // Only a candidate that also matches at the best length can be longer.
+        if (input[candidate + best.length] != input[p + best.length] || input[candidate] != input[p] ||
+            input[candidate + 1] != input[p + 1])
+            continue;
+        const uint32_t length = longMatchLength(input, candidate, p, kMinReferenceLength, limit);
+        if (length > best.length) {
+            best = {length, static_cast<uint32_t>(p - candidate)};
+            if (length == limit) break;
+        }
+    }
+    return best;
+}
+
 uint32_t IndexedSearch::runLeft(size_t p, uint32_t cap) const
 {
     // Bytes that equal the one after them, from p on, are the run's bytes but its last.
@@ -211,18 +237,21 @@ void IndexedSearch::longestInRun(size_t p, RunMatches& run)
     size_t end = p + 1;
     while (end < input_.size() && input_[end] == input_[p]) ++end;
     run.runEnd = end;
-    // The largest ext among earlier runs by their length (capped at 63), and where it was.
-    uint32_t ext[kMaxReferenceLength + 1] = {};
-    uint32_t distance[kMaxReferenceLength + 1] = {};
+    // Positions from p on have at most `top` bytes left that count, so runs at least that
+    // long count as that long. The largest ext among earlier runs by that length, and where.
+    const size_t top = std::min<size_t>(kMaxReferenceLength, end - p);
+    std::array<uint32_t, kMaxReferenceLength + 1> ext;
+    std::array<uint32_t, kMaxReferenceLength + 1> distance;
+    std::fill_n(ext.begin(), top + 1, 0);
+    std::fill_n(distance.begin(), top + 1, 0);
     const uint32_t extLimit = static_cast<uint32_t>(std::min<size_t>(kMaxReferenceLength, input_.size() - end));
     for (size_t k = firstRunInWindow(p); runList_[k].first < p; ++k) {
-        // The run's whole length matters up to 63, even where the window cuts off its start.
+        // The run's whole length matters, even where the window cuts off its start.
         const size_t groupEnd = runList_[k].last + 2;
         if (groupEnd >= end || end - groupEnd > kMaxDistance) continue;
-        const size_t length = std::min<size_t>(groupEnd - runList_[k].first, kMaxReferenceLength);
+        const size_t length = std::min<size_t>(groupEnd - runList_[k].first, top);
         // Both runs end in a byte other than v; what follows them matches for `extension` bytes.
-        uint32_t extension = 0;
-        while (extension < extLimit && input_[groupEnd + extension] == input_[end + extension]) ++extension;
+        const uint32_t extension = longMatchLength(input_, groupEnd, end, 0, extLimit);
         if (extension > ext[length] || distance[length] == 0) {
             ext[length] = extension;
             distance[length] = static_cast<uint32_t>(end - groupEnd);
@@ -231,7 +260,7 @@ void IndexedSearch::longestInRun(size_t p, RunMatches& run)
     // By the run left: the best among the earlier runs at least that long, else the own run.
     uint32_t bestExt = 0;
     uint32_t bestDistance = 1;
-    for (size_t left = kMaxReferenceLength; left >= kMinReferenceLength; --left) {
+    for (size_t left = top; left >= kMinReferenceLength; --left) {
         if (distance[left] != 0 && (ext[left] > bestExt || bestDistance == 1)) {
             bestExt = ext[left];
             bestDistance = distance[left];

@@ -45,10 +45,14 @@ public:
         return search(p);
     }
 
+    // For a coder that needs only lengths: a longest match at p, of any distance, given a
+    // match `known` that holds there (length 0 for none). Called, like find(), with p ascending.
+    Match findLongest(size_t p, Match known);
+
     // The longest matches inside one run of equal bytes, for a coder that needs the longest
-    // match at every position. `byLeft[r]` serves every position p of the run with r bytes of
-    // the run left (2 <= r < 63) whose byte before is in the run too: its longest match,
-    // before the cap of the input's end, is byLeft[r].length, at byLeft[r].distance.
+    // match at every position. `byLeft[r]` serves every position of the run from p on with r
+    // bytes of the run left (2 <= r < 63): its longest match, before the cap of the input's
+    // end, is byLeft[r].length, at byLeft[r].distance.
     struct RunMatches {
         size_t runEnd = 0;
         Match byLeft[64];

@@ -60,6 +60,11 @@ uint8_t nonZeroBytes(uint64_t counters)
 class EndWindow {
 public:
     bool empty() const { return ends_.size == 0; }
+    void clear()
+    {
+        ends_.size = 0;
+        groups_.size = 0;
+    }
     uint32_t leastBase() const { return groups_.back().base; }
     // The slots in which every end of least base costs one more than its base.
     uint8_t dearSlots() const { return static_cast<uint8_t>(~nonZeroBytes(groups_.back().cheap)); }
@@ -151,18 +156,16 @@ uint32_t compressBlockOptimal(std::span<const uint8_t> input, std::span<uint8_t>
                 longest[p] = {std::min(run.byLeft[left].length, cap), run.byLeft[left].distance};
                 continue;
             }
-            // The match at p - 1 goes on at p one byte shorter; when it still reaches the cap,
-            // nothing can be longer and the search is spared (long repeats).
+            // The match at p - 1 goes on at p one byte shorter: the search looks only for longer
+            // ones, and for none when it reaches the cap (long repeats).
             const Match& before = longest[p - 1];
+            Match known;
             if (before.length > kMinReferenceLength) {
                 uint32_t length = before.length - 1;
                 while (length < cap && input[p + length] == input[p + length - before.distance]) ++length;
-                if (length == cap) {
-                    longest[p] = {length, before.distance};
-                    continue;
-                }
+                known = {length, before.distance};
             }
-            longest[p] = search.find(p);
+            longest[p] = search.findLongest(p, known);
         }
     }
 
@@ -176,8 +179,13 @@ uint32_t compressBlockOptimal(std::span<const uint8_t> input, std::span<uint8_t>
     };
     EndWindow window;  // ends i + 2 .. reach
     for (size_t i = count - 1; i >= 1; --i) {
-        if (i + 2 <= count) window.enter(static_cast<uint32_t>(i + 2), base[i + 2], extra[i + 2]);
-        window.leaveAbove(reachOf(i), extra);
+        const size_t reach = reachOf(i);
+        if (reach < i + 2) {
+            window.clear();  // no match here, and the reach only falls from here on
+        } else {
+            window.enter(static_cast<uint32_t>(i + 2), base[i + 2], extra[i + 2]);
+            window.leaveAbove(reach, extra);
+        }
 
         // Per slot k, as bits: a literal costs 1 + the cost at i + 1 in slot k + 1, a
         // reference 2 + the window's least cost in slot k + 1.
