@@ -144,9 +144,8 @@ Match IndexedSearch::search(size_t p)
     return best;
 }
 
-Match IndexedSearch::findLongest(size_t p, Match known)
+Match IndexedSearch::searchLonger(size_t p, Match known)
 {
-    if (p + kMinReferenceLength > input_.size()) return {};
     const uint32_t limit = lengthLimit(input_, p);
     if (input_[p] == input_[p + 1]) return findInRuns(p, limit);
 
@@ -245,16 +244,30 @@ void IndexedSearch::longestInRun(size_t p, RunMatches& run)
     std::fill_n(ext.begin(), top + 1, 0);
     std::fill_n(distance.begin(), top + 1, 0);
     const uint32_t extLimit = static_cast<uint32_t>(std::min<size_t>(kMaxReferenceLength, input_.size() - end));
+    // p itself, when its byte before is another, has only the earlier runs: a run with fewer
+    // bytes inside p's window than p's run matches as many, a longer one as the inner positions.
+    const size_t window = windowStart(p);
+    const size_t ownLength = end - p;
+    const uint32_t cap = lengthLimit(input_, p);
+    run.atStart = {};
     for (size_t k = firstRunInWindow(p); runList_[k].first < p; ++k) {
-        // The run's whole length matters, even where the window cuts off its start.
         const size_t groupEnd = runList_[k].last + 2;
-        if (groupEnd >= end || end - groupEnd > kMaxDistance) continue;
+        if (groupEnd >= end) continue;  // p's own run
+        const size_t inWindow = groupEnd - std::max<size_t>(runList_[k].first, window);
+        if (inWindow < ownLength && inWindow > run.atStart.length)
+            run.atStart = {static_cast<uint32_t>(std::min<size_t>(inWindow, cap)), static_cast<uint32_t>(p + inWindow - groupEnd)};
+        if (end - groupEnd > kMaxDistance) continue;
+        // The run's whole length matters, even where the window cuts off its start.
         const size_t length = std::min<size_t>(groupEnd - runList_[k].first, top);
         // Both runs end in a byte other than v; what follows them matches for `extension` bytes.
         const uint32_t extension = longMatchLength(input_, groupEnd, end, 0, extLimit);
         if (extension > ext[length] || distance[length] == 0) {
             ext[length] = extension;
             distance[length] = static_cast<uint32_t>(end - groupEnd);
+        }
+        if (inWindow >= ownLength) {
+            const size_t aligned = std::min<size_t>(ownLength + extension, cap);
+            if (aligned > run.atStart.length) run.atStart = {static_cast<uint32_t>(aligned), static_cast<uint32_t>(end - groupEnd)};
         }
     }
     // By the run left: the best among the earlier runs at least that long, else the own run.

@@ -47,7 +47,12 @@ public:
 
     // For a coder that needs only lengths: a longest match at p, of any distance, given a
     // match `known` that holds there (length 0 for none). Called, like find(), with p ascending.
-    Match findLongest(size_t p, Match known);
+    Match findLongest(size_t p, Match known)
+    {
+        if (p + kMinReferenceLength > input_.size()) return {};
+        if (input_[p] != input_[p + 1] && previous_[p] + kMaxDistance <= std::max<size_t>(p, kMaxDistance)) return known;
+        return searchLonger(p, known);
+    }
 
     // The longest matches inside one run of equal bytes, for a coder that needs the longest
     // match at every position. `byLeft[r]` serves every position of the run from p on with r
@@ -56,8 +61,9 @@ public:
     struct RunMatches {
         size_t runEnd = 0;
         Match byLeft[64];
+        Match atStart;  // p's own longest match, for a p whose byte before is another
     };
-    // Fills `run` for the run that p lies inside; p's byte before and after equal p's.
+    // Fills `run` for the run that p lies inside; p's byte after equals p's.
     void longestInRun(size_t p, RunMatches& run);
     // Equal bytes from p on, p's own included, counted up to `cap` (p + cap inside the input).
     uint32_t runLeft(size_t p, uint32_t cap) const;
@@ -70,6 +76,7 @@ private:
         uint32_t last;
     };
     Match search(size_t p);
+    Match searchLonger(size_t p, Match known);
     Match findInRuns(size_t p, uint32_t limit);
     size_t firstRunInWindow(size_t p);
 

@@ -20,7 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <vector>
+#include <memory>
 
 #include "block_writer.h"
 #include "compress.h"
@@ -84,7 +84,7 @@ public:
     }
 
     // Ends past `reach` leave, from the back.
-    void leaveAbove(size_t reach, const std::vector<uint8_t>& extra)
+    void leaveAbove(size_t reach, const uint8_t* extra)
     {
         while (ends_.size != 0 && ends_.back() > reach) {
             Group& group = groups_.back();
@@ -127,59 +127,70 @@ private:
     Ring<Group> groups_;
 };
 
-struct PlannedTokens {
-    const std::vector<Match>& plan;
-    Match find(size_t p) const { return plan[p]; }
-};
-
-}  // namespace
-
-uint32_t compressBlockOptimal(std::span<const uint8_t> input, std::span<uint8_t> output)
+// The longest match at every position but the first (any distance that gives it).
+std::unique_ptr<Match[]> longestMatches(std::span<const uint8_t> input)
 {
     const size_t count = input.size();
-    if (count == 0 || output.size() < maxBlockLength(count)) return 0;
-
-    std::vector<Match> longest(count);
-    {
-        IndexedSearch search(input);
-        IndexedSearch::RunMatches run;
-        for (size_t p = 1; p < count; ++p) {
-            const auto cap = static_cast<uint32_t>(std::min<size_t>(kMaxReferenceLength, count - p));
-            // Inside a run every position follows from one walk over the earlier runs.
-            if (p + 1 < count && input[p - 1] == input[p] && input[p] == input[p + 1]) {
-                const size_t left = search.runLeft(p, cap);
-                if (left >= cap) {
-                    longest[p] = {cap, 1};
-                    continue;
-                }
-                if (run.runEnd != p + left) search.longestInRun(p, run);
-                longest[p] = {std::min(run.byLeft[left].length, cap), run.byLeft[left].distance};
+    auto longest = std::make_unique_for_overwrite<Match[]>(count);
+    longest[0] = {};
+    IndexedSearch search(input);
+    IndexedSearch::RunMatches run;
+    for (size_t p = 1; p < count; ++p) {
+        const auto cap = static_cast<uint32_t>(std::min<size_t>(kMaxReferenceLength, count - p));
+        // In a run every position follows from one walk over the earlier runs, made at its start.
+        if (p + 1 < count && input[p] == input[p + 1]) {
+            if (input[p - 1] != input[p]) {
+                search.longestInRun(p, run);
+                longest[p] = run.atStart;
                 continue;
             }
-            // The match at p - 1 goes on at p one byte shorter: the search looks only for longer
-            // ones, and for none when it reaches the cap (long repeats).
-            const Match& before = longest[p - 1];
-            Match known;
-            if (before.length > kMinReferenceLength) {
-                uint32_t length = before.length - 1;
-                while (length < cap && input[p + length] == input[p + length - before.distance]) ++length;
-                known = {length, before.distance};
+            const size_t left = search.runLeft(p, cap);
+            if (left >= cap) {
+                longest[p] = {cap, 1};
+                continue;
             }
-            longest[p] = search.findLongest(p, known);
+            if (run.runEnd != p + left) search.longestInRun(p, run);
+            longest[p] = {std::min(run.byLeft[left].length, cap), run.byLeft[left].distance};
+            continue;
         }
+        // The match at p - 1 goes on at p one byte shorter: the search looks only for longer
+        // ones, and for none when it reaches the cap (long repeats).
+        const Match& before = longest[p - 1];
+        Match known;
+        if (before.length > kMinReferenceLength) {
+            uint32_t length = before.length - 1;
+            while (length < cap && input[p + length] == input[p + length - before.distance]) ++length;
+            known = {length, before.distance};
+        }
+        longest[p] = search.findLongest(p, known);
     }
+    return longest;
+}
 
-    // The fewest bytes for input[i..] when the next token takes slot k: base[i] + bit k of
-    // extra[i]; bit k of useReference[i]: whether that token is a reference.
-    std::vector<uint32_t> base(count + 1, 0);
-    std::vector<uint8_t> extra(count + 1, 0);
-    std::vector<uint8_t> useReference(count, 0);
-    auto reachOf = [&](size_t i) {
-        return longest[i].length >= kMinReferenceLength ? i + longest[i].length : i + 1;
-    };
+// The fewest bytes for input[i..] when the next token takes slot k: base[i] + bit k of
+// extra[i]; bit k of useReference[i] tells whether that token is a reference.
+struct Costs {
+    std::unique_ptr<uint32_t[]> base;
+    std::unique_ptr<uint8_t[]> extra;
+    std::unique_ptr<uint8_t[]> useReference;
+};
+
+size_t reachOf(const Match* longest, size_t i)
+{
+    return longest[i].length >= kMinReferenceLength ? i + longest[i].length : i + 1;
+}
+
+Costs leastCosts(size_t count, const Match* longest)
+{
+    Costs costs{std::make_unique_for_overwrite<uint32_t[]>(count + 1), std::make_unique_for_overwrite<uint8_t[]>(count + 1),
+                std::make_unique_for_overwrite<uint8_t[]>(count)};
+    uint32_t* const base = costs.base.get();
+    uint8_t* const extra = costs.extra.get();
+    base[count] = 0;  // nothing left: no token, no control byte
+    extra[count] = 0;
     EndWindow window;  // ends i + 2 .. reach
     for (size_t i = count - 1; i >= 1; --i) {
-        const size_t reach = reachOf(i);
+        const size_t reach = reachOf(longest, i);
         if (reach < i + 2) {
             window.clear();  // no match here, and the reach only falls from here on
         } else {
@@ -214,35 +225,53 @@ uint32_t compressBlockOptimal(std::span<const uint8_t> input, std::span<uint8_t>
         // Slot 0 opens a group: one byte more there.
         if ((over | 1) != 0xFF) {
             base[i] = least;
-            extra[i] = static_cast<uint8_t>(over | 1);  // slot 0 cost least + 1 (over's bit 0 is clear)
+            extra[i] = static_cast<uint8_t>(over | 1);  // slot 0 costs least + 1: over's bit 0 is clear
         } else {
             base[i] = least + 1;
             extra[i] = static_cast<uint8_t>(over & 1);
         }
-        useReference[i] = references;
+        costs.useReference[i] = references;
     }
+    return costs;
+}
 
-    // The first token is a literal in slot 0; follow the choices from slot 1. A reference goes
-    // to the farthest end of least cost in the next slot.
-    std::vector<Match> plan(count);
-    for (size_t i = 1, slot = 1; i < count; slot = (slot + 1) % kSlots) {
-        if ((useReference[i] >> slot & 1) == 0) {
-            ++i;
-            continue;
-        }
+// Gives writeBlock the chosen tokens, one a call in input order, from the second token on
+// (slot 1). A reference goes to the farthest end of least cost in the next slot.
+class ChosenTokens {
+public:
+    ChosenTokens(const Costs& costs, const Match* longest) : costs_(costs), longest_(longest) {}
+    Match find(size_t i)
+    {
+        const size_t slot = slot_;
         const size_t next = (slot + 1) % kSlots;
-        size_t end = reachOf(i);
-        uint32_t endCost = base[end] + (extra[end] >> next & 1);
+        slot_ = next;
+        if ((costs_.useReference[i] >> slot & 1) == 0) return {};
+        auto costAt = [&](size_t j) { return costs_.base[j] + (costs_.extra[j] >> next & 1); };
+        size_t end = reachOf(longest_, i);
+        uint32_t endCost = costAt(end);
         for (size_t j = end; j-- > i + 2;) {
-            const uint32_t cost = base[j] + (extra[j] >> next & 1);
-            if (cost < endCost) {
+            if (costAt(j) < endCost) {
                 end = j;
-                endCost = cost;
+                endCost = costAt(j);
             }
         }
-        plan[i] = {static_cast<uint32_t>(end - i), longest[i].distance};
-        i = end;
+        return {static_cast<uint32_t>(end - i), longest_[i].distance};
     }
-    PlannedTokens tokens{plan};
+
+private:
+    const Costs& costs_;
+    const Match* longest_;
+    size_t slot_ = 1;
+};
+
+}  // namespace
+
+uint32_t compressBlockOptimal(std::span<const uint8_t> input, std::span<uint8_t> output)
+{
+    const size_t count = input.size();
+    if (count == 0 || output.size() < maxBlockLength(count)) return 0;
+    const std::unique_ptr<Match[]> longest = longestMatches(input);
+    const Costs costs = leastCosts(count, longest.get());
+    ChosenTokens tokens(costs, longest.get());
     return writeBlock(input, output, tokens);
 }
