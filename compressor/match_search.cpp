@@ -260,7 +260,8 @@ void IndexedSearch::longestInRun(size_t p, RunMatches& run)
         // The run's whole length matters, even where the window cuts off its start.
         const size_t length = std::min<size_t>(groupEnd - runList_[k].first, top);
         // Both runs end in a byte other than v; what follows them matches for `extension` bytes.
-        const uint32_t extension = longMatchLength(input_, groupEnd, end, 0, extLimit);
+        const uint32_t extension =
+            extLimit > 0 && input_[groupEnd] == input_[end] ? longMatchLength(input_, groupEnd, end, 1, extLimit) : 0;
         if (extension > ext[length] || distance[length] == 0) {
             ext[length] = extension;
             distance[length] = static_cast<uint32_t>(end - groupEnd);
