@@ -1,10 +1,12 @@
 // Throughput and block sizes of the encoder (its two match searches, and optimal coding)
-// over a set of graphics files.
+// over a set of graphics files, and the three side by side.
 //   encoder_bench [DIRECTORY] [--benchmark_* flags]
 // DIRECTORY: every regular file in it (for example ../shared/corpus/tiles); without one, a
 // generated set of tile graphics.
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -64,6 +66,27 @@ void encodeAll(benchmark::State& state, const Files& files, Coder coder)
     state.counters["block_bytes"] = static_cast<double>(blockBytes);
 }
 
+// The three coders one after another within each iteration, so that a machine whose speed
+// drifts slows them alike: their time ratios, the figures the targets are set in.
+void sideBySide(benchmark::State& state, const Files& files)
+{
+    std::vector<uint8_t> output;
+    for (const auto& file : files) output.resize(std::max(output.size(), maxBlockLength(file.size())));
+    std::array<double, 3> seconds{};
+    for (auto _ : state) {
+        for (const Coder coder : {Coder::indexed, Coder::plain, Coder::optimal}) {
+            const auto start = std::chrono::steady_clock::now();
+            size_t blockBytes = 0;
+            for (const auto& file : files) blockBytes += encode(file, output, coder);
+            benchmark::DoNotOptimize(blockBytes);
+            seconds[static_cast<size_t>(coder)] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+    }
+    const double indexed = seconds[static_cast<size_t>(Coder::indexed)];
+    state.counters["plain_time_over_indexed"] = seconds[static_cast<size_t>(Coder::plain)] / indexed;
+    state.counters["optimal_time_over_indexed"] = seconds[static_cast<size_t>(Coder::optimal)] / indexed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -77,6 +100,7 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("encode/indexed", encodeAll, files, Coder::indexed)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("encode/plain", encodeAll, files, Coder::plain)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("encode/optimal", encodeAll, files, Coder::optimal)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("encode/side_by_side", sideBySide, files)->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
