@@ -226,6 +226,24 @@ Match IndexedSearch::findInRuns(size_t p, uint32_t limit)
     return best;
 }
 
+// A run of just two bytes, v v x with x another byte, at its start p: every earlier run of v
+// in the window has its last two bytes where they match p's two, and beyond them only those
+// followed by x go on. The farthest of the longest.
+Match IndexedSearch::pairMatch(size_t p)
+{
+    const size_t end = p + kMinReferenceLength;
+    const uint32_t extLimit = static_cast<uint32_t>(std::min<size_t>(kMaxReferenceLength, input_.size() - p)) - 2;
+    Match best;
+    for (size_t k = firstRunInWindow(p); runList_[k].first < p; ++k) {
+        const size_t groupEnd = runList_[k].last + 2;
+        const uint32_t extension =
+            extLimit > 0 && input_[groupEnd] == input_[end] ? longMatchLength(input_, groupEnd, end, 1, extLimit) : 0;
+        if (kMinReferenceLength + extension > best.length)
+            best = {kMinReferenceLength + extension, static_cast<uint32_t>(end - groupEnd)};
+    }
+    return best;
+}
+
 // Inside a run of v ending at e, a position p with r bytes left matches its own run back to
 // distance 1 for r bytes, and an earlier run G of v (ending at eG, at most 1023 before e, and
 // at least r long) for r bytes plus whatever follows both runs alike: ext(G), which does not
@@ -236,6 +254,10 @@ void IndexedSearch::longestInRun(size_t p, RunMatches& run)
     size_t end = p + 1;
     while (end < input_.size() && input_[end] == input_[p]) ++end;
     run.runEnd = end;
+    if (end - p == kMinReferenceLength && (p == 0 || input_[p - 1] != input_[p])) {
+        run.atStart = pairMatch(p);
+        return;
+    }
     // Positions from p on have at most `top` bytes left that count, so runs at least that
     // long count as that long. The largest ext among earlier runs by that length, and where.
     const size_t top = std::min<size_t>(kMaxReferenceLength, end - p);

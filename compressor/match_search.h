@@ -78,6 +78,7 @@ private:
     Match search(size_t p);
     Match searchLonger(size_t p, Match known);
     Match findInRuns(size_t p, uint32_t limit);
+    Match pairMatch(size_t p);
     size_t firstRunInWindow(size_t p);
 
     std::span<const uint8_t> input_;
