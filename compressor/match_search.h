@@ -65,8 +65,6 @@ public:
     };
     // Fills `run` for the run that p lies inside; p's byte after equals p's.
     void longestInRun(size_t p, RunMatches& run);
-    // Equal bytes from p on, p's own included, counted up to `cap` (p + cap inside the input).
-    uint32_t runLeft(size_t p, uint32_t cap) const;
 
 private:
     // A run of two or more equal bytes: its first position, and its last one that is
@@ -78,6 +76,8 @@ private:
     Match search(size_t p);
     Match searchLonger(size_t p, Match known);
     Match findInRuns(size_t p, uint32_t limit);
+    // Equal bytes from p on, p's own included, counted up to `cap` (p + cap inside the input).
+    uint32_t runLeft(size_t p, uint32_t cap) const;
     Match pairMatch(size_t p);
     size_t firstRunInWindow(size_t p);
 
