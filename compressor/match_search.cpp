@@ -132,14 +132,26 @@ Match IndexedSearch::search(size_t p)
     const std::span<const uint8_t> input = input_;
     const uint32_t* const previous = previous_.get();
     const size_t window = windowStart(p);
-    Match best;
+    // The list goes nearest first; its candidates of p's prefix are gathered, without a
+    // branch, and then weighed farthest first, so that ties need only one byte to settle.
+    std::array<uint32_t, kMaxDistance> found;
+    size_t count = 0;
     for (size_t link = previous[p]; link > window; link = previous[link - 1]) {
         const size_t candidate = link - 1;
-        if (input[candidate] != input[p] || input[candidate + 1] != input[p + 1]) continue;
-        // Only a candidate that reaches the best length can take its place.
-        if (best.length > kMinReferenceLength && input[candidate + best.length - 1] != input[p + best.length - 1]) continue;
+        found[count] = static_cast<uint32_t>(candidate);
+        count += (input[candidate] == input[p]) & (input[candidate + 1] == input[p + 1]);
+    }
+    Match best;
+    while (count-- > 0) {
+        const size_t candidate = found[count];
+        // Only a candidate that also matches at the best length can be strictly longer.
+        if (best.length != 0 && input[candidate + best.length] != input[p + best.length]) continue;
         const uint32_t length = longMatchLength(input, candidate, p, kMinReferenceLength, limit);
-        if (length >= best.length) best = {length, static_cast<uint32_t>(p - candidate)};
+        if (length >= kMaxReferenceLength) return {kMaxReferenceLength, static_cast<uint32_t>(p - candidate)};
+        if (length > best.length) {
+            best = {length, static_cast<uint32_t>(p - candidate)};
+            if (length == limit) break;  // the input ends here: no candidate can be longer
+        }
     }
     return best;
 }

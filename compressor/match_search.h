@@ -30,9 +30,9 @@ private:
 
 // Visits only the window positions that share the two-byte prefix at p: every other candidate
 // gives a length below 2. Each position links back to the latest earlier one of its bucket of
-// prefixes, so a walk from p passes its window nearest first, and of equal lengths the one seen
-// last, the farthest, wins as in the plain scan. A prefix of two equal bytes is looked up in a
-// list of the runs of that byte instead, a run a step, farthest first. find() and
+// prefixes; a walk from p gathers its window's candidates, nearest first, and weighs them in the
+// plain scan's order, farthest first. A prefix of two equal bytes is looked up in a list of the
+// runs of that byte instead, a run a step, farthest first. find(), findLongest() and
 // longestInRun() must be called with p ascending.
 class IndexedSearch {
 public:
