@@ -37,11 +37,10 @@ private:
 class IndexedSearch {
 public:
     explicit IndexedSearch(std::span<const uint8_t> input);
+    // Most positions of graphics have no candidate at all: those are answered here, inline.
     Match find(size_t p)
     {
-        // Most positions of graphics have no candidate at all: those are answered here, inline.
-        if (p + kMinReferenceLength > input_.size()) return {};
-        if (input_[p] != input_[p + 1] && previous_[p] + kMaxDistance <= std::max<size_t>(p, kMaxDistance)) return {};
+        if (p + kMinReferenceLength > input_.size() || withoutCandidates(p)) return {};
         return search(p);
     }
 
@@ -50,8 +49,7 @@ public:
     Match findLongest(size_t p, Match known)
     {
         if (p + kMinReferenceLength > input_.size()) return {};
-        if (input_[p] != input_[p + 1] && previous_[p] + kMaxDistance <= std::max<size_t>(p, kMaxDistance)) return known;
-        return searchLonger(p, known);
+        return withoutCandidates(p) ? known : searchLonger(p, known);
     }
 
     // The longest matches inside one run of equal bytes, for a coder that needs the longest
@@ -73,6 +71,11 @@ private:
         uint32_t first;
         uint32_t last;
     };
+    // p's prefix is of two bytes that differ, and no other position of its bucket lies in p's window.
+    bool withoutCandidates(size_t p) const
+    {
+        return input_[p] != input_[p + 1] && previous_[p] + kMaxDistance <= std::max<size_t>(p, kMaxDistance);
+    }
     Match search(size_t p);
     Match searchLonger(size_t p, Match known);
     Match findInRuns(size_t p, uint32_t limit);
