@@ -9,6 +9,9 @@
 namespace {
 
 constexpr uint32_t kPastEnd = UINT32_MAX;
+// Buckets of a run's byte and the byte after it.
+constexpr unsigned kFollowerBits = 10;
+constexpr size_t kFollowerBuckets = size_t{1} << kFollowerBits;
 // Prefixes share a few buckets, as many as the input has bytes but few enough to stay in the
 // first-level cache; a list thus holds other prefixes too, which the walk passes over.
 constexpr unsigned kMinBucketBits = 8;
@@ -48,6 +51,11 @@ uint32_t hashOf(uint32_t prefix, unsigned bits)
     return (prefix * 0x9E3779B1u) >> (32 - bits);
 }
 
+uint32_t followerBucket(uint8_t value, uint8_t after)
+{
+    return (uint32_t{value} << 8 | after) * 0x9E3779B1u >> (32 - kFollowerBits);
+}
+
 uint32_t lengthLimit(std::span<const uint8_t> input, size_t p)
 {
     return static_cast<uint32_t>(std::min<size_t>(kMaxReferenceLength, input.size() - p));
@@ -73,7 +81,7 @@ Match PlainSearch::find(size_t p) const
     return best;
 }
 
-IndexedSearch::IndexedSearch(std::span<const uint8_t> input)
+IndexedSearch::IndexedSearch(std::span<const uint8_t> input, bool listByFollower)
     : input_(input), previous_(std::make_unique_for_overwrite<uint32_t[]>(input.size()))
 {
     const size_t count = input.size();
@@ -121,6 +129,29 @@ IndexedSearch::IndexedSearch(std::span<const uint8_t> input)
     std::array<uint32_t, 256> fill = runHeads_;
     for (size_t k = 0; k < runCount; ++k) runList_[fill[input[runs[k].first]]++] = runs[k];
     for (const uint32_t place : fill) runList_[place] = {kPastEnd, kPastEnd};
+    if (listByFollower) listRunsByFollower({runs.get(), runCount});
+}
+
+// The runs again, by bucket of their byte and the byte after them, ascending; a run at the
+// input's end has no byte after it and is left out.
+void IndexedSearch::listRunsByFollower(std::span<const Run> runs)
+{
+    const size_t count = input_.size();
+    auto keyOf = [&](const Run& run) { return followerBucket(input_[run.first], input_[run.last + 2]); };
+    std::vector<uint32_t> perBucket(kFollowerBuckets, 0);
+    for (const Run& run : runs)
+        if (run.last + 2 < count) ++perBucket[keyOf(run)];
+    followerHeads_.resize(kFollowerBuckets);
+    uint32_t total = 0;
+    for (size_t bucket = 0; bucket < kFollowerBuckets; ++bucket) {
+        followerHeads_[bucket] = total;
+        total += perBucket[bucket] + 1;
+    }
+    followerList_.resize(total);
+    std::vector<uint32_t> fill = followerHeads_;
+    for (const Run& run : runs)
+        if (run.last + 2 < count) followerList_[fill[keyOf(run)]++] = run;
+    for (const uint32_t place : fill) followerList_[place] = {kPastEnd, kPastEnd};
 }
 
 Match IndexedSearch::search(size_t p)
@@ -139,7 +170,7 @@ Match IndexedSearch::search(size_t p)
     for (size_t link = previous[p]; link > window; link = previous[link - 1]) {
         const size_t candidate = link - 1;
         found[count] = static_cast<uint32_t>(candidate);
-        count += (input[candidate] == input[p]) & (input[candidate + 1] == input[p + 1]);
+        count += static_cast<size_t>(input[candidate] == input[p]) & static_cast<size_t>(input[candidate + 1] == input[p + 1]);
     }
     Match best;
     while (count-- > 0) {
@@ -238,24 +269,6 @@ Match IndexedSearch::findInRuns(size_t p, uint32_t limit)
     return best;
 }
 
-// A run of just two bytes, v v x with x another byte, at its start p: every earlier run of v
-// in the window has its last two bytes where they match p's two, and beyond them only those
-// followed by x go on. The farthest of the longest.
-Match IndexedSearch::pairMatch(size_t p)
-{
-    const size_t end = p + kMinReferenceLength;
-    const uint32_t extLimit = static_cast<uint32_t>(std::min<size_t>(kMaxReferenceLength, input_.size() - p)) - 2;
-    Match best;
-    for (size_t k = firstRunInWindow(p); runList_[k].first < p; ++k) {
-        const size_t groupEnd = runList_[k].last + 2;
-        const uint32_t extension =
-            extLimit > 0 && input_[groupEnd] == input_[end] ? longMatchLength(input_, groupEnd, end, 1, extLimit) : 0;
-        if (kMinReferenceLength + extension > best.length)
-            best = {kMinReferenceLength + extension, static_cast<uint32_t>(end - groupEnd)};
-    }
-    return best;
-}
-
 // Inside a run of v ending at e, a position p with r bytes left matches its own run back to
 // distance 1 for r bytes, and an earlier run G of v (ending at eG, at most 1023 before e, and
 // at least r long) for r bytes plus whatever follows both runs alike: ext(G), which does not
@@ -263,13 +276,10 @@ Match IndexedSearch::pairMatch(size_t p)
 // position of the run its longest match: r + the largest ext(G) among runs of r bytes or more.
 void IndexedSearch::longestInRun(size_t p, RunMatches& run)
 {
+    const uint8_t value = input_[p];
     size_t end = p + 1;
-    while (end < input_.size() && input_[end] == input_[p]) ++end;
+    while (end < input_.size() && input_[end] == value) ++end;
     run.runEnd = end;
-    if (end - p == kMinReferenceLength && (p == 0 || input_[p - 1] != input_[p])) {
-        run.atStart = pairMatch(p);
-        return;
-    }
     // Positions from p on have at most `top` bytes left that count, so runs at least that
     // long count as that long. The largest ext among earlier runs by that length, and where.
     const size_t top = std::min<size_t>(kMaxReferenceLength, end - p);
@@ -284,32 +294,46 @@ void IndexedSearch::longestInRun(size_t p, RunMatches& run)
     const size_t ownLength = end - p;
     const uint32_t cap = lengthLimit(input_, p);
     run.atStart = {};
-    for (size_t k = firstRunInWindow(p); runList_[k].first < p; ++k) {
+    // Only runs followed by the byte after p's run match past their end (ext > 0).
+    if (extLimit > 0) {
+        const uint8_t after = input_[end];
+        const uint32_t bucket = followerBucket(value, after);
+        uint32_t& head = followerHeads_[bucket];
+        while (followerList_[head].last < window) ++head;
+        for (size_t k = head; followerList_[k].first < p; ++k) {
+            const Run& group = followerList_[k];
+            const size_t groupEnd = group.last + 2;
+            // Another pair of bytes in the bucket, or p's own run.
+            if (input_[group.first] != value || input_[groupEnd] != after || groupEnd >= end) continue;
+            const size_t inWindow = groupEnd - std::max<size_t>(group.first, window);
+            const uint32_t extension = longMatchLength(input_, groupEnd, end, 1, extLimit);
+            const Match atStart = inWindow < ownLength
+                                      ? Match{static_cast<uint32_t>(std::min<size_t>(inWindow, cap)), static_cast<uint32_t>(p + inWindow - groupEnd)}
+                                      : Match{static_cast<uint32_t>(std::min<size_t>(ownLength + extension, cap)), static_cast<uint32_t>(end - groupEnd)};
+            if (atStart.length > run.atStart.length) run.atStart = atStart;
+            if (end - groupEnd > kMaxDistance) continue;
+            // The run's whole length matters, even where the window cuts off its start.
+            const size_t length = std::min<size_t>(groupEnd - group.first, top);
+            if (extension > ext[length]) {
+                ext[length] = extension;
+                distance[length] = static_cast<uint32_t>(end - groupEnd);
+            }
+        }
+    }
+    // Without more, p matches as many bytes of the longest run inside its window, up to its own run's.
+    const auto reachable = static_cast<uint32_t>(std::min<size_t>(ownLength, cap));
+    for (size_t k = firstRunInWindow(p); run.atStart.length < reachable && runList_[k].first < p; ++k) {
         const size_t groupEnd = runList_[k].last + 2;
         if (groupEnd >= end) continue;  // p's own run
-        const size_t inWindow = groupEnd - std::max<size_t>(runList_[k].first, window);
-        if (inWindow < ownLength && inWindow > run.atStart.length)
-            run.atStart = {static_cast<uint32_t>(std::min<size_t>(inWindow, cap)), static_cast<uint32_t>(p + inWindow - groupEnd)};
-        if (end - groupEnd > kMaxDistance) continue;
-        // The run's whole length matters, even where the window cuts off its start.
-        const size_t length = std::min<size_t>(groupEnd - runList_[k].first, top);
-        // Both runs end in a byte other than v; what follows them matches for `extension` bytes.
-        const uint32_t extension =
-            extLimit > 0 && input_[groupEnd] == input_[end] ? longMatchLength(input_, groupEnd, end, 1, extLimit) : 0;
-        if (extension > ext[length] || distance[length] == 0) {
-            ext[length] = extension;
-            distance[length] = static_cast<uint32_t>(end - groupEnd);
-        }
-        if (inWindow >= ownLength) {
-            const size_t aligned = std::min<size_t>(ownLength + extension, cap);
-            if (aligned > run.atStart.length) run.atStart = {static_cast<uint32_t>(aligned), static_cast<uint32_t>(end - groupEnd)};
-        }
+        const size_t start = std::max<size_t>(runList_[k].first, window);
+        const auto length = static_cast<uint32_t>(std::min<size_t>(groupEnd - start, reachable));
+        if (length > run.atStart.length) run.atStart = {length, static_cast<uint32_t>(p - start)};
     }
     // By the run left: the best among the earlier runs at least that long, else the own run.
     uint32_t bestExt = 0;
     uint32_t bestDistance = 1;
     for (size_t left = top; left >= kMinReferenceLength; --left) {
-        if (distance[left] != 0 && (ext[left] > bestExt || bestDistance == 1)) {
+        if (ext[left] > bestExt) {
             bestExt = ext[left];
             bestDistance = distance[left];
         }

@@ -36,7 +36,8 @@ private:
 // longestInRun() must be called with p ascending.
 class IndexedSearch {
 public:
-    explicit IndexedSearch(std::span<const uint8_t> input);
+    // `listByFollower`: also list the runs by the byte after them, for longestInRun().
+    explicit IndexedSearch(std::span<const uint8_t> input, bool listByFollower = false);
     // Most positions of graphics have no candidate at all: those are answered here, inline.
     Match find(size_t p)
     {
@@ -81,7 +82,7 @@ private:
     Match findInRuns(size_t p, uint32_t limit);
     // Equal bytes from p on, p's own included, counted up to `cap` (p + cap inside the input).
     uint32_t runLeft(size_t p, uint32_t cap) const;
-    Match pairMatch(size_t p);
+    void listRunsByFollower(std::span<const Run> runs);
     size_t firstRunInWindow(size_t p);
 
     std::span<const uint8_t> input_;
@@ -90,4 +91,7 @@ private:
     // runHeads_ holds each byte's first run not yet wholly left behind by the window.
     std::vector<Run> runList_;
     std::array<uint32_t, 256> runHeads_{};
+    // The same runs by bucket of their byte and the byte after them, when asked for.
+    std::vector<Run> followerList_;
+    std::vector<uint32_t> followerHeads_;
 };

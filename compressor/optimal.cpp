@@ -133,7 +133,7 @@ std::unique_ptr<Match[]> longestMatches(std::span<const uint8_t> input)
     const size_t count = input.size();
     auto longest = std::make_unique_for_overwrite<Match[]>(count);
     longest[0] = {};
-    IndexedSearch search(input);
+    IndexedSearch search(input, true);
     IndexedSearch::RunMatches run;
     for (size_t p = 1; p < count; ++p) {
         const auto cap = static_cast<uint32_t>(std::min<size_t>(kMaxReferenceLength, count - p));
