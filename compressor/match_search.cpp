@@ -277,16 +277,15 @@ Match IndexedSearch::findInRuns(size_t p, uint32_t limit)
 void IndexedSearch::longestInRun(size_t p, RunMatches& run)
 {
     const uint8_t value = input_[p];
-    size_t end = p + 1;
-    while (end < input_.size() && input_[end] == value) ++end;
+    // Bytes that equal the one after them, from p on, are the run's bytes but its last.
+    const size_t end = p + 1 + longMatchLength(input_, p, p + 1, 0, static_cast<uint32_t>(input_.size() - p - 1));
     run.runEnd = end;
     // Positions from p on have at most `top` bytes left that count, so runs at least that
     // long count as that long. The largest ext among earlier runs by that length, and where.
     const size_t top = std::min<size_t>(kMaxReferenceLength, end - p);
     std::array<uint32_t, kMaxReferenceLength + 1> ext;
-    std::array<uint32_t, kMaxReferenceLength + 1> distance;
+    std::array<uint32_t, kMaxReferenceLength + 1> distance;  // read only where ext is set
     std::fill_n(ext.begin(), top + 1, 0);
-    std::fill_n(distance.begin(), top + 1, 0);
     const uint32_t extLimit = static_cast<uint32_t>(std::min<size_t>(kMaxReferenceLength, input_.size() - end));
     // p itself, when its byte before is another, has only the earlier runs: a run with fewer
     // bytes inside p's window than p's run matches as many, a longer one as the inner positions.
