@@ -272,7 +272,8 @@ Match IndexedSearch::findInRuns(size_t p, uint32_t limit)
 // Inside a run of v ending at e, a position p with r bytes left matches its own run back to
 // distance 1 for r bytes, and an earlier run G of v (ending at eG, at most 1023 before e, and
 // at least r long) for r bytes plus whatever follows both runs alike: ext(G), which does not
-// depend on r. Nothing else matches longer. So one walk over the earlier runs gives every
+// depend on r, and is 0 unless G is followed by the byte that follows the run. Nothing else
+// matches longer. So one walk over the earlier runs of v with that follower gives every
 // position of the run its longest match: r + the largest ext(G) among runs of r bytes or more.
 void IndexedSearch::longestInRun(size_t p, RunMatches& run)
 {

@@ -62,7 +62,8 @@ public:
         Match byLeft[64];
         Match atStart;  // p's own longest match, for a p whose byte before is another
     };
-    // Fills `run` for the run that p lies inside; p's byte after equals p's.
+    // Fills `run` for the run that p lies inside; p's byte after equals p's. Needs an index
+    // made with `listByFollower`.
     void longestInRun(size_t p, RunMatches& run);
 
 private:
