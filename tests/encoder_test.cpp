@@ -226,18 +226,20 @@ TEST(Encoder, CorpusFilesDecodeBackAndBothSearchesAgree)
 namespace {
 
 // The fewest bytes of any block that decodes to `input`, found by trying every token at
-// every position: literals, and references of each length that some distance can copy.
+// every position: literals, and references of each length that some distance can copy (a
+// distance that copies a length copies every shorter one too).
 size_t exhaustiveMinimum(const Bytes& input)
 {
     const size_t n = input.size();
-    auto copyable = [&](size_t i, size_t length) {
-        for (size_t d = 1; d <= std::min<size_t>(i, 1023); ++d) {
+    std::vector<size_t> longestCopy(n, 0);
+    for (size_t i = 1; i < n; ++i) {
+        const size_t cap = std::min<size_t>(63, n - i);
+        for (size_t d = 1; d <= std::min<size_t>(i, 1023) && longestCopy[i] < cap; ++d) {
             size_t k = 0;
-            while (k < length && input[i - d + k] == input[i + k]) ++k;
-            if (k == length) return true;
+            while (k < cap && input[i - d + k] == input[i + k]) ++k;
+            longestCopy[i] = std::max(longestCopy[i], k);
         }
-        return false;
-    };
+    }
     // best[i][k]: fewest bytes for input[i..] with k tokens already in the current group.
     std::vector<std::array<size_t, 8>> best(n + 1);
     best[n].fill(0);
@@ -245,8 +247,8 @@ size_t exhaustiveMinimum(const Bytes& input)
         for (size_t k = 0; k < 8; ++k) {
             const size_t opening = k == 0 ? 1 : 0;
             size_t cost = opening + 1 + best[i + 1][(k + 1) % 8];
-            for (size_t length = 2; i > 0 && length <= std::min<size_t>(63, n - i); ++length)
-                if (copyable(i, length)) cost = std::min(cost, opening + 2 + best[i + length][(k + 1) % 8]);
+            for (size_t length = 2; length <= longestCopy[i]; ++length)
+                cost = std::min(cost, opening + 2 + best[i + length][(k + 1) % 8]);
             best[i][k] = cost;
         }
     }
@@ -271,6 +273,35 @@ TEST(OptimalEncoder, MatchesAnExhaustiveSearchOnSmallInputs)
         for (uint8_t& b : input) b = static_cast<uint8_t>('a' + random() % alphabet);
         const Bytes block = compressOptimal(input);
         SCOPED_TRACE(std::string(input.begin(), input.end()));
+        expectRoundTrip(input, block);
+        EXPECT_EQ(block.size(), exhaustiveMinimum(input));
+    }
+}
+
+// Past the window and the cap, where runs of one byte are cut by the window's start and
+// runs are told apart by the byte after them.
+TEST(OptimalEncoder, MatchesTheMinimumOnLongerInputs)
+{
+    std::mt19937 random(7);
+    std::vector<Bytes> inputs;
+    for (const unsigned longest : {3u, 9u, 70u}) {
+        Bytes runs;  // runs of zeros of random lengths, each followed by one of a few bytes
+        while (runs.size() < 2600) {
+            runs.insert(runs.end(), 1 + random() % longest, 0);
+            runs.push_back(static_cast<uint8_t>(1 + random() % 3));
+        }
+        inputs.push_back(runs);
+    }
+    for (const size_t period : {1021u, 1023u, 1025u}) {
+        Bytes repeated(period);
+        for (uint8_t& b : repeated) b = static_cast<uint8_t>(random() % 4 == 0 ? 0 : random() % 6);
+        while (repeated.size() < 2400) repeated.push_back(repeated[repeated.size() - period] ^ (random() % 97 == 0));
+        inputs.push_back(repeated);
+    }
+    inputs.push_back(tileGraphics(3, 2048));
+    for (const Bytes& input : inputs) {
+        SCOPED_TRACE(testing::Message() << "input of " << input.size() << " bytes");
+        const Bytes block = compressOptimal(input);
         expectRoundTrip(input, block);
         EXPECT_EQ(block.size(), exhaustiveMinimum(input));
     }
