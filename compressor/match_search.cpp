@@ -53,7 +53,7 @@ uint32_t hashOf(uint32_t prefix, unsigned bits)
 
 uint32_t followerBucket(uint8_t value, uint8_t after)
 {
-    return (uint32_t{value} << 8 | after) * 0x9E3779B1u >> (32 - kFollowerBits);
+    return hashOf(uint32_t{value} << 8 | after, kFollowerBits);
 }
 
 uint32_t lengthLimit(std::span<const uint8_t> input, size_t p)
@@ -117,41 +117,39 @@ IndexedSearch::IndexedSearch(std::span<const uint8_t> input, bool listByFollower
     if (count > 0) previous_[count - 1] = 0;
     if (samePrevious != 0) runs[runCount++] = {runFirst, static_cast<uint32_t>(count - 2)};
 
-    // The runs of each byte side by side, ascending, with one past the input after them.
-    std::array<uint32_t, 256> perByte{};
-    for (size_t k = 0; k < runCount; ++k) ++perByte[input[runs[k].first]];
-    uint32_t total = 0;
-    for (size_t v = 0; v < perByte.size(); ++v) {
-        runHeads_[v] = total;
-        total += perByte[v] + 1;
-    }
-    runList_.resize(total);
-    std::array<uint32_t, 256> fill = runHeads_;
-    for (size_t k = 0; k < runCount; ++k) runList_[fill[input[runs[k].first]]++] = runs[k];
-    for (const uint32_t place : fill) runList_[place] = {kPastEnd, kPastEnd};
-    if (listByFollower) listRunsByFollower({runs.get(), runCount});
+    // The runs of each byte side by side.
+    const std::span<const Run> found(runs.get(), runCount);
+    listRuns(found, runHeads_, runList_, [&](const Run& run) { return input[run.first]; });
+    if (!listByFollower) return;
+    // Again by bucket of their byte and the byte after them; a run at the input's end has no
+    // byte after it and is left out.
+    followerHeads_.resize(kFollowerBuckets);
+    listRuns(found, followerHeads_, followerList_, [&](const Run& run) {
+        return run.last + 2 < count ? followerBucket(input[run.first], input[run.last + 2]) : kFollowerBuckets;
+    });
 }
 
-// The runs again, by bucket of their byte and the byte after them, ascending; a run at the
-// input's end has no byte after it and is left out.
-void IndexedSearch::listRunsByFollower(std::span<const Run> runs)
+// Sorts `runs` (in the input's order) into one list per key, each ascending and ending in a
+// run that starts past every position; heads[key] is where its list starts. A key of
+// heads.size() leaves a run out.
+template <class KeyOf>
+void IndexedSearch::listRuns(std::span<const Run> runs, std::span<uint32_t> heads, std::vector<Run>& list, KeyOf keyOf)
 {
-    const size_t count = input_.size();
-    auto keyOf = [&](const Run& run) { return followerBucket(input_[run.first], input_[run.last + 2]); };
-    std::vector<uint32_t> perBucket(kFollowerBuckets, 0);
-    for (const Run& run : runs)
-        if (run.last + 2 < count) ++perBucket[keyOf(run)];
-    followerHeads_.resize(kFollowerBuckets);
+    std::vector<uint32_t> perKey(heads.size() + 1, 0);
+    for (const Run& run : runs) ++perKey[keyOf(run)];
     uint32_t total = 0;
-    for (size_t bucket = 0; bucket < kFollowerBuckets; ++bucket) {
-        followerHeads_[bucket] = total;
-        total += perBucket[bucket] + 1;
+    for (size_t key = 0; key < heads.size(); ++key) {
+        heads[key] = total;
+        total += perKey[key] + 1;
     }
-    followerList_.resize(total);
-    std::vector<uint32_t> fill = followerHeads_;
-    for (const Run& run : runs)
-        if (run.last + 2 < count) followerList_[fill[keyOf(run)]++] = run;
-    for (const uint32_t place : fill) followerList_[place] = {kPastEnd, kPastEnd};
+    list.resize(total);
+    std::vector<uint32_t> fill(heads.begin(), heads.end());
+    fill.push_back(0);  // the left-out runs' place, never filled
+    for (const Run& run : runs) {
+        const size_t key = keyOf(run);
+        if (key < heads.size()) list[fill[key]++] = run;
+    }
+    for (size_t key = 0; key < heads.size(); ++key) list[fill[key]] = {kPastEnd, kPastEnd};
 }
 
 Match IndexedSearch::search(size_t p)
@@ -218,13 +216,18 @@ uint32_t IndexedSearch::runLeft(size_t p, uint32_t cap) const
     return cap <= 1 ? cap : 1 + longMatchLength(input_, p, p + 1, 0, cap - 1);
 }
 
+// The first run of a list that still has a position with its prefix inside `window` on;
+// the window only moves forward, and so does the list's head.
+size_t IndexedSearch::firstInWindow(const std::vector<Run>& list, uint32_t& head, size_t window)
+{
+    while (list[head].last < window) ++head;
+    return head;
+}
+
 // The first of p's byte's runs that still has a position with its prefix inside p's window.
 size_t IndexedSearch::firstRunInWindow(size_t p)
 {
-    const size_t window = windowStart(p);
-    uint32_t& head = runHeads_[input_[p]];
-    while (runList_[head].last < window) ++head;
-    return head;
+    return firstInWindow(runList_, runHeads_[input_[p]], windowStart(p));
 }
 
 // A prefix of two equal bytes v: its positions in the window lie in runs of v, one group of
@@ -278,8 +281,7 @@ Match IndexedSearch::findInRuns(size_t p, uint32_t limit)
 void IndexedSearch::longestInRun(size_t p, RunMatches& run)
 {
     const uint8_t value = input_[p];
-    // Bytes that equal the one after them, from p on, are the run's bytes but its last.
-    const size_t end = p + 1 + longMatchLength(input_, p, p + 1, 0, static_cast<uint32_t>(input_.size() - p - 1));
+    const size_t end = p + runLeft(p, static_cast<uint32_t>(input_.size() - p));
     run.runEnd = end;
     // Positions from p on have at most `top` bytes left that count, so runs at least that
     // long count as that long. The largest ext among earlier runs by that length, and where.
@@ -297,10 +299,8 @@ void IndexedSearch::longestInRun(size_t p, RunMatches& run)
     // Only runs followed by the byte after p's run match past their end (ext > 0).
     if (extLimit > 0) {
         const uint8_t after = input_[end];
-        const uint32_t bucket = followerBucket(value, after);
-        uint32_t& head = followerHeads_[bucket];
-        while (followerList_[head].last < window) ++head;
-        for (size_t k = head; followerList_[k].first < p; ++k) {
+        const size_t first = firstInWindow(followerList_, followerHeads_[followerBucket(value, after)], window);
+        for (size_t k = first; followerList_[k].first < p; ++k) {
             const Run& group = followerList_[k];
             const size_t groupEnd = group.last + 2;
             // Another pair of bytes in the bucket, or p's own run.

@@ -83,7 +83,9 @@ private:
     Match findInRuns(size_t p, uint32_t limit);
     // Equal bytes from p on, p's own included, counted up to `cap` (p + cap inside the input).
     uint32_t runLeft(size_t p, uint32_t cap) const;
-    void listRunsByFollower(std::span<const Run> runs);
+    template <class KeyOf>
+    static void listRuns(std::span<const Run> runs, std::span<uint32_t> heads, std::vector<Run>& list, KeyOf keyOf);
+    static size_t firstInWindow(const std::vector<Run>& list, uint32_t& head, size_t window);
     size_t firstRunInWindow(size_t p);
 
     std::span<const uint8_t> input_;
