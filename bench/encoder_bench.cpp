@@ -35,6 +35,14 @@ Files loadFiles(int argc, char** argv)
     return files;
 }
 
+// An output area that holds the largest block of any of the files.
+std::vector<uint8_t> outputArea(const Files& files)
+{
+    size_t size = 0;
+    for (const auto& file : files) size = std::max(size, maxBlockLength(file.size()));
+    return std::vector<uint8_t>(size);
+}
+
 enum class Coder { indexed, plain, optimal };
 
 uint32_t encode(const std::vector<uint8_t>& file, std::vector<uint8_t>& output, Coder coder)
@@ -50,11 +58,8 @@ void encodeAll(benchmark::State& state, const Files& files, Coder coder)
 {
     size_t inputBytes = 0;
     size_t blockBytes = 0;
-    std::vector<uint8_t> output;
-    for (const auto& file : files) {
-        inputBytes += file.size();
-        output.resize(std::max(output.size(), maxBlockLength(file.size())));
-    }
+    std::vector<uint8_t> output = outputArea(files);
+    for (const auto& file : files) inputBytes += file.size();
     for (auto _ : state) {
         blockBytes = 0;
         for (const auto& file : files) blockBytes += encode(file, output, coder);
@@ -70,8 +75,7 @@ void encodeAll(benchmark::State& state, const Files& files, Coder coder)
 // drifts slows them alike: their time ratios, the figures the targets are set in.
 void sideBySide(benchmark::State& state, const Files& files)
 {
-    std::vector<uint8_t> output;
-    for (const auto& file : files) output.resize(std::max(output.size(), maxBlockLength(file.size())));
+    std::vector<uint8_t> output = outputArea(files);
     std::array<double, 3> seconds{};
     for (auto _ : state) {
         for (const Coder coder : {Coder::indexed, Coder::plain, Coder::optimal}) {
