@@ -1,12 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <functional>
-
-#ifndef _WIN32
-#include <sys/resource.h>
-#endif
 
 #include "compressor/compress.h"
 #include "descompressor/graphics_table.h"
@@ -318,15 +313,7 @@ TEST_F(Insertion, ReplacementKeepsPermissionsAndAFailedWriteLeavesTheRom)
     // Files may not grow past 1 MiB: writing the new 1.5 MiB image fails half way.
     const Bytes before = readBytes("rom.smc");
     writeBytes(graphicsPath(0x86fa01), Bytes(600, 0x42));
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = 0x100000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const Outcome run = insert({});
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    const Outcome run = underFileSizeLimit(0x100000, [] { return insert({}); });
 
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output, expected(0xD0000, {0}).output.substr(0, run.output.size() - 17) + "Erro de escrita.\n");

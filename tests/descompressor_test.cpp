@@ -1,11 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
-
-#ifndef _WIN32
-#include <sys/resource.h>
-#endif
 
 #include "descompressor/graphics_table.h"
 #include "romlib/console.h"
@@ -253,15 +248,7 @@ TEST_F(Extraction, MessagesFollowTheTerminalEncoding)
 TEST_F(Extraction, AGraphicsFileThatCannotBeWrittenWholeStopsTheRun)
 {
     // Files may not grow past 100 bytes: the log's two lines fit, the first graphics file not.
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = 100;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const Outcome run = extract({"-i", "rom.smc"});
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    const Outcome run = underFileSizeLimit(100, [] { return extract({"-i", "rom.smc"}); });
 
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output, kBanner + checksumLine() + "Erro de escrita de " + graphicsPath(0x86fa01) + "\n");

@@ -1,8 +1,13 @@
 #include "workspace.h"
 
+#include <csignal>
 #include <fstream>
 #include <random>
 #include <sstream>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 #include "compressor/insert.h"
 #include "descompressor/extract.h"
@@ -50,6 +55,29 @@ Outcome insert(const std::vector<std::string>& arguments)
     const int status = runCompressor(args, out);
     return {status, out.str()};
 }
+
+#ifndef _WIN32
+Outcome underFileSizeLimit(uint64_t bytes, const std::function<Outcome()>& run)
+{
+    rlimit saved{};
+    if (getrlimit(RLIMIT_FSIZE, &saved) != 0) {
+        ADD_FAILURE() << "getrlimit failed";
+        return {-1, ""};
+    }
+    rlimit limited = saved;
+    limited.rlim_cur = bytes;
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    if (setrlimit(RLIMIT_FSIZE, &limited) != 0) {
+        std::signal(SIGXFSZ, previousHandler);
+        ADD_FAILURE() << "setrlimit failed";
+        return {-1, ""};
+    }
+    const Outcome outcome = run();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    return outcome;
+}
+#endif
 
 Bytes readBytes(const fs::path& path)
 {

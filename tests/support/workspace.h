@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,12 @@ struct Outcome {
 Outcome extract(const std::vector<std::string>& arguments, const std::string& answer = "");
 // Runs the inserting program with the arguments after its name.
 Outcome insert(const std::vector<std::string>& arguments);
+
+#ifndef _WIN32  // Windows has no file-size limit to set
+// Runs `run` with files unable to grow past `bytes` (a write beyond fails, without a signal),
+// then lifts the limit again. A limit that cannot be set fails the test.
+Outcome underFileSizeLimit(uint64_t bytes, const std::function<Outcome()>& run);
+#endif
 
 Bytes readBytes(const std::filesystem::path& path);
 std::string readText(const std::filesystem::path& path);
