@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "compressor/compress.h"
-#include "romlib/file_io.h"
-#include "tools/rom_builder.h"
+#include "compress.h"
+#include "file_io.h"
+#include "rom_builder.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "descompressor/block_format.h"
+#include "block_format.h"
 #include "match_search.h"
 
 // `tokens.find(p)` gives the token at input position p: length 0 a literal, else a reference

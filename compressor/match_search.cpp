@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "descompressor/block_format.h"
+#include "block_format.h"
 
 namespace {
 

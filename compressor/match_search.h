@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "descompressor/block_format.h"
+#include "block_format.h"
 
 struct Match {
     uint32_t length = 0;  // 0: no match, emit a literal

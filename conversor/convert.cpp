@@ -7,21 +7,27 @@
 #include <optional>
 #include <vector>
 
+#include "console.h"
+#include "file_io.h"
+#include "messages.h"
+#include "options.h"
 #include "palette.h"
 #include "png_io.h"
-#include "romlib/console.h"
-#include "romlib/file_io.h"
 #include "tiles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kBanner = "Conversor v1.0";
-constexpr std::string_view kUsage = "Uso:\nconversor [-b 2|4|8] [-l TILES_POR_LINHA] [-p PALETA] ARQUIVO...\n";
-constexpr std::string_view kWritten = "Gravado: %s\n";
-constexpr std::string_view kRefused = "Recusado: ";
-constexpr std::string_view kBadPalette = "Paleta [%s] ilegível ou com menos de %u cores.";
+using namespace conversor_messages;
+
+constexpr std::string_view kProgram = "conversor";
+constexpr Option kOptions[] = {
+    {"-b", 1, "[-b 2|4|8]"},
+    {"-l", 1, "[-l TILES_POR_LINHA]"},
+    {"-p", 1, "[-p PALETA]"},
+};
+constexpr std::string_view kOperands = "ARQUIVO...";
 // Text chunks that let a converted image come back as the very file it was made from.
 constexpr const char* kDepthKey = "snes-bpp";
 constexpr const char* kLengthKey = "snes-length";
@@ -45,21 +51,15 @@ std::optional<Number> parseNumber(std::string_view text)
     return value;
 }
 
-bool parseArguments(std::span<const std::string> args, Options& options)
+// The options' values; false when one is not what its option takes.
+bool readOptions(const Arguments& arguments, Options& options)
 {
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const bool takesValue = arg == "-b" || arg == "-l" || arg == "-p";
-        if (!takesValue) {
-            options.files.push_back(arg);
-            continue;
-        }
-        if (i + 1 >= args.size()) return false;
-        const std::string& value = args[++i];
-        if (arg == "-b") {
+    for (const Arguments::Given& given : arguments.options) {
+        const std::string& value = given.values[0];
+        if (given.option->name == "-b") {
             options.depth = parseNumber<unsigned>(value);
             if (!options.depth || !isTileDepth(*options.depth)) return false;
-        } else if (arg == "-l") {
+        } else if (given.option->name == "-l") {
             const auto perRow = parseNumber<size_t>(value);
             if (!perRow || *perRow == 0 || *perRow > kMaxTilesPerRow) return false;
             options.tilesPerRow = *perRow;
@@ -67,6 +67,7 @@ bool parseArguments(std::span<const std::string> args, Options& options)
             options.palettePath = value;
         }
     }
+    options.files = arguments.operands;
     return !options.files.empty();
 }
 
@@ -92,18 +93,14 @@ private:
     std::map<unsigned, std::optional<std::vector<Rgb>>> cache_;
 };
 
-// Each conversion gives the reason it refused the file, as console text, or nothing once the
-// target is written.
-using Refusal = std::optional<std::string>;
-
-Refusal binToPng(const fs::path& source, const fs::path& target, const Options& options, Palettes& palettes)
+Status binToPng(const fs::path& source, const fs::path& target, const Options& options, Palettes& palettes)
 {
     std::vector<uint8_t> bytes;
-    if (!readWholeFile(source, bytes)) return formatText("não foi possível ler o arquivo");
-    if (bytes.empty()) return formatText("arquivo vazio");
+    if (!readWholeFile(source, bytes)) return Failure(kUnreadable);
+    if (bytes.empty()) return Failure(kEmptyFile);
     const unsigned depth = options.depth.value_or(kDefaultDepth);
     const std::vector<Rgb>* palette = palettes.forDepth(depth);
-    if (!palette) return formatText(kBadPalette, palettes.path().c_str(), 1u << depth);
+    if (!palette) return Failure(kBadPalette, palettes.path(), 1u << depth);
 
     PixelSheet sheet = tilesToSheet(bytes, depth, options.tilesPerRow);
     PngImage image;
@@ -117,25 +114,25 @@ Refusal binToPng(const fs::path& source, const fs::path& target, const Options& 
     if (!writeIndexedPng(target, image, depth)) {
         std::error_code error;
         fs::remove(target, error);
-        return formatText("não foi possível gravar %s", target.string().c_str());
+        return Failure(kWriteFailed, target.string());
     }
-    return std::nullopt;
+    return {};
 }
 
-Refusal pngToBin(const fs::path& source, const fs::path& target, const Options& options, Palettes& palettes)
+Status pngToBin(const fs::path& source, const fs::path& target, const Options& options, Palettes& palettes)
 {
-    PngImage image;
-    std::string error;
-    if (!readPng(source, image, error)) return localText(error);
+    Result<PngImage> read = readPng(source);
+    if (!read.ok()) return read.failure();
+    const PngImage& image = *read;
     if (image.width == 0 || image.height == 0 || image.width % kTileSide != 0 || image.height % kTileSide != 0)
-        return formatText("o tamanho %zux%zu não é de tiles inteiros de 8x8", image.width, image.height);
+        return Failure(kNotWholeTiles, image.width, image.height);
 
     unsigned depth = kDefaultDepth;
     if (options.depth) {
         depth = *options.depth;
     } else if (const auto recorded = image.texts.find(kDepthKey); recorded != image.texts.end()) {
         const auto parsed = parseNumber<unsigned>(recorded->second);
-        if (!parsed || !isTileDepth(*parsed)) return formatText("profundidade [%s] inválida no PNG", recorded->second.c_str());
+        if (!parsed || !isTileDepth(*parsed)) return Failure(kBadDepth, recorded->second);
         depth = *parsed;
     }
     const unsigned colours = 1u << depth;
@@ -144,7 +141,7 @@ Refusal pngToBin(const fs::path& source, const fs::path& target, const Options& 
     if (const auto recorded = image.texts.find(kLengthKey); recorded != image.texts.end()) {
         const auto parsed = parseNumber<size_t>(recorded->second);
         if (!parsed || *parsed == 0 || *parsed > capacity)
-            return formatText("comprimento [%s] inválido para esta imagem", recorded->second.c_str());
+            return Failure(kBadLength, recorded->second);
         length = *parsed;
     }
 
@@ -155,25 +152,23 @@ Refusal pngToBin(const fs::path& source, const fs::path& target, const Options& 
     if (image.indexed) {
         for (size_t i = 0; i < sheet.indices.size(); ++i) {
             if (image.pixels[i] >= colours)
-                return formatText("o pixel (%zu,%zu) tem o índice %u, além das %u cores", i % image.width,
-                                  i / image.width, static_cast<unsigned>(image.pixels[i]), colours);
+                return Failure(kIndexTooHigh, i % image.width, i / image.width, unsigned{image.pixels[i]}, colours);
             sheet.indices[i] = image.pixels[i];
         }
     } else {
         const std::vector<Rgb>* palette = palettes.forDepth(depth);
-        if (!palette) return formatText(kBadPalette, palettes.path().c_str(), colours);
+        if (!palette) return Failure(kBadPalette, palettes.path(), colours);
         for (size_t i = 0; i < sheet.indices.size(); ++i) {
             const Rgb colour{image.pixels[3 * i], image.pixels[3 * i + 1], image.pixels[3 * i + 2]};
             const auto match = std::find(palette->begin(), palette->end(), colour);
             if (match == palette->end())
-                return formatText("o pixel (%zu,%zu) tem a cor #%02x%02x%02x, que não está na paleta", i % image.width,
-                                  i / image.width, static_cast<unsigned>(colour[0]), static_cast<unsigned>(colour[1]),
-                                  static_cast<unsigned>(colour[2]));
+                return Failure(kColourNotInPalette, i % image.width, i / image.width, unsigned{colour[0]},
+                               unsigned{colour[1]}, unsigned{colour[2]});
             sheet.indices[i] = static_cast<uint8_t>(match - palette->begin());
         }
     }
-    if (!writeWholeFile(target, sheetToTiles(sheet, depth, length))) return formatText("não foi possível gravar %s", target.string().c_str());
-    return std::nullopt;
+    if (!writeWholeFile(target, sheetToTiles(sheet, depth, length))) return Failure(kWriteFailed, target.string());
+    return {};
 }
 
 std::string lowerExtension(const fs::path& path)
@@ -187,9 +182,12 @@ std::string lowerExtension(const fs::path& path)
 int convert(std::span<const std::string> args, std::ostream& out)
 {
     beginProgram(out, kBanner);
+    const std::string usage = usageText(kProgram, kOptions, kOperands);
+    const Result<Arguments> arguments = parseArguments(kOptions, args);
+    if (printUsageIfAsked(arguments, usage, out)) return arguments.ok() ? 0 : 1;
     Options options;
-    if (!parseArguments(args, options)) {
-        printLine(out, kUsage);
+    if (!readOptions(*arguments, options)) {
+        printLine(out, kUsageText, usage);
         return 1;
     }
     Palettes palettes(options.palettePath);
@@ -198,19 +196,21 @@ int convert(std::span<const std::string> args, std::ostream& out)
         const fs::path source = file;
         const std::string extension = lowerExtension(source);
         fs::path target = source;
-        Refusal refusal;
+        Status converted;
         if (extension == ".bin") {
-            refusal = binToPng(source, target.replace_extension(".png"), options, palettes);
+            converted = binToPng(source, target.replace_extension(".png"), options, palettes);
         } else if (extension == ".png") {
-            refusal = pngToBin(source, target.replace_extension(".bin"), options, palettes);
+            converted = pngToBin(source, target.replace_extension(".bin"), options, palettes);
         } else {
-            refusal = formatText("extensão desconhecida (use .bin ou .png)");
+            converted = Failure(kUnknownExtension);
         }
-        if (refusal) {
-            out << localText(kRefused) << file << ": " << *refusal << '\n';
+        if (!converted.ok()) {
+            print(out, kRefused, file);
+            print(out, converted.failure());
+            out << '\n';
             status = 1;
         } else {
-            print(out, kWritten, target.string().c_str());
+            print(out, kWritten, target.string());
         }
     }
     return status;

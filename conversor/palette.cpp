@@ -1,6 +1,6 @@
 #include "palette.h"
 
-#include "romlib/file_io.h"
+#include "file_io.h"
 
 std::vector<Rgb> greyRamp(unsigned colours)
 {

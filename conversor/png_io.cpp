@@ -7,10 +7,14 @@
 #include <memory>
 #include <string>
 
+#include "messages.h"
+
 // libpng reports errors by longjmp to the setjmp of the calling function; the functions
 // below create every object with a destructor before that point, so the jump skips none.
 
 namespace {
+
+using namespace conversor_messages;
 
 constexpr png_uint_32 kMaxSide = 16384;
 constexpr size_t kMaxPixels = size_t{1} << 24;
@@ -94,18 +98,13 @@ bool writeIndexedPng(const std::filesystem::path& path, const PngImage& image, u
     return std::fflush(file.get()) == 0 && std::fclose(file.release()) == 0;
 }
 
-bool readPng(const std::filesystem::path& path, PngImage& image, std::string& error)
+Result<PngImage> readPng(const std::filesystem::path& path)
 {
     File file = openFile(path, "rb");
-    if (!file) {
-        error = "não foi possível ler o arquivo";
-        return false;
-    }
+    if (!file) return Failure(kUnreadable);
     png_byte signature[8] = {};
-    if (std::fread(signature, 1, sizeof signature, file.get()) != sizeof signature || png_sig_cmp(signature, 0, 8) != 0) {
-        error = "não é um PNG";
-        return false;
-    }
+    if (std::fread(signature, 1, sizeof signature, file.get()) != sizeof signature || png_sig_cmp(signature, 0, 8) != 0)
+        return Failure(kNotPng);
     png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, jumpOnError, ignoreWarning, nullptr,
                                                 boundedMalloc, boundedFree);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -113,13 +112,11 @@ bool readPng(const std::filesystem::path& path, PngImage& image, std::string& er
     PngImage result;
     if (!info) {
         png_destroy_read_struct(&png, nullptr, nullptr);
-        error = "memória insuficiente";
-        return false;
+        return Failure(kPngOutOfMemory);
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
-        error = "PNG danificado";
-        return false;
+        return Failure(kPngDamaged);
     }
     png_init_io(png, file.get());
     png_set_sig_bytes(png, 8);
@@ -133,8 +130,7 @@ bool readPng(const std::filesystem::path& path, PngImage& image, std::string& er
     const png_uint_32 height = png_get_image_height(png, info);
     if (size_t{width} * height > kMaxPixels) {
         png_destroy_read_struct(&png, &info, nullptr);
-        error = "imagem grande demais (" + std::to_string(width) + "x" + std::to_string(height) + ")";
-        return false;
+        return Failure(kPngTooLarge, unsigned{width}, unsigned{height});
     }
     const int colourType = png_get_color_type(png, info);
     result.width = width;
@@ -167,6 +163,5 @@ bool readPng(const std::filesystem::path& path, PngImage& image, std::string& er
     for (int i = 0; i < textCount; ++i)
         if (texts[i].key && texts[i].text) result.texts[texts[i].key] = texts[i].text;
     png_destroy_read_struct(&png, &info, nullptr);
-    image = std::move(result);
-    return true;
+    return result;
 }

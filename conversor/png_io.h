@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "message.h"
+
 using Rgb = std::array<uint8_t, 3>;
 
 struct PngImage {
@@ -23,5 +25,5 @@ struct PngImage {
 bool writeIndexedPng(const std::filesystem::path& path, const PngImage& image, unsigned bitDepth);
 
 // Reads any PNG: palette images keep their indices, every other colour type becomes RGB
-// (alpha dropped, 16-bit channels cut to 8). False, with `error` set, when it cannot.
-bool readPng(const std::filesystem::path& path, PngImage& image, std::string& error);
+// (alpha dropped, 16-bit channels cut to 8). Fails with the reason when it cannot.
+Result<PngImage> readPng(const std::filesystem::path& path);

@@ -1,7 +1,7 @@
 #include "decompress.h"
 
 #include "block_format.h"
-#include "romlib/rom.h"
+#include "rom.h"
 
 DecodeResult decodeBlock(std::span<const uint8_t> block, uint32_t declaredSize, std::span<uint8_t> output)
 {

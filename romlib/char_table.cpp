@@ -47,7 +47,7 @@ int Rom::loadTable(std::ostream& out)
 {
     std::vector<uint8_t> bytes;
     if (!readWholeFile(tablePath, bytes)) {
-        print(out, kOpenFileError, tablePath.c_str());
+        print(out, kOpenFileError, tablePath);
         return 1;
     }
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());

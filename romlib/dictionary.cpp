@@ -41,7 +41,7 @@ int Rom::loadDictionary(std::ostream& out)
 {
     std::vector<uint8_t> bytes;
     if (!readWholeFile(dictionaryPath, bytes)) {
-        print(out, kOpenFileError, dictionaryPath.c_str());
+        print(out, kOpenFileError, dictionaryPath);
         return 1;
     }
     TextLines lines({reinterpret_cast<const char*>(bytes.data()), bytes.size()});

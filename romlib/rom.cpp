@@ -13,8 +13,8 @@ struct HeaderLayout {
     uint8_t marks[2];
 };
 constexpr HeaderLayout kHeaderLayouts[] = {
-    {0x7FC0, {0x20, 0x30}},  // LoROM, tested first
-    {0xFFC0, {0x21, 0x31}},  // HiROM
+    {kLoRomHeaderOffset, {0x20, 0x30}},  // LoROM, tested first
+    {kHiRomHeaderOffset, {0x21, 0x31}},  // HiROM
 };
 
 }  // namespace
@@ -40,12 +40,12 @@ int Rom::load(std::ostream& out)
 {
     std::vector<uint8_t> bytes;
     if (!readWholeFile(path, bytes, static_cast<uintmax_t>(std::numeric_limits<int32_t>::max()))) {
-        print(out, kOpenFileError, path.c_str());
+        print(out, kOpenFileError, path);
         return 1;
     }
     image = std::move(bytes);
     fileSize = static_cast<int32_t>(image.size());
-    hasCopierHeader = (image.size() & (kRomSizeUnit - 1)) != 0;
+    hasCopierHeader = hasCopierHeaderForSize(image.size());
     cursor = headerBase();
     parseHeader(out);
     return 0;
@@ -55,7 +55,7 @@ void Rom::parseHeader(std::ostream& out)
 {
     const std::optional<size_t> found = findInternalHeader(image, hasCopierHeader);
     if (!found) {
-        printLine(out, "Rom inválida!");
+        printLine(out, kInvalidRom);
         return;
     }
     const uint8_t* header = image.data() + *found;
@@ -63,8 +63,8 @@ void Rom::parseHeader(std::ostream& out)
     title[kTitleLength] = '\0';
     mapMode = header[kMapModeField];
     version = header[kVersionField];
-    checksumComplement = header[kComplementField] | header[kComplementField + 1] << 8;
-    checksum = header[kChecksumField] | header[kChecksumField + 1] << 8;
+    checksumComplement = load16(image, *found + kComplementField);
+    checksum = load16(image, *found + kChecksumField);
 }
 
 uint8_t Rom::readByte()

@@ -10,25 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "layout.h"
+#include "message.h"
+
 // Flags of Rom::seek and Rom::tell; the lowest flag present decides.
 using AddressMode = uint32_t;
 inline constexpr AddressMode ADDR_PC = 1;     // ROM-data offset
 inline constexpr AddressMode ADDR_HIROM = 2;  // HiROM bus address
 inline constexpr AddressMode ADDR_LOROM = 4;  // LoROM bus address
 
-// A file whose size is not a multiple of this carries a copier header.
-inline constexpr uint32_t kRomSizeUnit = 0x8000;
-inline constexpr uint32_t kCopierHeaderSize = 512;
-inline constexpr size_t kTitleLength = 21;
-// Fields of the 32-byte internal header, from its first byte.
-inline constexpr size_t kInternalHeaderSize = 32;
-inline constexpr size_t kMapModeField = 0x15;
-inline constexpr size_t kVersionField = 0x1B;
-inline constexpr size_t kComplementField = 0x1C;
-inline constexpr size_t kChecksumField = 0x1E;
-
 // What every load of a file names when the file cannot be read.
-inline constexpr const char* kOpenFileError = "Erro ao abrir arquivo [%s]\n";
+inline constexpr Message<std::string> kOpenFileError = "Erro ao abrir arquivo [%s]\n";
+inline constexpr Message<> kInvalidRom = "Rom inválida!";
 
 // LoROM bus address -> ROM-data offset; bank bit 23 and address bit 15 are ignored.
 uint32_t loRomToPc(uint32_t address);

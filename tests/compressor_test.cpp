@@ -3,13 +3,14 @@
 #include <filesystem>
 #include <functional>
 
-#include "compressor/compress.h"
-#include "descompressor/graphics_table.h"
-#include "romlib/checksum.h"
-#include "romlib/console.h"
-#include "romlib/rom.h"
+#include "compress.h"
+#include "graphics_table.h"
+#include "checksum.h"
+#include "console.h"
+#include "extraction_log.h"
+#include "rom.h"
 #include "support/workspace.h"
-#include "tools/rom_builder.h"
+#include "rom_builder.h"
 
 namespace fs = std::filesystem;
 
@@ -54,7 +55,7 @@ protected:
             e.pointers.push_back(pcToLoRom(base + static_cast<uint32_t>(e.region.size())) - 0x800000);
             e.region.insert(e.region.end(), block.begin(), block.end());
             const auto posBuff = static_cast<uint32_t>(e.region.size());
-            e.output += formatText("posBuff: %06x [%06x]\n", pcToLoRom(base + posBuff), posBuff);
+            e.output += formatted("posBuff: %06x [%06x]\n", pcToLoRom(base + posBuff), posBuff);
         }
         if (header) e.output += "Rom com Header\n";
         e.output += kSuccess;
@@ -147,7 +148,7 @@ TEST_F(Insertion, LogVariantsThatReadTheSame)
                               "  grafico_86FA06.bin\textra fields\r\n"
                               "grafico_86fa01.bin\r\n";  // the same entry again: packed twice, later wins
     fs::rename("rom.smc", "my rom.smc");
-    const std::string upperCase = std::string("arquivos") + kPathSeparator + "grafico_86FA06.bin";
+    const std::string upperCase = graphicsFilePath("grafico_86FA06.bin").string();
 #ifndef _WIN32  // on Windows names that differ in case only are one file already
     fs::rename(graphicsPath(0x86fa06), upperCase);
 #endif
@@ -180,8 +181,8 @@ TEST_F(Insertion, RegionExactlyFullIsAcceptedOneByteLessIsNot)
 {
     const Expected e = expected(0xD0000, allEntries());
     const Bytes before = readBytes("rom.smc");
-    const std::string size = formatText("%x", static_cast<unsigned>(e.region.size()));
-    const std::string smaller = formatText("%x", static_cast<unsigned>(e.region.size() - 1));
+    const std::string size = formatted("%x", static_cast<unsigned>(e.region.size()));
+    const std::string smaller = formatted("%x", static_cast<unsigned>(e.region.size() - 1));
 
     Outcome run = insert({"-p", "d0000", smaller});
     EXPECT_EQ(run.status, 1);
@@ -249,7 +250,7 @@ TEST_F(Insertion, FailuresLeaveTheRomUnchanged)
     const std::string firstProgress = expected(0xD0000, {0}).output.substr(kBanner.size());
     const std::string firstLine = firstProgress.substr(0, firstProgress.find('\n') + 1);
     const auto firstLength = static_cast<uint32_t>(compress(readBytes(graphicsPath(0x86fa01))).size());
-    const std::string copyOfFirst = std::string("arquivos") + kPathSeparator + "grafico_ffffff.bin";
+    const std::string copyOfFirst = graphicsFilePath("grafico_ffffff.bin").string();
     struct Case {
         const char* what;
         std::string log;  // empty: no log.txt
@@ -278,8 +279,8 @@ TEST_F(Insertion, FailuresLeaveTheRomUnchanged)
          firstLine + "log.txt, linha 3: a entrada ffffff fica fora da ROM.\n",
          [&] { fs::copy_file(graphicsPath(0x86fa01), copyOfFirst, fs::copy_options::overwrite_existing); }},
         {"a region over the table", logHead(1) + entry, {"-p", "37900", "10000"},
-         formatText("posBuff: %06x [%06x]\n", pcToLoRom(0x37900 + firstLength), firstLength) +
-             formatText("A regi\xc3\xa3o 037900-%06x cobre o ponteiro da entrada 86fa01 (log.txt, linha 3).\n",
+         formatted("posBuff: %06x [%06x]\n", pcToLoRom(0x37900 + firstLength), firstLength) +
+             formatted("A regi\xe3o 037900-%06x cobre o ponteiro da entrada 86fa01 (log.txt, linha 3).\n",
                         0x37900 + firstLength - 1)},
         {"a missing ROM", "sumiu.smc\n1\n" + entry, {}, firstLine + "Rom [sumiu.smc] n\xe3o encontrada."},
     };
@@ -392,7 +393,7 @@ TEST_F(Insertion, ChecksumOptionRewritesOnlyTheHeaderPair)
         EXPECT_EQ(checksum ^ complement, 0xFFFF);
         EXPECT_EQ(romChecksum(std::span(with).subspan(c.copierHeader ? 512 : 0)), checksum)
             << "a valid pair sums like the pair it replaces";
-        EXPECT_NE(run.output.find(formatText("checksum: %04x\n", checksum)), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(formatted("checksum: %04x\n", checksum)), std::string::npos) << run.output;
     }
 }
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "romlib/console.h"
+#include "console.h"
 
 namespace {
 
@@ -41,7 +41,10 @@ TEST(Console, MessagesLeaveAsWindows1252OrUtf8)
 {
     setConsoleEncoding(TextEncoding::windows1252);
     EXPECT_EQ(localText("Arquivo não encontrado."), "Arquivo n\xe3o encontrado.");
-    EXPECT_EQ(formatText("Você [%s] %06x", "caminho/ç", 0xabcU), "Voc\xea [caminho/ç] 000abc");
+    static constexpr Message<std::string, unsigned> kSample = "Você [%s] %06x";
+    std::ostringstream out;
+    print(out, kSample, "caminho", 0xabcU);
+    EXPECT_EQ(out.str(), "Voc\xea [caminho] 000abc");
     setConsoleEncoding(TextEncoding::utf8);
     EXPECT_EQ(localText("Compressão"), "Compressão");
     setConsoleEncoding(TextEncoding::windows1252);

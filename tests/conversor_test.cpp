@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <sstream>
 
-#include "conversor/convert.h"
-#include "conversor/palette.h"
-#include "conversor/png_io.h"
-#include "conversor/tiles.h"
+#include "convert.h"
+#include "palette.h"
+#include "png_io.h"
+#include "tiles.h"
 #include "support/workspace.h"
 
 namespace fs = std::filesystem;
@@ -91,10 +91,9 @@ void writeTrueColour(const fs::path& path, size_t width, size_t height, const st
 
 PngImage readImage(const fs::path& path)
 {
-    PngImage image;
-    std::string error;
-    EXPECT_TRUE(readPng(path, image, error)) << error;
-    return image;
+    Result<PngImage> image = readPng(path);
+    EXPECT_TRUE(image.ok()) << image.failure().text();
+    return image.ok() ? *image : PngImage{};
 }
 
 const std::string kBanner = "Conversor v1.0\n";

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "descompressor/decompress.h"
-#include "romlib/rom.h"
+#include "decompress.h"
+#include "rom.h"
 #include "support/workspace.h"
 
 namespace {

@@ -2,11 +2,11 @@
 
 #include <filesystem>
 
-#include "descompressor/graphics_table.h"
-#include "romlib/console.h"
-#include "romlib/rom.h"
+#include "graphics_table.h"
+#include "console.h"
+#include "rom.h"
 #include "support/workspace.h"
-#include "tools/rom_builder.h"
+#include "rom_builder.h"
 
 namespace fs = std::filesystem;
 
@@ -30,7 +30,7 @@ protected:
         Rom rom;
         rom.image = game_.image;
         rom.parseHeader();
-        return formatText("checksum: %x\n", static_cast<unsigned>(rom.checksum));
+        return formatted("checksum: %x\n", static_cast<unsigned>(rom.checksum));
     }
 
     void expectNothingWritten() const
@@ -59,7 +59,7 @@ TEST_F(Extraction, WritesEveryGraphicsFileAndTheLog)
         const uint32_t pointer = game_.pointers[index];
         const uint32_t length = game_.blockLengths[index];
         EXPECT_EQ(readBytes(graphicsPath(address)), game_.graphics[index]) << std::hex << address;
-        EXPECT_EQ(log[2 + index], formatText("grafico_%06x.bin %06x %04x %06x", address, pointer, length,
+        EXPECT_EQ(log[2 + index], formatted("grafico_%06x.bin %06x %04x %06x", address, pointer, length,
                                              loRomToPc(pointer + length)));
     }
     EXPECT_EQ(log[2].substr(0, 18), "grafico_86fa01.bin");

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <random>
 
-#include "compressor/compress.h"
-#include "descompressor/decompress.h"
+#include "compress.h"
+#include "decompress.h"
 #include "support/workspace.h"
-#include "tools/rom_builder.h"
+#include "rom_builder.h"
 
 namespace {
 

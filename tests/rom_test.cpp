@@ -4,10 +4,10 @@
 #include <random>
 #include <sstream>
 
-#include "romlib/checksum.h"
-#include "romlib/rom.h"
+#include "checksum.h"
+#include "rom.h"
 #include "support/workspace.h"
-#include "tools/rom_builder.h"
+#include "rom_builder.h"
 
 namespace {
 

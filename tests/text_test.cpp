@@ -2,10 +2,10 @@
 
 #include <sstream>
 
-#include "romlib/console.h"
-#include "romlib/rom.h"
+#include "console.h"
+#include "rom.h"
 #include "support/workspace.h"
-#include "tools/rom_builder.h"
+#include "rom_builder.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ TEST_F(Text, CharacterTableFiles)
     for (const Case& c : cases) EXPECT_EQ(tableOf(c.file), c.entries) << c.what;
 
     std::string many;
-    for (int i = 0; i < 300; ++i) many += formatText("%x=%c\n", i, 'a' + i % 26);
+    for (int i = 0; i < 300; ++i) many += formatted("%x=%c\n", i, 'a' + i % 26);
     const Entries first256 = tableOf(many);
     ASSERT_EQ(first256.size(), 256u) << "entries after the 256th are ignored";
     EXPECT_EQ(first256.back(), (std::pair<int, char>{0xFF, 'a' + 255 % 26}));

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "rom_builder.h"
-#include "romlib/file_io.h"
+#include "file_io.h"
 
 namespace {
 

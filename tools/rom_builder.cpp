@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "compressor/compress.h"
-#include "descompressor/graphics_table.h"
-#include "romlib/checksum.h"
-#include "romlib/rom.h"
+#include "compress.h"
+#include "graphics_table.h"
+#include "checksum.h"
+#include "rom.h"
 
 namespace {
 
@@ -39,21 +39,15 @@ void writeInternalHeader(std::vector<uint8_t>& rom, std::string_view title, uint
     header[0x16] = 0x02;  // ROM, RAM and battery
     header[0x17] = 0x0B;  // 2 MiB class
     header[kVersionField] = 0x00;
-    const auto complement = static_cast<uint16_t>(checksum ^ 0xFFFF);
-    header[kComplementField] = static_cast<uint8_t>(complement);
-    header[kComplementField + 1] = static_cast<uint8_t>(complement >> 8);
-    header[kChecksumField] = static_cast<uint8_t>(checksum);
-    header[kChecksumField + 1] = static_cast<uint8_t>(checksum >> 8);
+    store16(rom, headerOffset + kComplementField, checksum ^ 0xFFFFu);
+    store16(rom, headerOffset + kChecksumField, checksum);
 }
 
 void writeTableEntry(std::vector<uint8_t>& rom, uint32_t index, uint32_t pointer, uint16_t declaredSize)
 {
-    uint8_t* entry = rom.data() + loRomToPc(tableEntryAddress(index));
-    entry[0] = static_cast<uint8_t>(pointer);
-    entry[1] = static_cast<uint8_t>(pointer >> 8);
-    entry[2] = static_cast<uint8_t>(pointer >> 16);
-    entry[3] = static_cast<uint8_t>(declaredSize);
-    entry[4] = static_cast<uint8_t>(declaredSize >> 8);
+    const uint32_t entry = loRomToPc(tableEntryAddress(index));
+    store24(rom, entry, pointer);
+    store16(rom, entry + kDeclaredSizeField, declaredSize);
 }
 
 std::vector<uint8_t> withCopierHeader(std::span<const uint8_t> rom)

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "layout.h"
+
 inline constexpr size_t kDemoRomSize = 0x180000;       // 1.5 MiB
 inline constexpr uint32_t kDemoBlocksOffset = 0x40000;  // original blocks, below the free region
-inline constexpr uint32_t kLoRomHeaderOffset = 0x7FC0;
-inline constexpr uint32_t kHiRomHeaderOffset = 0xFFC0;
 
 // The 32-byte internal header at a ROM-data offset: title (padded with blanks to 21),
 // map mode, version, checksum complement and checksum.

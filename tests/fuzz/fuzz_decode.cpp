@@ -1,7 +1,7 @@
 // The decoder on arbitrary block bytes with an arbitrary declared size.
 #include <vector>
 
-#include "descompressor/decompress.h"
+#include "decompress.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "compressor/compress.h"
-#include "descompressor/decompress.h"
+#include "compress.h"
+#include "decompress.h"
 
 namespace {
 

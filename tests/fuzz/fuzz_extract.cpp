@@ -4,14 +4,14 @@
 #include <sstream>
 #include <vector>
 
-#include "descompressor/extract.h"
-#include "descompressor/graphics_table.h"
+#include "extract.h"
+#include "graphics_table.h"
 #include "fuzz_support.h"
-#include "romlib/rom.h"
+#include "rom.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    enterScratchDirectory("extract");
+    enterScratchDirectory();
     const size_t table = loRomToPc(kTableAddress);
     const bool copierHeader = size > 0 && (data[0] & 1);
     std::vector<uint8_t> image(table + size, 0);

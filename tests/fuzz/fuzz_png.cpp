@@ -3,20 +3,19 @@
 #include <string>
 #include <vector>
 
-#include "conversor/convert.h"
-#include "conversor/png_io.h"
+#include "convert.h"
+#include "png_io.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    enterScratchDirectory("png");
+    enterScratchDirectory();
     writeFuzzFile("image.png", {data, size});
-    PngImage image;
-    std::string error;
-    if (readPng("image.png", image, error)) {
-        const size_t perPixel = image.indexed ? 1 : 3;
-        if (image.pixels.size() != image.width * image.height * perPixel) __builtin_trap();
-    } else if (error.empty()) {
+    const Result<PngImage> image = readPng("image.png");
+    if (image.ok()) {
+        const size_t perPixel = image->indexed ? 1 : 3;
+        if (image->pixels.size() != image->width * image->height * perPixel) __builtin_trap();
+    } else if (image.failure().text().empty()) {
         __builtin_trap();
     }
     std::ostringstream out;

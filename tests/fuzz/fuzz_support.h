@@ -2,21 +2,32 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <span>
 #include <string>
 
-#include "romlib/file_io.h"
+#include "file_io.h"
 
-// Enters a fresh temporary directory once per process, for targets that read or write files.
-inline void enterScratchDirectory(const char* name)
+// Enters a directory of this process's own, made fresh on the first call and removed at exit,
+// so that two fuzz runs at once (two CI runs, a developer's beside CI) never share a file.
+inline void enterScratchDirectory()
 {
-    static bool entered = false;
-    if (entered) return;
-    const auto directory = std::filesystem::temp_directory_path() / (std::string("mmx2gfx-fuzz-") + name);
-    std::filesystem::create_directories(directory);
+    static std::filesystem::path directory;
+    if (!directory.empty()) return;
+    const auto base = std::filesystem::temp_directory_path();
+    std::random_device random;
+    for (;;) {
+        directory = base / ("mmx2gfx-fuzz-" + std::to_string(random()) + std::to_string(random()));
+        if (std::filesystem::create_directory(directory)) break;
+    }
     std::filesystem::current_path(directory);
-    entered = true;
+    std::atexit([] {
+        std::error_code error;
+        std::filesystem::current_path(directory.parent_path(), error);
+        std::filesystem::remove_all(directory, error);
+    });
 }
 
 inline void writeFuzzFile(const std::string& path, std::span<const uint8_t> bytes)

@@ -2,11 +2,11 @@
 #include <sstream>
 
 #include "fuzz_support.h"
-#include "romlib/rom.h"
+#include "rom.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    enterScratchDirectory("text");
+    enterScratchDirectory();
     writeFuzzFile("input.txt", {data, size});
     Rom rom;
     std::ostringstream out;

@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "compressor/compress.h"
-#include "conversor/palette.h"
-#include "conversor/png_io.h"
-#include "descompressor/graphics_table.h"
-#include "romlib/file_io.h"
-#include "romlib/rom.h"
-#include "tools/rom_builder.h"
+#include "compress.h"
+#include "palette.h"
+#include "png_io.h"
+#include "graphics_table.h"
+#include "file_io.h"
+#include "rom.h"
+#include "rom_builder.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;

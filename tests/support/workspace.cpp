@@ -1,6 +1,8 @@
 #include "workspace.h"
 
 #include <csignal>
+#include <cstdarg>
+#include <cstdio>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -9,10 +11,11 @@
 #include <sys/resource.h>
 #endif
 
-#include "compressor/insert.h"
-#include "descompressor/extract.h"
-#include "romlib/console.h"
-#include "romlib/file_io.h"
+#include "console.h"
+#include "extract.h"
+#include "extraction_log.h"
+#include "file_io.h"
+#include "insert.h"
 
 namespace fs = std::filesystem;
 
@@ -126,9 +129,7 @@ std::string logText(const std::vector<std::string>& lines)
 
 std::string graphicsPath(uint32_t entryAddress)
 {
-    char name[32];
-    std::snprintf(name, sizeof name, "grafico_%06x.bin", entryAddress);
-    return std::string("arquivos") + kPathSeparator + name;
+    return graphicsFilePath(graphicsFileName(entryAddress)).string();
 }
 
 Bytes hexBytes(const std::string& hex)
@@ -137,4 +138,19 @@ Bytes hexBytes(const std::string& hex)
     std::istringstream in(hex);
     for (unsigned value; in >> std::hex >> value;) bytes.push_back(static_cast<uint8_t>(value));
     return bytes;
+}
+
+std::string formatted(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    va_list again;
+    va_copy(again, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, arguments);
+    va_end(arguments);
+    std::string text(length > 0 ? static_cast<size_t>(length) + 1 : 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, again);
+    va_end(again);
+    text.resize(length > 0 ? static_cast<size_t>(length) : 0);
+    return text;
 }

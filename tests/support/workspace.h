@@ -58,3 +58,11 @@ std::string logText(const std::vector<std::string>& lines);
 std::string graphicsPath(uint32_t entryAddress);
 
 Bytes hexBytes(const std::string& hex);  // "40 41 0C" -> {0x40, 0x41, 0x0C}
+
+#if defined(__GNUC__)
+#define TEST_PRINTF_FORMAT __attribute__((format(printf, 1, 2)))
+#else
+#define TEST_PRINTF_FORMAT
+#endif
+// printf into a string, for expected texts built from numbers.
+std::string formatted(const char* format, ...) TEST_PRINTF_FORMAT;  // "40 41 0C" -> {0x40, 0x41, 0x0C}

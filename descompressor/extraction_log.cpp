@@ -1,20 +1,18 @@
 #include "extraction_log.h"
 
 #include <charconv>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
-#include "romlib/console.h"
-#include "romlib/hex.h"
-#include "romlib/text_lines.h"
+#include "hex.h"
+#include "rom.h"
+#include "text_lines.h"
 
 namespace {
 
-constexpr std::string_view kReadError = "Erro de leitura do arquivo log.txt";
-constexpr std::string_view kBadCount = "log.txt, linha %d: número de entradas inválido.\n";
-constexpr std::string_view kMissingLine = "log.txt, linha %d: entrada ausente (o arquivo anuncia %d).\n";
-constexpr std::string_view kBadName = "log.txt, linha %d: nome de arquivo inválido [%s].\n";
 constexpr std::string_view kNamePrefix = "grafico_";
+constexpr std::string_view kNameSuffix = ".bin";
 constexpr int kFirstEntryLine = 3;
 constexpr size_t kMaxAddressDigits = 8;
 
@@ -27,6 +25,13 @@ std::string_view trim(std::string_view text)
     return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
+std::string hex(uint32_t value, int width)
+{
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%0*x", width, static_cast<unsigned>(value));
+    return digits;
+}
+
 bool parseCount(std::string_view line, int& count)
 {
     std::string_view digits = trim(line);
@@ -35,7 +40,7 @@ bool parseCount(std::string_view line, int& count)
     return !digits.empty() && error == std::errc{} && end == digits.data() + digits.size();
 }
 
-// The entry address that follows "grafico_"; whatever follows its digits is not examined.
+// The entry address that follows the prefix; whatever follows its digits is not examined.
 bool parseName(std::string_view name, uint32_t& address)
 {
     if (name.substr(0, kNamePrefix.size()) != kNamePrefix) return false;
@@ -53,45 +58,55 @@ bool parseName(std::string_view name, uint32_t& address)
 
 }  // namespace
 
-int parseExtractionLog(std::string_view text, ExtractionLog& log, std::ostream& out)
+std::string graphicsFileName(uint32_t entryAddress)
+{
+    return std::string(kNamePrefix) + hex(entryAddress, 6) + std::string(kNameSuffix);
+}
+
+std::filesystem::path graphicsFilePath(std::string_view fileName)
+{
+    std::filesystem::path path = kGraphicsDirectory;
+    return path /= fileName;
+}
+
+std::string formatLogHead(std::string_view romPath, uint32_t entryCount)
+{
+    return std::string(romPath) + '\n' + std::to_string(entryCount) + '\n';
+}
+
+std::string formatLogEntry(uint32_t entryAddress, uint32_t pointer, uint32_t blockLength)
+{
+    return graphicsFileName(entryAddress) + ' ' + hex(pointer, 6) + ' ' + hex(blockLength, 4) + ' ' +
+           hex(loRomToPc(pointer + blockLength), 6);
+}
+
+Result<ExtractionLog> parseExtractionLog(std::string_view text)
 {
     TextLines lines(text);
     std::string_view line;
-    log = {};
+    ExtractionLog log;
     if (lines.next(line)) log.romPath = std::string(line);
 
     int count = 0;
-    if (!lines.next(line) || !parseCount(line, count)) {
-        print(out, kBadCount, 2);
-        return 1;
-    }
+    if (!lines.next(line) || !parseCount(line, count)) return Failure(kLogBadCount, 2);
     for (int index = 0; index < count; ++index) {
         const int lineNumber = kFirstEntryLine + index;
-        if (!lines.next(line)) {
-            print(out, kMissingLine, lineNumber, count);
-            return 1;
-        }
+        if (!lines.next(line)) return Failure(kLogMissingLine, lineNumber, count);
         const std::string_view fields = trim(line);
         LogEntry entry;
         entry.name = std::string(fields.substr(0, fields.find_first_of(kBlanks)));
         entry.line = lineNumber;
-        if (!parseName(entry.name, entry.entryAddress)) {
-            print(out, kBadName, lineNumber, entry.name.c_str());
-            return 1;
-        }
+        if (!parseName(entry.name, entry.entryAddress)) return Failure(kLogBadName, lineNumber, entry.name);
         log.entries.push_back(std::move(entry));
     }
-    return 0;
+    return log;
 }
 
-int readExtractionLog(const std::string& filePath, ExtractionLog& log, std::ostream& out)
+Result<ExtractionLog> readExtractionLog(const std::filesystem::path& filePath)
 {
     std::ifstream file(filePath, std::ios::binary);
     std::ostringstream text;
     if (file.is_open()) text << file.rdbuf();
-    if (!file.is_open() || file.bad()) {
-        out << localText(kReadError);
-        return 1;
-    }
-    return parseExtractionLog(text.str(), log, out);
+    if (!file.is_open() || file.bad()) return Failure(kLogReadError);
+    return parseExtractionLog(text.str());
 }

@@ -1,0 +1,36 @@
+// Every text that conversor prints, in one place (UTF-8; printed in the console's encoding).
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "message.h"
+
+namespace conversor_messages {
+
+inline constexpr Message<> kBanner = "Conversor v1.0";
+inline constexpr Message<std::string> kWritten = "Gravado: %s\n";
+// Followed by the reason, then a line end.
+inline constexpr Message<std::string> kRefused = "Recusado: %s: ";
+
+// Reasons for refusing a file.
+inline constexpr Message<> kUnreadable = "não foi possível ler o arquivo";
+inline constexpr Message<> kEmptyFile = "arquivo vazio";
+inline constexpr Message<std::string, unsigned> kBadPalette = "Paleta [%s] ilegível ou com menos de %u cores.";
+inline constexpr Message<std::string> kWriteFailed = "não foi possível gravar %s";
+inline constexpr Message<size_t, size_t> kNotWholeTiles = "o tamanho %zux%zu não é de tiles inteiros de 8x8";
+inline constexpr Message<std::string> kBadDepth = "profundidade [%s] inválida no PNG";
+inline constexpr Message<std::string> kBadLength = "comprimento [%s] inválido para esta imagem";
+inline constexpr Message<size_t, size_t, unsigned, unsigned> kIndexTooHigh =
+    "o pixel (%zu,%zu) tem o índice %u, além das %u cores";
+inline constexpr Message<size_t, size_t, unsigned, unsigned, unsigned> kColourNotInPalette =
+    "o pixel (%zu,%zu) tem a cor #%02x%02x%02x, que não está na paleta";
+inline constexpr Message<> kUnknownExtension = "extensão desconhecida (use .bin ou .png)";
+
+// Reasons that reading a PNG gives.
+inline constexpr Message<> kNotPng = "não é um PNG";
+inline constexpr Message<> kPngOutOfMemory = "memória insuficiente";
+inline constexpr Message<> kPngDamaged = "PNG danificado";
+inline constexpr Message<unsigned, unsigned> kPngTooLarge = "imagem grande demais (%ux%u)";
+
+}  // namespace conversor_messages

@@ -1,0 +1,21 @@
+// Every text that descompressor prints, in one place (UTF-8; printed in the console's encoding).
+#pragma once
+
+#include <string>
+
+#include "message.h"
+
+namespace descompressor_messages {
+
+inline constexpr Message<> kBanner = "Descompressor v1.0";
+inline constexpr Message<> kOverwriteQuestion = "Você já extraiu os arquivos anteriormente. Deseja sobrescrever? (s,n)";
+inline constexpr Message<> kRomNotFound = "Arquivo não encontrado.";
+inline constexpr Message<std::string> kWrongGame = "A ROM não aparenta ser do jogo esperado!\nROMNAME:[%s]\n";
+inline constexpr Message<unsigned> kChecksum = "checksum: %x\n";
+inline constexpr Message<> kLogWriteError = "Erro de escrita.";
+inline constexpr Message<std::string> kGraphicsWriteError = "Erro de escrita de %s\n";
+inline constexpr Message<unsigned> kEntryOutsideRom = "Entrada %06x da tabela fora da ROM.\n";
+inline constexpr Message<unsigned, unsigned> kBlockOutsideRom =
+    "Bloco da entrada %06x (ponteiro %06x) passa do fim da ROM.\n";
+
+}  // namespace descompressor_messages

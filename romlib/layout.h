@@ -1,0 +1,56 @@
+// Facts of the SNES image layout that the library, the programs, the tools and the tests
+// share: the copier header, the internal header's place and fields, little-endian values.
+#pragma once
+
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+// A file whose size is not a multiple of this carries a copier header of kCopierHeaderSize.
+inline constexpr uint32_t kRomSizeUnit = 0x8000;
+inline constexpr uint32_t kCopierHeaderSize = 512;
+
+constexpr bool hasCopierHeaderForSize(uintmax_t fileSize)
+{
+    return (fileSize & (kRomSizeUnit - 1)) != 0;
+}
+// The file position of ROM-data offset 0 in a file of this size.
+constexpr uint32_t romDataStart(uintmax_t fileSize)
+{
+    return hasCopierHeaderForSize(fileSize) ? kCopierHeaderSize : 0;
+}
+
+// The 32-byte internal header, at one of two ROM-data offsets, and its fields from its first byte.
+inline constexpr uint32_t kLoRomHeaderOffset = 0x7FC0;
+inline constexpr uint32_t kHiRomHeaderOffset = 0xFFC0;
+inline constexpr size_t kInternalHeaderSize = 32;
+inline constexpr size_t kTitleLength = 21;
+inline constexpr size_t kMapModeField = 0x15;
+inline constexpr size_t kVersionField = 0x1B;
+inline constexpr size_t kComplementField = 0x1C;
+inline constexpr size_t kChecksumField = 0x1E;
+
+// Little-endian 16- and 24-bit values at `at`; the bytes must lie inside `bytes`.
+inline uint32_t load16(std::span<const uint8_t> bytes, size_t at)
+{
+    assert(at + 2 <= bytes.size());
+    return bytes[at] | uint32_t{bytes[at + 1]} << 8;
+}
+inline uint32_t load24(std::span<const uint8_t> bytes, size_t at)
+{
+    assert(at + 3 <= bytes.size());
+    return load16(bytes, at) | uint32_t{bytes[at + 2]} << 16;
+}
+inline void store16(std::span<uint8_t> bytes, size_t at, uint32_t value)
+{
+    assert(at + 2 <= bytes.size());
+    bytes[at] = static_cast<uint8_t>(value);
+    bytes[at + 1] = static_cast<uint8_t>(value >> 8);
+}
+inline void store24(std::span<uint8_t> bytes, size_t at, uint32_t value)
+{
+    assert(at + 3 <= bytes.size());
+    store16(bytes, at, value);
+    bytes[at + 2] = static_cast<uint8_t>(value >> 16);
+}

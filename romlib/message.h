@@ -1,0 +1,146 @@
+// The error policy of the whole project. A program's messages stand in one catalogue of
+// Message constants; an operation that can fail returns a Result or a Status that carries the
+// Failure (which message, with its values); only a program's driver prints it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <type_traits>
+#include <variant>
+
+namespace message_detail {
+
+// The printf conversion each value type stands for: s text, d signed, u unsigned, z size_t.
+template <class T>
+consteval char conversionOf()
+{
+    if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, const char*>) return 's';
+    else if constexpr (std::is_same_v<T, int>) return 'd';
+    else if constexpr (std::is_same_v<T, unsigned>) return 'u';
+    else if constexpr (std::is_same_v<T, size_t>) return 'z';
+    else static_assert(sizeof(T) == 0, "a message value is text, int, unsigned or size_t");
+}
+
+// Called only where a message's text does not fit its value types: no constant evaluation
+// can call it, so the catalogue fails to compile.
+void conversionDoesNotMatchTheValueType();
+
+consteval bool matches(char conversion, bool sizeModifier, char expected)
+{
+    if (sizeModifier) return expected == 'z' && (conversion == 'u' || conversion == 'x');
+    switch (conversion) {
+    case 's': return expected == 's';
+    case 'd': case 'c': return expected == 'd';
+    case 'u': case 'x': case 'X': return expected == 'u';
+    default: return false;
+    }
+}
+
+template <class... Values>
+consteval void check(std::string_view text)
+{
+    constexpr char expected[] = {conversionOf<Values>()..., '\0'};
+    size_t value = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') continue;
+        if (++i < text.size() && text[i] == '%') continue;
+        while (i < text.size() && (text[i] == '-' || text[i] == '0' || (text[i] >= '1' && text[i] <= '9'))) ++i;
+        const bool sizeModifier = i < text.size() && text[i] == 'z';
+        if (sizeModifier) ++i;
+        if (i >= text.size() || value >= sizeof...(Values) || !matches(text[i], sizeModifier, expected[value]))
+            conversionDoesNotMatchTheValueType();
+        ++value;
+    }
+    if (value != sizeof...(Values)) conversionDoesNotMatchTheValueType();
+}
+
+template <class T>
+auto printfArgument(const T& value)
+{
+    if constexpr (std::is_same_v<T, std::string>) return value.c_str();
+    else return value;
+}
+
+}  // namespace message_detail
+
+// One message text, UTF-8, with printf conversions for its values in order; checked against
+// the value types when it is compiled.
+template <class... Values>
+class Message {
+public:
+    consteval Message(const char* text) : text_(text) { message_detail::check<Values...>(text_); }
+
+    std::string_view text() const { return text_; }
+    // The text with the values folded in, still UTF-8.
+    std::string format(const Values&... values) const
+    {
+        if constexpr (sizeof...(Values) == 0) {
+            return std::string(text_);
+        } else {
+            const int length = std::snprintf(nullptr, 0, text_, message_detail::printfArgument(values)...);
+            if (length <= 0) return {};
+            std::string formatted(static_cast<size_t>(length) + 1, '\0');
+            std::snprintf(formatted.data(), formatted.size(), text_, message_detail::printfArgument(values)...);
+            formatted.resize(static_cast<size_t>(length));
+            return formatted;
+        }
+    }
+
+private:
+    const char* text_;
+};
+
+// What went wrong: which message of a catalogue, and its text with the values in (UTF-8).
+class Failure {
+public:
+    template <class... Values>
+    Failure(const Message<Values...>& message, const std::type_identity_t<Values>&... values)
+        : id_(&message), text_(message.format(values...))
+    {
+    }
+    template <class... Values>
+    bool is(const Message<Values...>& message) const
+    {
+        return id_ == &message;
+    }
+    const std::string& text() const { return text_; }
+
+private:
+    const void* id_;
+    std::string text_;
+};
+
+// Success, or the Failure that stopped the operation.
+class [[nodiscard]] Status {
+public:
+    Status() = default;
+    Status(Failure failure) : failure_(std::move(failure)) {}
+    bool ok() const { return !failure_; }
+    const Failure& failure() const { return *failure_; }
+
+private:
+    std::optional<Failure> failure_;
+};
+
+// A value, or the Failure that kept the operation from giving one.
+template <class T>
+class [[nodiscard]] Result {
+public:
+    Result(T value) : content_(std::move(value)) {}
+    Result(Failure failure) : content_(std::move(failure)) {}
+    bool ok() const { return content_.index() == 0; }
+    T& operator*() { return std::get<0>(content_); }
+    const T& operator*() const { return std::get<0>(content_); }
+    T* operator->() { return &std::get<0>(content_); }
+    const T* operator->() const { return &std::get<0>(content_); }
+    const Failure& failure() const { return std::get<1>(content_); }
+    Status status() const { return ok() ? Status() : Status(failure()); }
+
+private:
+    std::variant<T, Failure> content_;
+};
