@@ -1,5 +1,6 @@
 // Throughput and block sizes of the encoder (its two match searches, and optimal coding)
-// over a set of graphics files, and the three side by side.
+// over a set of graphics files, the three side by side, and both coders on input classes that
+// stress a match search.
 //   encoder_bench [DIRECTORY] [--benchmark_* flags]
 // DIRECTORY: every regular file in it (for example ../shared/corpus/tiles); without one, a
 // generated set of tile graphics.
@@ -13,7 +14,9 @@
 #include <vector>
 
 #include "compress.h"
+#include "reference/plain_search.h"
 #include "file_io.h"
+#include "input_classes.h"
 #include "rom_builder.h"
 
 namespace {
@@ -48,9 +51,9 @@ enum class Coder { indexed, plain, optimal };
 uint32_t encode(const std::vector<uint8_t>& file, std::vector<uint8_t>& output, Coder coder)
 {
     switch (coder) {
-    case Coder::plain: return compressBlock(file, output, MatchSearch::plain);
+    case Coder::plain: return compressBlockPlain(file, output);
     case Coder::optimal: return compressBlockOptimal(file, output);
-    default: return compressBlock(file, output, MatchSearch::indexed);
+    default: return compressBlock(file, output);
     }
 }
 
@@ -91,6 +94,36 @@ void sideBySide(benchmark::State& state, const Files& files)
     state.counters["optimal_time_over_indexed"] = seconds[static_cast<size_t>(Coder::optimal)] / indexed;
 }
 
+// One input class at one size against tile graphics of the same size, the four encodings one
+// after another in every iteration: each coder's cost per byte, -o over the greedy coder, and
+// each coder over its own cost on tiles.
+void inputClass(benchmark::State& state, const InputClass& kind, size_t size)
+{
+    const std::vector<uint8_t> input = kind.make(size, 1);
+    const std::vector<uint8_t> tiles = tileGraphics(1, size);
+    std::vector<uint8_t> output(maxBlockLength(size));
+    enum { greedy, optimal, greedyTiles, optimalTiles };
+    std::array<double, 4> seconds{};
+    auto timed = [&](const std::vector<uint8_t>& bytes, bool optimalCoding, double& total) {
+        const auto start = std::chrono::steady_clock::now();
+        const uint32_t length = optimalCoding ? compressBlockOptimal(bytes, output) : compressBlock(bytes, output);
+        benchmark::DoNotOptimize(length);
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    for (auto _ : state) {
+        timed(input, false, seconds[greedy]);
+        timed(input, true, seconds[optimal]);
+        timed(tiles, false, seconds[greedyTiles]);
+        timed(tiles, true, seconds[optimalTiles]);
+    }
+    const double perByte = 1e9 / static_cast<double>(state.iterations() * size);
+    state.counters["greedy_ns_per_byte"] = seconds[greedy] * perByte;
+    state.counters["optimal_ns_per_byte"] = seconds[optimal] * perByte;
+    state.counters["optimal_over_greedy"] = seconds[optimal] / seconds[greedy];
+    state.counters["greedy_over_tiles"] = seconds[greedy] / seconds[greedyTiles];
+    state.counters["optimal_over_tiles"] = seconds[optimal] / seconds[optimalTiles];
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -105,6 +138,11 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("encode/plain", encodeAll, files, Coder::plain)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("encode/optimal", encodeAll, files, Coder::optimal)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("encode/side_by_side", sideBySide, files)->Unit(benchmark::kMillisecond);
+    for (const InputClass& kind : inputClasses())
+        for (const size_t size : {size_t{1} << 10, size_t{1} << 12, size_t{1} << 14, size_t{1} << 16})
+            benchmark::RegisterBenchmark(("class/" + std::string(kind.name) + "/" + std::to_string(size)).c_str(),
+                                         inputClass, kind, size)
+                ->Unit(benchmark::kMicrosecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -1,6 +1,8 @@
 // Writes a block from a sequence of tokens: groups of a control byte and up to eight tokens.
 #pragma once
 
+#include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -8,12 +10,14 @@
 #include "block_format.h"
 #include "match_search.h"
 
-// `tokens.find(p)` gives the token at input position p: length 0 a literal, else a reference
-// that stays inside the input. The first token is always a literal. `output` holds at least
+// `tokenAt(p, slot)` gives the token at input position p, which takes that slot (0-7) of its
+// group: length 0 a literal, else a reference that stays inside the input. It is called once
+// per token, in input order. The first token is always a literal. `output` holds at least
 // maxBlockLength(input.size()) bytes and input holds at least one. Returns the block length.
-template <class TokenSource>
-uint32_t writeBlock(std::span<const uint8_t> input, std::span<uint8_t> output, TokenSource& tokens)
+template <class TokenAt>
+uint32_t writeBlock(std::span<const uint8_t> input, std::span<uint8_t> output, TokenAt tokenAt)
 {
+    assert(!input.empty() && output.size() >= input.size() + (input.size() + 7) / 8);
     const size_t count = input.size();
     // The first token's flag, 0, already stands in the group.
     output[1] = input[0];
@@ -27,7 +31,10 @@ uint32_t writeBlock(std::span<const uint8_t> input, std::span<uint8_t> output, T
         return static_cast<uint32_t>(out);
     }
     for (;;) {
-        const Match match = tokens.find(p);
+        const Match match = tokenAt(p, inGroup);
+        assert(match.length == 0 || (match.length >= kMinReferenceLength && match.length <= kMaxReferenceLength &&
+                                     match.distance >= 1 && match.distance <= std::min<size_t>(p, kMaxDistance) &&
+                                     p + match.length <= count));
         unsigned flag = 0;
         if (match.length == 0) {
             output[out++] = input[p++];

@@ -3,13 +3,9 @@
 #include "block_writer.h"
 #include "match_search.h"
 
-uint32_t compressBlock(std::span<const uint8_t> input, std::span<uint8_t> output, MatchSearch search)
+uint32_t compressBlock(std::span<const uint8_t> input, std::span<uint8_t> output)
 {
     if (input.empty() || output.size() < maxBlockLength(input.size())) return 0;
-    if (search == MatchSearch::plain) {
-        PlainSearch plain(input);
-        return writeBlock(input, output, plain);
-    }
-    IndexedSearch indexed(input);
-    return writeBlock(input, output, indexed);
+    IndexedSearch search(input);
+    return writeBlock(input, output, [&](size_t p, unsigned) { return search.nextMatch(p); });
 }

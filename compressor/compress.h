@@ -6,10 +6,6 @@
 #include <cstdint>
 #include <span>
 
-// How the encoder looks for the longest earlier match. Both give the very same blocks;
-// the plain search scans every window position and is kept as the reference.
-enum class MatchSearch { indexed, plain };
-
 // The largest block an input of this length can give: every token a literal.
 constexpr size_t maxBlockLength(size_t inputLength)
 {
@@ -18,8 +14,7 @@ constexpr size_t maxBlockLength(size_t inputLength)
 
 // Writes the block of `input` from output[0] on and returns its length. Returns 0, writing
 // nothing, for an empty input or when `output` is shorter than maxBlockLength(input.size()).
-uint32_t compressBlock(std::span<const uint8_t> input, std::span<uint8_t> output,
-                       MatchSearch search = MatchSearch::indexed);
+uint32_t compressBlock(std::span<const uint8_t> input, std::span<uint8_t> output);
 
 // Writes the shortest block that decodes to `input`: among all token sequences the format
 // allows, one with the fewest bytes, control bytes included. Same contract as compressBlock.

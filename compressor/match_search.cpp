@@ -68,19 +68,6 @@ size_t windowStart(size_t p)
 
 }  // namespace
 
-Match PlainSearch::find(size_t p) const
-{
-    const uint32_t limit = lengthLimit(input_, p);
-    Match best;
-    for (size_t c = windowStart(p); c < p; ++c) {
-        if (input_[c] != input_[p]) continue;
-        const uint32_t length = matchLength(input_, c, p, 1, limit);
-        if (length >= kMaxReferenceLength) return {kMaxReferenceLength, static_cast<uint32_t>(p - c)};
-        if (length >= kMinReferenceLength && length > best.length) best = {length, static_cast<uint32_t>(p - c)};
-    }
-    return best;
-}
-
 IndexedSearch::IndexedSearch(std::span<const uint8_t> input, bool listByFollower)
     : input_(input), previous_(std::make_unique_for_overwrite<uint32_t[]>(input.size()))
 {
@@ -280,6 +267,7 @@ Match IndexedSearch::findInRuns(size_t p, uint32_t limit)
 // position of the run its longest match: r + the largest ext(G) among runs of r bytes or more.
 void IndexedSearch::longestInRun(size_t p, RunMatches& run)
 {
+    assert(advance(p));
     const uint8_t value = input_[p];
     const size_t end = p + runLeft(p, static_cast<uint32_t>(input_.size() - p));
     run.runEnd = end;

@@ -1,10 +1,11 @@
-// Longest-match searches of the encoder. Both give, at every position p, the candidate
-// farthest back among those with the longest match (at least 2 bytes, capped at 63) that starts
-// within the 1023 bytes before p; the plain scan is the reference for the indexed one.
+// The encoders' match search. At a position p the greedy coder takes the candidate farthest back
+// among those with the longest match (at least 2 bytes, capped at 63) that starts within the
+// 1023 bytes before p; the optimal coder needs only the longest length, at any such distance.
 #pragma once
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -18,37 +19,30 @@ struct Match {
     uint32_t distance = 0;
 };
 
-// Scans every window position, farthest first, as the coding rules are worded.
-class PlainSearch {
-public:
-    explicit PlainSearch(std::span<const uint8_t> input) : input_(input) {}
-    Match find(size_t p) const;
-
-private:
-    std::span<const uint8_t> input_;
-};
-
 // Visits only the window positions that share the two-byte prefix at p: every other candidate
 // gives a length below 2. Each position links back to the latest earlier one of its bucket of
 // prefixes; a walk from p gathers its window's candidates, nearest first, and weighs them in the
 // plain scan's order, farthest first. A prefix of two equal bytes is looked up in a list of the
-// runs of that byte instead, a run a step, farthest first. find(), findLongest() and
-// longestInRun() must be called with p ascending.
+// runs of that byte instead, a run a step, farthest first. The lists' heads only move forward,
+// so each of nextMatch(), nextLongest() and longestInRun() is called with p ascending.
 class IndexedSearch {
 public:
     // `listByFollower`: also list the runs by the byte after them, for longestInRun().
     explicit IndexedSearch(std::span<const uint8_t> input, bool listByFollower = false);
-    // Most positions of graphics have no candidate at all: those are answered here, inline.
-    Match find(size_t p)
+    // The greedy coder's match at p, p above the previous call's. Most positions of graphics
+    // have no candidate at all: those are answered here, inline.
+    Match nextMatch(size_t p)
     {
+        assert(advance(p));
         if (p + kMinReferenceLength > input_.size() || withoutCandidates(p)) return {};
         return search(p);
     }
 
     // For a coder that needs only lengths: a longest match at p, of any distance, given a
-    // match `known` that holds there (length 0 for none). Called, like find(), with p ascending.
-    Match findLongest(size_t p, Match known)
+    // match `known` that holds there (length 0 for none); p above the previous call's.
+    Match nextLongest(size_t p, Match known)
     {
+        assert(advance(p));
         if (p + kMinReferenceLength > input_.size()) return {};
         return withoutCandidates(p) ? known : searchLonger(p, known);
     }
@@ -67,6 +61,14 @@ public:
     void longestInRun(size_t p, RunMatches& run);
 
 private:
+    // Debug builds check that the positions asked for only grow.
+    bool advance(size_t p)
+    {
+        const bool ascending = p + 1 > asked_;
+        asked_ = p + 1;
+        return ascending;
+    }
+    size_t asked_ = 0;
     // A run of two or more equal bytes: its first position, and its last one that is
     // followed by the same byte (the last that has the run's prefix).
     struct Run {

@@ -1,25 +1,22 @@
 // Optimal parsing. A reference costs two bytes whatever its length and distance, a literal
-// one, and every eighth token opens a group with its control byte; so the fewest bytes for the
-// input from position i on depend only on i and the slot the next token takes in its group,
-// and a dynamic programme over (position, slot), from the input's end back, finds the minimum
-// exactly.
+// one, and a token that takes slot 0 of a group brings the group's control byte; so the fewest
+// bytes for the input from position i on, C_k(i), depend only on i and the slot k the next
+// token takes, and a dynamic programme from the input's end back finds them exactly.
 //
-// A position's costs in the eight slots differ by one at most (a token sequence started in
-// another slot opens at most one group more), so they are kept as a base and a mask of eight
-// bits, and the eight slots are worked on at once, as bits.
+// Why two choices per position are enough. The eight slots' costs at one position differ by one
+// at most (a parse started in another slot opens at most one group more). From that, for a
+// fixed slot, C_k(j) never increases as j grows: a parse of input[j..] gives one of
+// input[j+1..] that costs no more, by shortening its first reference by a byte (same distance;
+// one of two bytes becomes a literal) or, for a first literal, by dropping it, which moves the
+// rest one slot earlier and so costs at most the one byte the literal took. Every length from 2
+// to the longest match at i is a valid reference at the longest match's distance, and its end
+// i + length ranges over ends whose costs fall towards the farthest; so the longest match is
+// always among the cheapest references, and position i weighs just a literal against it.
 //
-// From position i every length from 2 up to the longest match there is possible (the distance
-// of the longest match serves them all). That longest reach i + length never decreases as i
-// grows, so the ends i + 2 .. reach form a sliding window. Its ends are kept by their base in a
-// small deque, grouped by equal base; the group of least base counts, per slot, its ends that
-// cost only the base there. That gives the cheapest end in every slot at once.
-//
-// Ties, so that one input always gives one block: on equal cost a reference beats a literal,
-// and a reference is the longest of least cost. It takes the distance at which its position's
-// longest match was found.
+// Ties, so that one input always gives one block: on equal cost the reference wins.
 #include <algorithm>
 #include <array>
-#include <bit>
+#include <cassert>
 #include <memory>
 
 #include "block_writer.h"
@@ -29,105 +26,8 @@
 namespace {
 
 constexpr size_t kSlots = kTokensPerGroup;
-static_assert(kSlots == 8, "the slots of a group are the bits of a byte");
 
-// Bit k of the result is bit k + 1 (mod 8) of `mask`: the slot after k.
-uint8_t nextSlots(uint8_t mask)
-{
-    return static_cast<uint8_t>(mask >> 1 | mask << 7);
-}
-
-// Byte k of the result is bit k of the index: eight counters bumped at once.
-constexpr std::array<uint64_t, 256> kSpread = [] {
-    std::array<uint64_t, 256> table{};
-    for (size_t mask = 0; mask < table.size(); ++mask)
-        for (size_t bit = 0; bit < kSlots; ++bit)
-            if (mask >> bit & 1) table[mask] |= uint64_t{1} << (8 * bit);
-    return table;
-}();
-
-// Bit k of the result is set when byte k of `counters` is not 0 (each byte below 128).
-uint8_t nonZeroBytes(uint64_t counters)
-{
-    const uint64_t high = (counters + 0x7F7F7F7F7F7F7F7Full) & 0x8080808080808080ull;
-    // Every byte's flag lands on its own bit of the top byte, without carries.
-    return static_cast<uint8_t>(((high >> 7) * 0x0102040810204080ull) >> 56);
-}
-
-// The window's ends, ascending from front to back, with bases that never grow towards the
-// back, in groups of equal base. A group counts, per slot, its ends whose cost there is
-// the base itself (their bit clear).
-class EndWindow {
-public:
-    bool empty() const { return ends_.size == 0; }
-    void clear()
-    {
-        ends_.size = 0;
-        groups_.size = 0;
-    }
-    uint32_t leastBase() const { return groups_.back().base; }
-    // The slots in which every end of least base costs one more than its base.
-    uint8_t dearSlots() const { return static_cast<uint8_t>(~nonZeroBytes(groups_.back().cheap)); }
-
-    // `position` comes in below every end; ends of a higher base can no longer be the least.
-    void enter(uint32_t position, uint32_t base, uint8_t extra)
-    {
-        while (groups_.size != 0 && groups_.front().base > base) {
-            ends_.popFront(groups_.front().size);
-            groups_.popFront(1);
-        }
-        if (groups_.size == 0 || groups_.front().base != base) groups_.pushFront({base, 0, 0});
-        Group& group = groups_.front();
-        group.cheap += kSpread[static_cast<uint8_t>(~extra)];
-        ++group.size;
-        ends_.pushFront(position);
-    }
-
-    // Ends past `reach` leave, from the back.
-    void leaveAbove(size_t reach, const uint8_t* extra)
-    {
-        while (ends_.size != 0 && ends_.back() > reach) {
-            Group& group = groups_.back();
-            group.cheap -= kSpread[static_cast<uint8_t>(~extra[ends_.back()])];
-            ends_.popBack();
-            if (--group.size == 0) groups_.popBack();
-        }
-    }
-
-private:
-    struct Group {
-        uint32_t base;
-        uint32_t size;
-        uint64_t cheap;  // byte k: the group's ends that cost the base in slot k
-    };
-    // A ring of 64: a window spans at most 62 ends.
-    template <class T>
-    struct Ring {
-        static constexpr size_t kCapacity = 64;
-        std::array<T, kCapacity> items{};
-        size_t head = 0;
-        size_t size = 0;
-        T& front() { return items[head]; }
-        const T& back() const { return items[(head + size - 1) % kCapacity]; }
-        T& back() { return items[(head + size - 1) % kCapacity]; }
-        void pushFront(T item)
-        {
-            head = (head + kCapacity - 1) % kCapacity;
-            items[head] = item;
-            ++size;
-        }
-        void popFront(size_t count)
-        {
-            head = (head + count) % kCapacity;
-            size -= count;
-        }
-        void popBack() { --size; }
-    };
-    Ring<uint32_t> ends_;
-    Ring<Group> groups_;
-};
-
-// The longest match at every position but the first (any distance that gives it).
+// The longest match at every position but the first (at the distance that gives it).
 std::unique_ptr<Match[]> longestMatches(std::span<const uint8_t> input)
 {
     const size_t count = input.size();
@@ -159,107 +59,67 @@ std::unique_ptr<Match[]> longestMatches(std::span<const uint8_t> input)
             while (length < cap && input[p + length] == input[p + length - before.distance]) ++length;
             known = {length, before.distance};
         }
-        longest[p] = search.findLongest(p, known);
+        longest[p] = search.nextLongest(p, known);
     }
     return longest;
 }
 
-// The fewest bytes for input[i..] when the next token takes slot k: base[i] + bit k of
-// extra[i]; bit k of useReference[i] tells whether that token is a reference.
-struct Costs {
-    std::unique_ptr<uint32_t[]> base;
-    std::unique_ptr<uint8_t[]> extra;
-    std::unique_ptr<uint8_t[]> useReference;
+// The costs of one position in the eight slots: slot k costs base + bit k of `over`. They
+// differ by one at most, so a base and a mask of eight bits hold them, and the slots are worked
+// on at once, as bits.
+struct SlotCosts {
+    uint32_t base = 0;
+    uint8_t over = 0;
 };
 
-size_t reachOf(const Match* longest, size_t i)
+// Bit k of the result is bit k + 1 (mod 8) of `mask`: the next token takes the slot after k.
+uint8_t nextSlots(uint8_t mask)
 {
-    return longest[i].length >= kMinReferenceLength ? i + longest[i].length : i + 1;
+    return static_cast<uint8_t>(mask >> 1 | mask << 7);
 }
 
-Costs leastCosts(size_t count, const Match* longest)
+// Bit k of chosen[i]: in slot k, position i takes its longest match rather than a literal.
+std::unique_ptr<uint8_t[]> chooseTokens(size_t count, const Match* longest)
 {
-    Costs costs{std::make_unique_for_overwrite<uint32_t[]>(count + 1), std::make_unique_for_overwrite<uint8_t[]>(count + 1),
-                std::make_unique_for_overwrite<uint8_t[]>(count)};
-    uint32_t* const base = costs.base.get();
-    uint8_t* const extra = costs.extra.get();
-    base[count] = 0;  // nothing left: no token, no control byte
-    extra[count] = 0;
-    EndWindow window;  // ends i + 2 .. reach
+    static_assert(kSlots == 8, "the slots of a group are the bits of a byte");
+    auto chosen = std::make_unique_for_overwrite<uint8_t[]>(count);
+    // The costs of the 64 positions from i on, by position modulo 64: a reference reaches 63
+    // on. cost[count % kRows] stands for nothing left: no token, no control byte.
+    constexpr size_t kRows = kMaxReferenceLength + 1;
+    std::array<SlotCosts, kRows> cost{};
     for (size_t i = count - 1; i >= 1; --i) {
-        const size_t reach = reachOf(longest, i);
-        if (reach < i + 2) {
-            window.clear();  // no match here, and the reach only falls from here on
-        } else {
-            window.enter(static_cast<uint32_t>(i + 2), base[i + 2], extra[i + 2]);
-            window.leaveAbove(reach, extra);
-        }
-
-        // Per slot k, as bits: a literal costs 1 + the cost at i + 1 in slot k + 1, a
-        // reference 2 + the window's least cost in slot k + 1.
-        const uint32_t literalBase = 1 + base[i + 1];
-        const uint8_t literalExtra = nextSlots(extra[i + 1]);
-        uint32_t least = literalBase;
-        uint8_t over = literalExtra;
+        const SlotCosts& next = cost[(i + 1) % kRows];
+        const SlotCosts literal{1 + next.base, nextSlots(next.over)};
+        SlotCosts least = literal;
         uint8_t references = 0;
-        if (!window.empty()) {
-            const uint32_t referenceBase = 2 + window.leastBase();
-            const uint8_t referenceExtra = nextSlots(window.dearSlots());
-            if (literalBase > referenceBase) {
-                // Cheaper or as cheap in every slot.
-                least = referenceBase;
-                over = referenceExtra;
+        if (longest[i].length >= kMinReferenceLength) {
+            assert(i + longest[i].length <= count);
+            const SlotCosts& end = cost[(i + longest[i].length) % kRows];
+            const SlotCosts reference{2 + end.base, nextSlots(end.over)};
+            // Per slot the reference wins where it costs no more (ties go to it).
+            if (reference.base < literal.base) {
+                least = reference;
                 references = 0xFF;
-            } else if (literalBase == referenceBase) {
-                least = referenceBase;
-                over = literalExtra & referenceExtra;
-                references = static_cast<uint8_t>(~referenceExtra | literalExtra);
-            } else if (literalBase + 1 == referenceBase) {
-                // As cheap where the literal costs one more and the reference does not.
-                references = static_cast<uint8_t>(literalExtra & ~referenceExtra);
+            } else if (reference.base == literal.base) {
+                least.over = literal.over & reference.over;
+                references = static_cast<uint8_t>(~reference.over | literal.over);
+            } else if (reference.base == literal.base + 1) {
+                references = static_cast<uint8_t>(literal.over & ~reference.over);
             }
         }
-        // Slot 0 opens a group: one byte more there.
-        if ((over | 1) != 0xFF) {
-            base[i] = least;
-            extra[i] = static_cast<uint8_t>(over | 1);  // slot 0 costs least + 1: over's bit 0 is clear
+        // Slot 0 opens a group: its control byte costs one more there. Where every other slot
+        // already costs base + 1, all eight do now; else slot 0 had the base itself.
+        SlotCosts& here = cost[i % kRows];
+        if ((least.over | 1) == 0xFF) {
+            here = {least.base + 1, static_cast<uint8_t>(least.over & 1)};
         } else {
-            base[i] = least + 1;
-            extra[i] = static_cast<uint8_t>(over & 1);
+            assert((least.over & 1) == 0);
+            here = {least.base, static_cast<uint8_t>(least.over | 1)};
         }
-        costs.useReference[i] = references;
+        chosen[i] = references;
     }
-    return costs;
+    return chosen;
 }
-
-// Gives writeBlock the chosen tokens, one a call in input order, from the second token on
-// (slot 1). A reference goes to the farthest end of least cost in the next slot.
-class ChosenTokens {
-public:
-    ChosenTokens(const Costs& costs, const Match* longest) : costs_(costs), longest_(longest) {}
-    Match find(size_t i)
-    {
-        const size_t slot = slot_;
-        const size_t next = (slot + 1) % kSlots;
-        slot_ = next;
-        if ((costs_.useReference[i] >> slot & 1) == 0) return {};
-        auto costAt = [&](size_t j) { return costs_.base[j] + (costs_.extra[j] >> next & 1); };
-        size_t end = reachOf(longest_, i);
-        uint32_t endCost = costAt(end);
-        for (size_t j = end; j-- > i + 2;) {
-            if (costAt(j) < endCost) {
-                end = j;
-                endCost = costAt(j);
-            }
-        }
-        return {static_cast<uint32_t>(end - i), longest_[i].distance};
-    }
-
-private:
-    const Costs& costs_;
-    const Match* longest_;
-    size_t slot_ = 1;
-};
 
 }  // namespace
 
@@ -268,7 +128,8 @@ uint32_t compressBlockOptimal(std::span<const uint8_t> input, std::span<uint8_t>
     const size_t count = input.size();
     if (count == 0 || output.size() < maxBlockLength(count)) return 0;
     const std::unique_ptr<Match[]> longest = longestMatches(input);
-    const Costs costs = leastCosts(count, longest.get());
-    ChosenTokens tokens(costs, longest.get());
-    return writeBlock(input, output, tokens);
+    const std::unique_ptr<uint8_t[]> chosen = chooseTokens(count, longest.get());
+    return writeBlock(input, output, [&](size_t p, unsigned slot) {
+        return (chosen[p] >> slot & 1) != 0 ? longest[p] : Match{};
+    });
 }

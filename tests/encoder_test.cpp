@@ -6,15 +6,19 @@
 
 #include "compress.h"
 #include "decompress.h"
+#include "reference/plain_search.h"
 #include "support/workspace.h"
 #include "rom_builder.h"
 
 namespace {
 
-Bytes compress(const Bytes& input, MatchSearch search = MatchSearch::indexed)
+// The greedy coder with its match search, or with the plain scan that words the rules.
+enum class Search { indexed, plain };
+
+Bytes compress(const Bytes& input, Search search = Search::indexed)
 {
     Bytes output(maxBlockLength(input.size()), 0xEE);
-    const uint32_t length = compressBlock(input, output, search);
+    const uint32_t length = search == Search::plain ? compressBlockPlain(input, output) : compressBlock(input, output);
     return Bytes(output.begin(), output.begin() + length);
 }
 
@@ -98,7 +102,7 @@ TEST(Encoder, WorkedExamples)
         {"a single byte", hexBytes("41"), "00 41"},
     };
     for (const EncodeCase& c : cases) {
-        for (const MatchSearch search : {MatchSearch::plain, MatchSearch::indexed}) {
+        for (const Search search : {Search::plain, Search::indexed}) {
             EXPECT_EQ(compress(c.input, search), hexBytes(c.block)) << c.what;
         }
     }
@@ -109,7 +113,7 @@ TEST(Encoder, WindowEndsAt1023BytesBack)
     const Bytes pattern = hexBytes("F0 F1 F2");
     const Bytes atEdge = concat({pattern, withoutRepeatedPairs(1020, pattern), pattern});
     const Bytes pastEdge = concat({pattern, withoutRepeatedPairs(1021, pattern), pattern});
-    for (const MatchSearch search : {MatchSearch::plain, MatchSearch::indexed}) {
+    for (const Search search : {Search::plain, Search::indexed}) {
         EXPECT_EQ(compress(atEdge, search), literalsThenReference(Bytes(atEdge.begin(), atEdge.end() - 3), 3, 1023));
         EXPECT_EQ(compress(pastEdge, search), literalsThenReference(pastEdge, 0, 0));
     }
@@ -201,23 +205,23 @@ TEST(Encoder, BlocksDecodeBackAndBothSearchesAgree)
 {
     for (const Bytes& input : generatedInputs()) {
         SCOPED_TRACE(testing::Message() << "input of " << input.size() << " bytes");
-        const Bytes block = compress(input, MatchSearch::indexed);
+        const Bytes block = compress(input, Search::indexed);
         expectRoundTrip(input, block);
-        EXPECT_EQ(block, compress(input, MatchSearch::plain));
+        EXPECT_EQ(block, compress(input, Search::plain));
     }
 }
 
 TEST(Encoder, CorpusFilesDecodeBackAndBothSearchesAgree)
 {
     const std::filesystem::path corpus = CORPUS_DIR;
-    if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+    ASSERT_TRUE(std::filesystem::is_directory(corpus)) << "no corpus at " << corpus;
     size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
         const Bytes input = readBytes(entry.path());
         SCOPED_TRACE(entry.path().filename().string());
-        const Bytes block = compress(input, MatchSearch::indexed);
+        const Bytes block = compress(input, Search::indexed);
         expectRoundTrip(input, block);
-        EXPECT_EQ(block, compress(input, MatchSearch::plain));
+        EXPECT_EQ(block, compress(input, Search::plain));
         ++files;
     }
     EXPECT_GT(files, 0u);

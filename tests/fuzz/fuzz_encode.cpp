@@ -5,6 +5,7 @@
 
 #include "compress.h"
 #include "decompress.h"
+#include "../reference/plain_search.h"
 
 namespace {
 
@@ -24,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> indexed(maxBlockLength(size));
     std::vector<uint8_t> plain(maxBlockLength(size));
     std::vector<uint8_t> optimal(maxBlockLength(size));
-    const uint32_t length = compressBlock({data, size}, indexed, MatchSearch::indexed);
-    if (compressBlock({data, size}, plain, MatchSearch::plain) != length || indexed != plain) __builtin_trap();
+    const uint32_t length = compressBlock({data, size}, indexed);
+    if (compressBlockPlain({data, size}, plain) != length || indexed != plain) __builtin_trap();
     expectRoundTrip(data, size, indexed, length);
     const uint32_t shortest = compressBlockOptimal({data, size}, optimal);
     if (shortest > length) __builtin_trap();
