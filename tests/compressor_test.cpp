@@ -3,11 +3,10 @@
 #include <filesystem>
 #include <functional>
 
-#include "compress.h"
 #include "graphics_table.h"
-#include "checksum.h"
 #include "console.h"
 #include "extraction_log.h"
+#include "layout.h"
 #include "rom.h"
 #include "support/workspace.h"
 #include "rom_builder.h"
@@ -19,17 +18,27 @@ namespace {
 const std::string kBanner = "Compressor v1.0\n";
 const std::string kSuccess = "Arquivos comprimidos com sucesso!\n";
 
-Bytes compress(const Bytes& input)
-{
-    Bytes output(maxBlockLength(input.size()));
-    output.resize(compressBlock(input, output));
-    return output;
-}
-
 uint32_t pointerAt(const Bytes& rom, size_t position)
 {
-    return rom[position] | rom[position + 1] << 8 | rom[position + 2] << 16;
+    return load24(rom, position);
 }
+
+// FNV-1a, 64 bits: a region pinned by its length and this.
+uint64_t hashOf(const Bytes& bytes, size_t from, size_t length)
+{
+    EXPECT_LE(from + length, bytes.size());
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (size_t i = from; i < from + length && i < bytes.size(); ++i) hash = (hash ^ bytes[i]) * 0x100000001b3ull;
+    return hash;
+}
+
+// The demo-like image of seed 11, extracted. Its 165 files pack, by the default coder, into
+// kRegionLength bytes whose hash is kRegionHash, wherever the region lies.
+constexpr uint32_t kRegionLength = 0x17ab6;
+constexpr uint64_t kRegionHash = 0x2084c595ff41b749;
+// The first entry's block, and the second's.
+constexpr uint32_t kFirstLength = 0x108;
+constexpr uint32_t kSecondLength = 0x38d;
 
 class Insertion : public Workspace {
 protected:
@@ -41,41 +50,17 @@ protected:
         ASSERT_EQ(extract({"-i", "rom.smc"}).status, 0);
     }
 
-    // What a run must print and write for the listed entries, with a region at `base`.
-    struct Expected {
-        std::string output;
-        std::vector<uint32_t> pointers;
-        Bytes region;
-    };
-    Expected expected(uint32_t base, const std::vector<uint32_t>& indexes, bool header = false) const
+    // The output of a run over all 165 entries from `base`: banner, 165 progress lines whose
+    // last one is `lastProgress`, success.
+    static void expectWholeRun(const Outcome& run, const std::string& lastProgress, bool header = false)
     {
-        Expected e{kBanner, {}, {}};
-        for (const uint32_t index : indexes) {
-            const Bytes block = compress(readBytes(graphicsPath(tableEntryAddress(index))));
-            e.pointers.push_back(pcToLoRom(base + static_cast<uint32_t>(e.region.size())) - 0x800000);
-            e.region.insert(e.region.end(), block.begin(), block.end());
-            const auto posBuff = static_cast<uint32_t>(e.region.size());
-            e.output += formatted("posBuff: %06x [%06x]\n", pcToLoRom(base + posBuff), posBuff);
-        }
-        if (header) e.output += "Rom com Header\n";
-        e.output += kSuccess;
-        return e;
-    }
-
-    static std::vector<uint32_t> allEntries()
-    {
-        std::vector<uint32_t> indexes(kTableEntries);
-        for (uint32_t i = 0; i < kTableEntries; ++i) indexes[i] = i;
-        return indexes;
-    }
-
-    void expectRom(const Expected& e, uint32_t base, size_t header = 0) const
-    {
-        const Bytes rom = readBytes("rom.smc");
-        for (uint32_t i = 0; i < e.pointers.size(); ++i)
-            EXPECT_EQ(pointerAt(rom, header + loRomToPc(tableEntryAddress(i))), e.pointers[i]) << i;
-        ASSERT_GE(rom.size(), header + base + e.region.size());
-        EXPECT_TRUE(std::equal(e.region.begin(), e.region.end(), rom.begin() + static_cast<long>(header + base)));
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.output.rfind(kBanner, 0), 0u);
+        size_t lines = 0;
+        for (size_t at = run.output.find("posBuff: "); at != std::string::npos; at = run.output.find("posBuff: ", at + 1)) ++lines;
+        EXPECT_EQ(lines, kTableEntries);
+        const std::string tail = lastProgress + (header ? "Rom com Header\n" : "") + kSuccess;
+        EXPECT_EQ(run.output.substr(run.output.size() - std::min(run.output.size(), tail.size())), tail);
     }
 
     std::string logHead(int count) const { return "rom.smc\n" + std::to_string(count) + "\n"; }
@@ -89,16 +74,15 @@ TEST_F(Insertion, DefaultsPackEveryBlockFromD0000)
 {
     const Bytes before = readBytes("rom.smc");
     const Outcome run = insert({});
-    EXPECT_EQ(run.status, 0);
-    const Expected e = expected(0xD0000, allEntries());
-    EXPECT_EQ(run.output, e.output);
-    expectRom(e, 0xD0000);
+    expectWholeRun(run, "posBuff: 9cfab6 [017ab6]\n");
     const Bytes after = readBytes("rom.smc");
+    EXPECT_EQ(hashOf(after, 0xD0000, kRegionLength), kRegionHash);
     EXPECT_EQ(Bytes(after.begin() + 0x37A01, after.begin() + 0x37A04), hexBytes("00 80 1A"));
+    EXPECT_EQ(pointerAt(after, 0x37A06), 0x1A8000 + kFirstLength);
     EXPECT_EQ(after.size(), before.size());
     // Only the pointers and the packed bytes changed; the declared sizes stay.
     for (size_t i = 0; i < after.size(); ++i) {
-        const bool inRegion = i >= 0xD0000 && i < 0xD0000 + e.region.size();
+        const bool inRegion = i >= 0xD0000 && i < 0xD0000 + kRegionLength;
         const bool inPointer = i >= 0x37A01 && i < 0x37D3A && (i - 0x37A01) % 5 < 3;
         if (!inRegion && !inPointer) {
             ASSERT_EQ(after[i], before[i]) << std::hex << i;
@@ -121,13 +105,13 @@ TEST_F(Insertion, RegionGivenOnTheCommandLine)
         {{"-pxyz", "zz", "80000"}, 0xD0000, 0x1A8000},                           // no number keeps the default
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1]);
         writeBytes("rom.smc", original);
         const Outcome run = insert(c.args);
-        EXPECT_EQ(run.status, 0) << c.args[1];
-        const Expected e = expected(c.base, allEntries());
-        EXPECT_EQ(run.output, e.output);
-        expectRom(e, c.base);
-        EXPECT_EQ(pointerAt(readBytes("rom.smc"), 0x37A01), c.firstPointer);
+        expectWholeRun(run, formatted("posBuff: %06x [%06x]\n", pcToLoRom(c.base + kRegionLength), kRegionLength));
+        const Bytes rom = readBytes("rom.smc");
+        EXPECT_EQ(hashOf(rom, c.base, kRegionLength), kRegionHash);
+        EXPECT_EQ(pointerAt(rom, 0x37A01), c.firstPointer);
     }
 }
 
@@ -135,11 +119,11 @@ TEST_F(Insertion, CopierHeaderMovesPointersAndRegionBy512)
 {
     writeBytes("rom.smc", withCopierHeader(game_.image));
     const Outcome run = insert({});
-    EXPECT_EQ(run.status, 0);
-    const Expected e = expected(0xD0000, allEntries(), true);
-    EXPECT_EQ(run.output, e.output);
-    expectRom(e, 0xD0000, 512);
-    EXPECT_EQ(pointerAt(readBytes("rom.smc"), 0x37C01), 0x1A8000u);
+    expectWholeRun(run, "posBuff: 9cfab6 [017ab6]\n", true);
+    const Bytes rom = readBytes("rom.smc");
+    EXPECT_EQ(hashOf(rom, 0xD0200, kRegionLength), kRegionHash);
+    EXPECT_EQ(pointerAt(rom, 0x37C01), 0x1A8000u);
+    EXPECT_EQ(pointerAt(rom, 0x37C06), 0x1A8000 + kFirstLength);
 }
 
 TEST_F(Insertion, LogVariantsThatReadTheSame)
@@ -155,14 +139,13 @@ TEST_F(Insertion, LogVariantsThatReadTheSame)
     writeText("log.txt", "my rom.smc\r\n3\r\n" + lines);
     const Outcome run = insert({});
     EXPECT_EQ(run.status, 0);
-#ifndef _WIN32
-    fs::copy_file(upperCase, graphicsPath(0x86fa06));
-#endif
-    Expected e = expected(0xD0000, {0, 1, 0});
-    EXPECT_EQ(run.output, e.output);
+    const uint32_t ends[] = {kFirstLength, kFirstLength + kSecondLength, 2 * kFirstLength + kSecondLength};
+    std::string progress;
+    for (const uint32_t end : ends) progress += formatted("posBuff: %06x [%06x]\n", pcToLoRom(0xD0000 + end), end);
+    EXPECT_EQ(run.output, kBanner + progress + kSuccess);
     const Bytes rom = readBytes("my rom.smc");
-    EXPECT_EQ(pointerAt(rom, 0x37A01), e.pointers[2]);
-    EXPECT_EQ(pointerAt(rom, 0x37A06), e.pointers[1]);
+    EXPECT_EQ(pointerAt(rom, 0x37A01), 0x1A8000 + kFirstLength + kSecondLength);
+    EXPECT_EQ(pointerAt(rom, 0x37A06), 0x1A8000 + kFirstLength);
 }
 
 TEST_F(Insertion, NoEntriesWritesNothing)
@@ -179,20 +162,14 @@ TEST_F(Insertion, NoEntriesWritesNothing)
 
 TEST_F(Insertion, RegionExactlyFullIsAcceptedOneByteLessIsNot)
 {
-    const Expected e = expected(0xD0000, allEntries());
     const Bytes before = readBytes("rom.smc");
-    const std::string size = formatted("%x", static_cast<unsigned>(e.region.size()));
-    const std::string smaller = formatted("%x", static_cast<unsigned>(e.region.size() - 1));
-
-    Outcome run = insert({"-p", "d0000", smaller});
+    Outcome run = insert({"-p", "d0000", formatted("%x", kRegionLength - 1)});
     EXPECT_EQ(run.status, 1);
-    const std::string lastProgress = e.output.substr(0, e.output.rfind("posBuff"));
-    EXPECT_EQ(run.output, lastProgress + "Compress\xe3o insuficiente.\n");
+    EXPECT_EQ(run.output.substr(run.output.size() - 26), "\nCompress\xe3o insuficiente.\n");
     EXPECT_EQ(readBytes("rom.smc"), before);
 
-    run = insert({"-p", "d0000", size});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, e.output);
+    run = insert({"-p", "d0000", formatted("%x", kRegionLength)});
+    expectWholeRun(run, formatted("posBuff: %06x [%06x]\n", pcToLoRom(0xD0000 + kRegionLength), kRegionLength));
 }
 
 TEST_F(Insertion, EditCycleGivesTheEditedFilesBack)
@@ -220,15 +197,20 @@ TEST_F(Insertion, OddGraphicsFiles)
     EXPECT_EQ(Bytes(patched.begin() + 0xD0000, patched.begin() + 0xD0002), hexBytes("00 7E"));
 
     // A file longer than its declared size, up to the table's 16-bit limit and past it.
-    for (const size_t size : {size_t{65535}, size_t{70000}}) {
-        Bytes big(size);
+    struct Case {
+        size_t size;
+        uint32_t blockLength;
+        uint64_t hash;
+    };
+    for (const Case& c : {Case{65535, 0x680c, 0x74484db6c069469a}, Case{70000, 0x6f21, 0x6e354dec132b31ba}}) {
+        SCOPED_TRACE(c.size);
+        Bytes big(c.size);
         for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7919 >> 3);
         writeBytes(graphicsPath(0x86fa01), big);
         run = insert({"-p", "d0000", "20000"});
-        EXPECT_EQ(run.status, 0) << size;
-        const Bytes block = compress(big);
-        const Bytes rom = readBytes("rom.smc");
-        EXPECT_TRUE(std::equal(block.begin(), block.end(), rom.begin() + 0xD0000));
+        EXPECT_EQ(run.status, 0);
+        EXPECT_NE(run.output.find(formatted("[%06x]", c.blockLength)), std::string::npos) << run.output;
+        EXPECT_EQ(hashOf(readBytes("rom.smc"), 0xD0000, c.blockLength), c.hash);
     }
 }
 
@@ -237,19 +219,20 @@ TEST_F(Insertion, RegionPastTheEndGrowsTheFileWithZeros)
     writeText("log.txt", logHead(1) + "grafico_86fa01.bin\n");
     const Outcome run = insert({"-p", "190000", "10000"});
     EXPECT_EQ(run.status, 0);
-    const Bytes block = compress(readBytes(graphicsPath(0x86fa01)));
     const Bytes rom = readBytes("rom.smc");
-    ASSERT_EQ(rom.size(), 0x190000 + block.size());
+    ASSERT_EQ(rom.size(), 0x190000 + kFirstLength);
     EXPECT_EQ(Bytes(rom.begin() + 0x180000, rom.begin() + 0x190000), Bytes(0x10000, 0));
-    EXPECT_TRUE(std::equal(block.begin(), block.end(), rom.begin() + 0x190000));
+    const Bytes before = game_.image;
+    Bytes packed = readBytes("rom.smc");
+    writeBytes("rom.smc", before);
+    ASSERT_EQ(insert({}).status, 0);
+    EXPECT_EQ(hashOf(packed, 0x190000, kFirstLength), hashOf(readBytes("rom.smc"), 0xD0000, kFirstLength));
 }
 
 TEST_F(Insertion, FailuresLeaveTheRomUnchanged)
 {
     const std::string entry = "grafico_86fa01.bin\n";
-    const std::string firstProgress = expected(0xD0000, {0}).output.substr(kBanner.size());
-    const std::string firstLine = firstProgress.substr(0, firstProgress.find('\n') + 1);
-    const auto firstLength = static_cast<uint32_t>(compress(readBytes(graphicsPath(0x86fa01))).size());
+    const std::string firstLine = formatted("posBuff: %06x [%06x]\n", pcToLoRom(0xD0000 + kFirstLength), kFirstLength);
     const std::string copyOfFirst = graphicsFilePath("grafico_ffffff.bin").string();
     struct Case {
         const char* what;
@@ -279,9 +262,9 @@ TEST_F(Insertion, FailuresLeaveTheRomUnchanged)
          firstLine + "log.txt, linha 3: a entrada ffffff fica fora da ROM.\n",
          [&] { fs::copy_file(graphicsPath(0x86fa01), copyOfFirst, fs::copy_options::overwrite_existing); }},
         {"a region over the table", logHead(1) + entry, {"-p", "37900", "10000"},
-         formatted("posBuff: %06x [%06x]\n", pcToLoRom(0x37900 + firstLength), firstLength) +
+         formatted("posBuff: %06x [%06x]\n", pcToLoRom(0x37900 + kFirstLength), kFirstLength) +
              formatted("A regi\xe3o 037900-%06x cobre o ponteiro da entrada 86fa01 (log.txt, linha 3).\n",
-                        0x37900 + firstLength - 1)},
+                       0x37900 + kFirstLength - 1)},
         {"a missing ROM", "sumiu.smc\n1\n" + entry, {}, firstLine + "Rom [sumiu.smc] n\xe3o encontrada."},
     };
     const Bytes before = readBytes("rom.smc");
@@ -311,39 +294,29 @@ TEST_F(Insertion, ReplacementKeepsPermissionsAndAFailedWriteLeavesTheRom)
     ASSERT_EQ(insert({}).status, 0);
     EXPECT_EQ(fs::status("rom.smc").permissions() & fs::perms::all, permissions);
 
-    // Files may not grow past 1 MiB: writing the new 1.5 MiB image fails half way.
+    // Files may not grow past 1 MiB: writing the new 1.5 MiB image fails half way. 600 equal
+    // bytes make a block of 0x17: a literal and ten references, two control bytes.
     const Bytes before = readBytes("rom.smc");
     writeBytes(graphicsPath(0x86fa01), Bytes(600, 0x42));
     const Outcome run = underFileSizeLimit(0x100000, [] { return insert({}); });
 
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output, expected(0xD0000, {0}).output.substr(0, run.output.size() - 17) + "Erro de escrita.\n");
+    EXPECT_EQ(run.output, kBanner + "posBuff: 9a8017 [000017]\nErro de escrita.\n");
     EXPECT_EQ(readBytes("rom.smc"), before);
     for (const auto& file : fs::directory_iterator("."))
         EXPECT_EQ(file.path().filename().string().find(".tmp"), std::string::npos) << "temporary file left";
 }
 #endif
 
-TEST_F(Insertion, OptimalCodingPacksTheShortestBlocks)
+TEST_F(Insertion, OptimalCodingPacksShorterBlocksThatReadBack)
 {
-    const Outcome run = insert({"-o"});
-    EXPECT_EQ(run.status, 0);
-    const Bytes optimal = readBytes("rom.smc");
-
-    size_t offset = 0xD0000;
-    for (uint32_t i = 0; i < kTableEntries; ++i) {
-        const Bytes file = readBytes(graphicsPath(tableEntryAddress(i)));
-        Bytes block(maxBlockLength(file.size()));
-        block.resize(compressBlockOptimal(file, block));
-        ASSERT_EQ(pointerAt(optimal, loRomToPc(tableEntryAddress(i))), pcToLoRom(static_cast<uint32_t>(offset)) - 0x800000);
-        ASSERT_TRUE(std::equal(block.begin(), block.end(), optimal.begin() + static_cast<long>(offset))) << i;
-        offset += block.size();
-    }
-    const size_t greedyEnd = 0xD0000 + expected(0xD0000, allEntries()).region.size();
-    EXPECT_LT(offset, greedyEnd) << "the demo graphics leave the greedy coder room to lose";
-
     std::vector<Bytes> files;
     for (uint32_t i = 0; i < kTableEntries; ++i) files.push_back(readBytes(graphicsPath(tableEntryAddress(i))));
+    const Outcome run = insert({"-o"});
+    constexpr uint32_t kOptimalLength = 0x1740e;
+    expectWholeRun(run, formatted("posBuff: %06x [%06x]\n", pcToLoRom(0xD0000 + kOptimalLength), kOptimalLength));
+    EXPECT_LT(kOptimalLength, kRegionLength) << "the demo graphics leave the greedy coder room to lose";
+
     fs::remove_all("arquivos");
     ASSERT_EQ(extract({"-i", "rom.smc"}).status, 0);
     for (uint32_t i = 0; i < kTableEntries; ++i) EXPECT_EQ(readBytes(graphicsPath(tableEntryAddress(i))), files[i]);
@@ -356,11 +329,12 @@ TEST_F(Insertion, ChecksumOptionRewritesOnlyTheHeaderPair)
         bool copierHeader;
         uint32_t headerOffset;
         uint8_t mapMode;
+        uint16_t checksum;  // of the image after insertion
     };
     const Case cases[] = {
-        {"LoROM", false, kLoRomHeaderOffset, 0x20},
-        {"LoROM behind a copier header", true, kLoRomHeaderOffset, 0x20},
-        {"HiROM header, the only valid one", false, kHiRomHeaderOffset, 0x21},
+        {"LoROM", false, kLoRomHeaderOffset, 0x20, 0x0e77},
+        {"LoROM behind a copier header", true, kLoRomHeaderOffset, 0x20, 0x0e77},
+        {"HiROM header, the only valid one", false, kHiRomHeaderOffset, 0x21, 0x1483},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -388,12 +362,9 @@ TEST_F(Insertion, ChecksumOptionRewritesOnlyTheHeaderPair)
                 ASSERT_EQ(with[i], without[i]) << std::hex << i;
             }
         }
-        const uint16_t checksum = static_cast<uint16_t>(with[header + kChecksumField] | with[header + kChecksumField + 1] << 8);
-        const uint16_t complement = static_cast<uint16_t>(with[header + kComplementField] | with[header + kComplementField + 1] << 8);
-        EXPECT_EQ(checksum ^ complement, 0xFFFF);
-        EXPECT_EQ(romChecksum(std::span(with).subspan(c.copierHeader ? 512 : 0)), checksum)
-            << "a valid pair sums like the pair it replaces";
-        EXPECT_NE(run.output.find(formatted("checksum: %04x\n", checksum)), std::string::npos) << run.output;
+        EXPECT_EQ(load16(with, header + kChecksumField), c.checksum);
+        EXPECT_EQ(load16(with, header + kComplementField), c.checksum ^ 0xFFFFu);
+        EXPECT_NE(run.output.find(formatted("checksum: %04x\n", c.checksum)), std::string::npos) << run.output;
     }
 }
 

@@ -25,13 +25,8 @@ protected:
         writeBytes("rom.smc", game_.image);
     }
 
-    std::string checksumLine() const
-    {
-        Rom rom;
-        rom.image = game_.image;
-        rom.parseHeader();
-        return formatted("checksum: %x\n", static_cast<unsigned>(rom.checksum));
-    }
+    // The header checksum of the image of seed 7, as the builder sums it.
+    static std::string checksumLine() { return "checksum: e848\n"; }
 
     void expectNothingWritten() const
     {
