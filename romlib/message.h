@@ -41,8 +41,9 @@ consteval bool matches(char conversion, bool sizeModifier, char expected)
     }
 }
 
+// Whether the text's printf conversions, in order, are one for each value and of its type.
 template <class... Values>
-consteval void check(std::string_view text)
+consteval bool fits(std::string_view text)
 {
     constexpr char expected[] = {conversionOf<Values>()..., '\0'};
     size_t value = 0;
@@ -52,11 +53,10 @@ consteval void check(std::string_view text)
         while (i < text.size() && (text[i] == '-' || text[i] == '0' || (text[i] >= '1' && text[i] <= '9'))) ++i;
         const bool sizeModifier = i < text.size() && text[i] == 'z';
         if (sizeModifier) ++i;
-        if (i >= text.size() || value >= sizeof...(Values) || !matches(text[i], sizeModifier, expected[value]))
-            conversionDoesNotMatchTheValueType();
+        if (i >= text.size() || value >= sizeof...(Values) || !matches(text[i], sizeModifier, expected[value])) return false;
         ++value;
     }
-    if (value != sizeof...(Values)) conversionDoesNotMatchTheValueType();
+    return value == sizeof...(Values);
 }
 
 template <class T>
@@ -73,7 +73,10 @@ auto printfArgument(const T& value)
 template <class... Values>
 class Message {
 public:
-    consteval Message(const char* text) : text_(text) { message_detail::check<Values...>(text_); }
+    consteval Message(const char* text) : text_(text)
+    {
+        if (!message_detail::fits<Values...>(text)) message_detail::conversionDoesNotMatchTheValueType();
+    }
 
     std::string_view text() const { return text_; }
     // The text with the values folded in, still UTF-8.

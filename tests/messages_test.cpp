@@ -1,0 +1,112 @@
+// The pieces every program shares: message texts checked against their values, the option
+// table, and the log.txt format.
+#include <gtest/gtest.h>
+
+#include "extraction_log.h"
+#include "options.h"
+#include "support/workspace.h"
+
+// A catalogue entry whose conversions do not fit its values does not compile: these are the
+// checks its constructor makes.
+static_assert(message_detail::fits<>("sem valores, 100%% certo"));
+static_assert(message_detail::fits<std::string, unsigned, int, size_t>("%s %06x %d %zu"));
+static_assert(message_detail::fits<unsigned, unsigned, unsigned>("#%02x%02x%02X"));
+static_assert(!message_detail::fits<unsigned>("%s"));
+static_assert(!message_detail::fits<std::string>("%d"));
+static_assert(!message_detail::fits<unsigned>("%x %x"));
+static_assert(!message_detail::fits<unsigned, unsigned>("%x"));
+static_assert(!message_detail::fits<size_t>("%x"));
+static_assert(!message_detail::fits<unsigned>("%"));
+
+namespace {
+
+constexpr Message<std::string, unsigned> kSample = "Arquivo [%s]: %06x";
+
+Status failsWhen(bool fail)
+{
+    if (fail) return Failure(kSample, "a.bin", 0xabcu);
+    return {};
+}
+
+}  // namespace
+
+TEST(Messages, AFailureCarriesItsMessageAndValues)
+{
+    EXPECT_TRUE(failsWhen(false).ok());
+    const Status status = failsWhen(true);
+    ASSERT_FALSE(status.ok());
+    EXPECT_TRUE(status.failure().is(kSample));
+    EXPECT_FALSE(status.failure().is(kUnknownOption));
+    EXPECT_EQ(status.failure().text(), "Arquivo [a.bin]: 000abc");
+}
+
+TEST(Options, OneTableReadsEveryCommandLine)
+{
+    constexpr Option kTable[] = {
+        {"-p", 2, "[-p <base> <tamanho>]", true},
+        {"-o", 0, "[-o]"},
+    };
+    struct Case {
+        std::vector<std::string> args;
+        const char* failure;  // the failure's text, or null
+        std::vector<std::string> operands;
+        std::vector<std::string> lastP;  // empty: no -p
+        bool optimal;
+        bool help;
+    };
+    const Case cases[] = {
+        {{}, nullptr, {}, {}, false, false},
+        {{"-o", "x.bin"}, nullptr, {"x.bin"}, {}, true, false},
+        {{"-p", "1", "2", "-pfoo", "3", "4"}, nullptr, {}, {"3", "4"}, false, false},
+        {{"-p", "-o", "5"}, nullptr, {}, {"-o", "5"}, false, false},  // values are taken as they come
+        {{"-h"}, nullptr, {}, {}, false, true},
+        {{"-o", "--help"}, nullptr, {}, {}, true, true},
+        {{"-"}, nullptr, {"-"}, {}, false, false},
+        {{"-O"}, "Op\xc3\xa7\xc3\xa3o desconhecida: -O\n", {}, {}, false, false},
+        {{"extra", "--verbose"}, "Op\xc3\xa7\xc3\xa3o desconhecida: --verbose\n", {}, {}, false, false},
+        {{"-p", "1"}, "", {}, {}, false, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"program"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const Result<Arguments> parsed = parseArguments(kTable, args);
+        ASSERT_EQ(parsed.ok(), c.failure == nullptr);
+        if (!parsed.ok()) {
+            EXPECT_EQ(parsed.failure().text(), c.failure);
+            continue;
+        }
+        EXPECT_EQ(parsed->operands, c.operands);
+        const std::vector<std::string>* p = parsed->last("-p");
+        EXPECT_EQ(p ? *p : std::vector<std::string>{}, c.lastP);
+        EXPECT_EQ(parsed->has("-o"), c.optimal);
+        EXPECT_EQ(parsed->help, c.help);
+    }
+    EXPECT_EQ(usageText("compressor.exe", kTable), "Uso:\ncompressor.exe [-p <base> <tamanho>] [-o]\n");
+    EXPECT_EQ(usageText("conversor", kTable, "ARQUIVO..."), "Uso:\nconversor [-p <base> <tamanho>] [-o] ARQUIVO...\n");
+}
+
+TEST(ExtractionLog, WhatOneProgramWritesTheOtherReads)
+{
+    EXPECT_EQ(graphicsFileName(0x86fa01), "grafico_86fa01.bin");
+    EXPECT_EQ(graphicsFilePath("grafico_86fa01.bin"), std::filesystem::path("arquivos") / "grafico_86fa01.bin");
+    EXPECT_EQ(formatLogHead("my rom.smc", 165), "my rom.smc\n165\n");
+    EXPECT_EQ(formatLogEntry(0x86fa01, 0x1a8000, 0xabc), "grafico_86fa01.bin 1a8000 0abc 0d0abc");
+    EXPECT_EQ(formatLogEntry(0x86fd35, 0x9a8000, 0x12345), "grafico_86fd35.bin 9a8000 12345 0da345");
+
+    const std::string text = formatLogHead("dir/my rom.smc", 2) + formatLogEntry(0x86fa01, 0x1a8000, 0xabc) + "\r\n" +
+                             formatLogEntry(0x86fd35, 0x9a8000, 0x10) + "\n";
+    const Result<ExtractionLog> log = parseExtractionLog(text);
+    ASSERT_TRUE(log.ok()) << log.failure().text();
+    EXPECT_EQ(log->romPath, "dir/my rom.smc");
+    ASSERT_EQ(log->entries.size(), 2u);
+    EXPECT_EQ(log->entries[0].name, "grafico_86fa01.bin");
+    EXPECT_EQ(log->entries[0].entryAddress, 0x86fa01u);
+    EXPECT_EQ(log->entries[0].line, 3);
+    EXPECT_EQ(log->entries[1].entryAddress, 0x86fd35u);
+    EXPECT_EQ(log->entries[1].line, 4);
+
+    const Result<ExtractionLog> bad = parseExtractionLog("rom\n1\nimagem.bin\n");
+    ASSERT_FALSE(bad.ok());
+    EXPECT_TRUE(bad.failure().is(kLogBadName));
+}
