@@ -69,7 +69,7 @@ size_t windowStart(size_t p)
 }  // namespace
 
 IndexedSearch::IndexedSearch(std::span<const uint8_t> input, bool listByFollower)
-    : input_(input), previous_(std::make_unique_for_overwrite<uint32_t[]>(input.size()))
+    : input_(input), previous_(input.size())
 {
     const size_t count = input.size();
     const auto bits = std::clamp(static_cast<unsigned>(std::bit_width(count)), kMinBucketBits, kMaxBucketBits);
@@ -78,7 +78,7 @@ IndexedSearch::IndexedSearch(std::span<const uint8_t> input, bool listByFollower
     const uint32_t runBucket = 1u << bits;
     std::vector<uint32_t> latest(runBucket + 1, 0);
     // The runs in the input's order; no more than one for every two bytes.
-    const auto runs = std::make_unique_for_overwrite<Run[]>(count / 2 + 1);
+    std::vector<Run> runs(count / 2 + 1);
     size_t runCount = 0;
 
     // One pass, with arithmetic rather than conditions: the data decides too randomly for
@@ -105,7 +105,7 @@ IndexedSearch::IndexedSearch(std::span<const uint8_t> input, bool listByFollower
     if (samePrevious != 0) runs[runCount++] = {runFirst, static_cast<uint32_t>(count - 2)};
 
     // The runs of each byte side by side.
-    const std::span<const Run> found(runs.get(), runCount);
+    const std::span<const Run> found(runs.data(), runCount);
     listRuns(found, runHeads_, runList_, [&](const Run& run) { return input[run.first]; });
     if (!listByFollower) return;
     // Again by bucket of their byte and the byte after them; a run at the input's end has no
@@ -146,7 +146,7 @@ Match IndexedSearch::search(size_t p)
 
     // Local copies: the compiler cannot tell that nothing here changes the members.
     const std::span<const uint8_t> input = input_;
-    const uint32_t* const previous = previous_.get();
+    const uint32_t* const previous = previous_.data();
     const size_t window = windowStart(p);
     // The list goes nearest first; its candidates of p's prefix are gathered, without a
     // branch, and then weighed farthest first, so that ties need only one byte to settle.
@@ -178,7 +178,7 @@ Match IndexedSearch::searchLonger(size_t p, Match known)
     if (input_[p] == input_[p + 1]) return findInRuns(p, limit);
 
     const std::span<const uint8_t> input = input_;
-    const uint32_t* const previous = previous_.get();
+    const uint32_t* const previous = previous_.data();
     const size_t window = windowStart(p);
     Match best = known;
     if (best.length >= limit) return best;

@@ -8,7 +8,6 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <vector>
 
@@ -91,7 +90,7 @@ private:
     size_t firstRunInWindow(size_t p);
 
     std::span<const uint8_t> input_;
-    std::unique_ptr<uint32_t[]> previous_;  // per position: 1 + the latest earlier one of its bucket, 0 for none
+    std::vector<uint32_t> previous_;  // per position: 1 + the latest earlier one of its bucket, 0 for none
     // The runs by byte, ascending, each byte's ending in a run that starts past every position;
     // runHeads_ holds each byte's first run not yet wholly left behind by the window.
     std::vector<Run> runList_;

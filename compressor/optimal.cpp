@@ -17,7 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
-#include <memory>
+#include <vector>
 
 #include "block_writer.h"
 #include "compress.h"
@@ -28,11 +28,10 @@ namespace {
 constexpr size_t kSlots = kTokensPerGroup;
 
 // The longest match at every position but the first (at the distance that gives it).
-std::unique_ptr<Match[]> longestMatches(std::span<const uint8_t> input)
+std::vector<Match> longestMatches(std::span<const uint8_t> input)
 {
     const size_t count = input.size();
-    auto longest = std::make_unique_for_overwrite<Match[]>(count);
-    longest[0] = {};
+    std::vector<Match> longest(count);
     IndexedSearch search(input, true);
     IndexedSearch::RunMatches run;
     for (size_t p = 1; p < count; ++p) {
@@ -79,10 +78,10 @@ uint8_t nextSlots(uint8_t mask)
 }
 
 // Bit k of chosen[i]: in slot k, position i takes its longest match rather than a literal.
-std::unique_ptr<uint8_t[]> chooseTokens(size_t count, const Match* longest)
+std::vector<uint8_t> chooseTokens(size_t count, const Match* longest)
 {
     static_assert(kSlots == 8, "the slots of a group are the bits of a byte");
-    auto chosen = std::make_unique_for_overwrite<uint8_t[]>(count);
+    std::vector<uint8_t> chosen(count);
     // The costs of the 64 positions from i on, by position modulo 64: a reference reaches 63
     // on. cost[count % kRows] stands for nothing left: no token, no control byte.
     constexpr size_t kRows = kMaxReferenceLength + 1;
@@ -127,8 +126,8 @@ uint32_t compressBlockOptimal(std::span<const uint8_t> input, std::span<uint8_t>
 {
     const size_t count = input.size();
     if (count == 0 || output.size() < maxBlockLength(count)) return 0;
-    const std::unique_ptr<Match[]> longest = longestMatches(input);
-    const std::unique_ptr<uint8_t[]> chosen = chooseTokens(count, longest.get());
+    const std::vector<Match> longest = longestMatches(input);
+    const std::vector<uint8_t> chosen = chooseTokens(count, longest.data());
     return writeBlock(input, output, [&](size_t p, unsigned slot) {
         return (chosen[p] >> slot & 1) != 0 ? longest[p] : Match{};
     });
