@@ -94,13 +94,22 @@ void sideBySide(benchmark::State& state, const Files& files)
     state.counters["optimal_time_over_indexed"] = seconds[static_cast<size_t>(Coder::optimal)] / indexed;
 }
 
-// One input class at one size against tile graphics of the same size, the four encodings one
-// after another in every iteration: each coder's cost per byte, -o over the greedy coder, and
-// each coder over its own cost on tiles.
-void inputClass(benchmark::State& state, const InputClass& kind, size_t size)
+// `size` bytes of the files' graphics, one file after another, repeated if need be.
+std::vector<uint8_t> tileSample(const Files& files, size_t size)
 {
-    const std::vector<uint8_t> input = kind.make(size, 1);
-    const std::vector<uint8_t> tiles = tileGraphics(1, size);
+    std::vector<uint8_t> sample;
+    while (sample.size() < size)
+        for (const auto& file : files) sample.insert(sample.end(), file.begin(), file.end());
+    sample.resize(size);
+    return sample;
+}
+
+// One input at one size against tile graphics of the same size (the files'), the four encodings
+// one after another in every iteration: each coder's cost per byte, -o over the greedy coder, and
+// each coder over its own cost on tiles.
+void inputClass(benchmark::State& state, const std::vector<uint8_t>& input, const std::vector<uint8_t>& tiles)
+{
+    const size_t size = input.size();
     std::vector<uint8_t> output(maxBlockLength(size));
     enum { greedy, optimal, greedyTiles, optimalTiles };
     std::array<double, 4> seconds{};
@@ -138,11 +147,17 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("encode/plain", encodeAll, files, Coder::plain)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("encode/optimal", encodeAll, files, Coder::optimal)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("encode/side_by_side", sideBySide, files)->Unit(benchmark::kMillisecond);
-    for (const InputClass& kind : inputClasses())
-        for (const size_t size : {size_t{1} << 10, size_t{1} << 12, size_t{1} << 14, size_t{1} << 16})
+    for (const size_t size : {size_t{1} << 10, size_t{1} << 12, size_t{1} << 14, size_t{1} << 16}) {
+        const std::vector<uint8_t> tiles = tileSample(files, size);
+        benchmark::RegisterBenchmark(("class/tiles/" + std::to_string(size)).c_str(), inputClass, tiles, tiles)
+            ->Unit(benchmark::kMicrosecond);
+        for (const InputClass& kind : inputClasses()) {
+            if (kind.name == "tiles") continue;  // the files' own graphics stand for them
             benchmark::RegisterBenchmark(("class/" + std::string(kind.name) + "/" + std::to_string(size)).c_str(),
-                                         inputClass, kind, size)
+                                         inputClass, kind.make(size, 1), tiles)
                 ->Unit(benchmark::kMicrosecond);
+        }
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -1,8 +1,10 @@
 #include "insert.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "checksum.h"
@@ -12,9 +14,14 @@
 #include "extraction_log.h"
 #include "file_io.h"
 #include "graphics_table.h"
+#include "hex.h"
+#include "layout.h"
 #include "messages.h"
 #include "options.h"
+#include "region.h"
 #include "rom.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -26,15 +33,10 @@ constexpr Option kOptions[] = {
     {"-o", 0, "[-o]"},
     {"-c", 0, "[-c]"},
 };
-constexpr uint32_t kDefaultRegionBase = 0xD0000;
-constexpr uint32_t kDefaultRegionSize = 0x6D800;
 constexpr uint32_t kBankBit = 0x800000;
 constexpr int kFileUnreadable = 1;
-
-struct Region {
-    uint32_t base = kDefaultRegionBase;  // ROM-data offset
-    uint32_t size = kDefaultRegionSize;
-};
+// What the temporary file of an update is named after: "<rom>.compressor-tmp-...".
+constexpr std::string_view kTemporaryTag = "compressor-tmp";
 
 struct Options {
     Region region;
@@ -42,41 +44,88 @@ struct Options {
     bool fixChecksum = false;  // -c: rewrite the internal header's checksum and complement
 };
 
-// A hexadecimal value as "%x" reads it (blanks, a sign, a 0x prefix); none leaves `value`.
-void scanHex(const std::string& text, uint32_t& value)
+// A whole hexadecimal number of 32 bits, "0x" before it or not; none for anything else.
+std::optional<uint32_t> parseHex32(std::string_view text)
 {
-    char* end = nullptr;
-    const unsigned long long number = std::strtoull(text.c_str(), &end, 16);
-    if (end != text.c_str()) value = static_cast<uint32_t>(number);
+    size_t at = 0;
+    unsigned value = 0;
+    if (!readHexNumber(text, at, value) || at != text.size()) return std::nullopt;
+    const size_t firstDigit = text.find_first_not_of('0', text.size() > 1 && (text[1] == 'x' || text[1] == 'X') ? 2 : 0);
+    if (firstDigit != std::string_view::npos && text.size() - firstDigit > 8) return std::nullopt;
+    return value;
 }
 
-Options optionsFrom(const Arguments& arguments)
+Result<Options> optionsFrom(const Arguments& arguments)
 {
     Options options;
-    // Each -p in turn: one whose value holds no number leaves that setting as the one before.
     for (const Arguments::Given& given : arguments.options) {
         if (given.option->name != "-p") continue;
-        scanHex(given.values[0], options.region.base);
-        scanHex(given.values[1], options.region.size);
+        const std::optional<uint32_t> base = parseHex32(given.values[0]);
+        const std::optional<uint32_t> size = parseHex32(given.values[1]);
+        if (!base) return Failure(kBadRegionValue, given.values[0]);
+        if (!size) return Failure(kBadRegionValue, given.values[1]);
+        options.region = {*base, *size};
     }
     options.optimal = arguments.has("-o");
     options.fixChecksum = arguments.has("-c");
     return options;
 }
 
-// Compresses every listed file into `staging` and gives each entry its new pointer, printing
-// a progress line per block. Nothing outside the program is changed here.
-Status pack(const ExtractionLog& log, const Options& options, std::vector<uint8_t>& staging,
-            std::vector<uint32_t>& newPointers, std::ostream& out)
+// The image the log names, read whole once it is known to be a regular file of at most
+// kMaxRomFileSize bytes that this user may rewrite, and checked to be the game's.
+Result<Rom> loadGame(const std::string& romPath, std::ostream& out)
+{
+    std::error_code error;
+    if (!fs::is_regular_file(romPath, error)) return Failure(kRomNotFound, romPath);
+    if (fs::file_size(romPath, error) > kMaxRomFileSize) return Failure(kRomTooLarge, romPath);
+    Rom rom;
+    if (!std::fstream(romPath, std::ios::in | std::ios::out | std::ios::binary).is_open() ||
+        !readWholeFile(romPath, rom.image, kMaxRomFileSize))
+        return Failure(kRomNotFound, romPath);
+    rom.setPath(romPath);
+    rom.fileSize = static_cast<int32_t>(rom.image.size());
+    rom.hasCopierHeader = hasCopierHeaderForSize(rom.image.size());
+    rom.parseHeader(out);
+    if (Status game = checkGame(rom); !game.ok()) return game.failure();
+    return rom;
+}
+
+// The file position of an entry's table entry in the image; kEntryOutsideRom when the image is
+// too short to hold it whole.
+Result<size_t> entryPosition(const Rom& rom, const LogEntry& entry)
+{
+    const size_t position = romDataStart(rom.image.size()) + loRomToPc(entry.entryAddress);
+    if (position + kTableEntrySize > rom.image.size()) return Failure(kEntryOutsideRom, entry.line, entry.entryAddress);
+    return position;
+}
+
+struct Packed {
+    std::vector<uint8_t> staging;       // the region's new bytes, from its base on
+    std::vector<uint32_t> newPointers;  // one per log entry
+};
+
+// Compresses every listed file, each of its entry's declared size, into the region and gives
+// each entry its new pointer, printing a progress line per block. Nothing outside the program
+// is changed here. When the region runs out the rest are still compressed, to say how much
+// room they all need.
+Result<Packed> pack(const ExtractionLog& log, const Rom& rom, const Options& options, std::ostream& out)
 {
     const Region& region = options.region;
+    Packed packed;
     std::vector<uint8_t> input;
     std::vector<uint8_t> block;
     std::vector<uint8_t> check;
-    for (const LogEntry& entry : log.entries) {
+    std::optional<size_t> ranOut;  // the log entry whose block no longer fit
+    uint64_t needed = 0;
+    for (size_t i = 0; i < log.entries.size(); ++i) {
+        const LogEntry& entry = log.entries[i];
         const std::string filePath = graphicsFilePath(entry.name).string();
+        const Result<size_t> position = entryPosition(rom, entry);
+        if (!position.ok()) return position.failure();
         if (!readWholeFile(filePath, input)) return Failure(kFileReadError, filePath, kFileUnreadable);
         if (input.empty()) return Failure(kEmptyFile, filePath);
+        const uint32_t declared = load16(rom.image, *position + kDeclaredSizeField);
+        if (input.size() != declared) return Failure(kLengthMismatch, filePath, input.size(), declared);
         block.resize(std::max(block.size(), maxBlockLength(input.size())));
         const uint32_t length = options.optimal ? compressBlockOptimal(input, block) : compressBlock(input, block);
 
@@ -87,79 +136,83 @@ Status pack(const ExtractionLog& log, const Options& options, std::vector<uint8_
             !std::equal(input.begin(), input.end(), check.begin()))
             return Failure(kBlockMismatch, filePath);
 
-        const auto posBuff = static_cast<uint32_t>(staging.size());
-        newPointers.push_back(pcToLoRom(region.base + posBuff) - kBankBit);
-        if (uint64_t{posBuff} + length > region.size) return Failure(kRegionFull);
-        staging.insert(staging.end(), block.begin(), block.begin() + length);
-        const auto next = static_cast<uint32_t>(staging.size());
+        needed += length;
+        if (ranOut) continue;
+        const auto posBuff = static_cast<uint32_t>(packed.staging.size());
+        if (uint64_t{posBuff} + length > region.size) {
+            ranOut = i;
+            continue;
+        }
+        packed.newPointers.push_back(pcToLoRom(region.base + posBuff) - kBankBit);
+        packed.staging.insert(packed.staging.end(), block.begin(), block.begin() + length);
+        const auto next = static_cast<uint32_t>(packed.staging.size());
         print(out, kProgress, pcToLoRom(region.base + next), next);
     }
-    return {};
+    if (ranOut) {
+        const LogEntry& entry = log.entries[*ranOut];
+        return Failure(kRegionFull, entry.entryAddress, graphicsFilePath(entry.name).string(),
+                       static_cast<uint32_t>(needed), region.size);
+    }
+    return packed;
 }
 
 // Sets the internal header's checksum and complement for the image as it now stands and
 // returns the checksum; kNoInternalHeader when the image has none.
-Result<uint32_t> fixChecksum(std::vector<uint8_t>& rom, bool hasCopierHeader)
+Result<uint32_t> fixChecksum(std::vector<uint8_t>& image)
 {
-    const std::optional<size_t> header = findInternalHeader(rom, hasCopierHeader);
+    const std::optional<size_t> header = findInternalHeader(image, hasCopierHeaderForSize(image.size()));
     if (!header) return Failure(kNoInternalHeader);
     // The sum is taken with the fields as a valid pair would leave them: complement FFFF, checksum 0.
-    store16(rom, *header + kComplementField, 0xFFFF);
-    store16(rom, *header + kChecksumField, 0x0000);
-    const uint16_t checksum = romChecksum(std::span(rom).subspan(romDataStart(rom.size())));
-    store16(rom, *header + kComplementField, checksum ^ 0xFFFFu);
-    store16(rom, *header + kChecksumField, checksum);
+    store16(image, *header + kComplementField, 0xFFFF);
+    store16(image, *header + kChecksumField, 0x0000);
+    const uint16_t checksum = romChecksum(std::span(image).subspan(romDataStart(image.size())));
+    store16(image, *header + kComplementField, checksum ^ 0xFFFFu);
+    store16(image, *header + kChecksumField, checksum);
     return uint32_t{checksum};
 }
 
-// Patches the pointers and the region into the image in memory, then replaces the file.
-Status writeRom(const ExtractionLog& log, const Options& options, std::span<const uint8_t> staging,
-                std::span<const uint32_t> newPointers, std::ostream& out)
+// Patches the pointers and the region into the image in memory, growing it where the region
+// reaches past its end, and fixes the checksum when asked.
+Status patch(std::vector<uint8_t>& image, const ExtractionLog& log, const Packed& packed, const Options& options,
+             std::ostream& out)
 {
-    const Region& region = options.region;
-    std::vector<uint8_t> rom;
-    // The image must be one this user may update in place, as a protected file is not replaced.
-    if (!std::fstream(log.romPath, std::ios::in | std::ios::out | std::ios::binary).is_open() ||
-        !readWholeFile(log.romPath, rom))
-        return Failure(kRomNotFound, log.romPath);
-    const bool hasCopierHeader = hasCopierHeaderForSize(rom.size());
-    if (hasCopierHeader) printLine(out, kRomHasHeader);
-    const uint64_t header = romDataStart(rom.size());
-    const uint64_t regionStart = header + region.base;
-    const uint64_t regionEnd = regionStart + staging.size();
-
-    for (const LogEntry& entry : log.entries) {
-        const uint64_t position = header + loRomToPc(entry.entryAddress);
-        if (position + kPointerSize > rom.size()) return Failure(kEntryOutsideRom, entry.line, entry.entryAddress);
-        if (position + kPointerSize > regionStart && position < regionEnd)
-            return Failure(kRegionOverPointer, region.base, static_cast<uint32_t>(region.base + staging.size() - 1),
-                           entry.entryAddress, entry.line);
-    }
-    if (log.entries.empty() && !options.fixChecksum) return {};
-
+    const uint32_t header = romDataStart(image.size());
     for (size_t i = 0; i < log.entries.size(); ++i)
-        store24(rom, header + loRomToPc(log.entries[i].entryAddress), newPointers[i]);
-    // A region past the end of the file grows it, as writing there in place would.
-    if (regionEnd > rom.size()) rom.resize(regionEnd, 0);
-    std::copy(staging.begin(), staging.end(), rom.begin() + static_cast<std::ptrdiff_t>(regionStart));
+        store24(image, header + loRomToPc(log.entries[i].entryAddress), packed.newPointers[i]);
+    growToHold(image, uint64_t{options.region.base} + packed.staging.size());
+    std::copy(packed.staging.begin(), packed.staging.end(), image.begin() + header + options.region.base);
     if (options.fixChecksum) {
-        const Result<uint32_t> checksum = fixChecksum(rom, hasCopierHeader);
+        const Result<uint32_t> checksum = fixChecksum(image);
         if (!checksum.ok()) return checksum.failure();
         print(out, kChecksumFixed, *checksum);
     }
-
-    if (!replaceFileAtomically(log.romPath, rom)) return Failure(kWriteError);
     return {};
 }
 
 Status insert(const Options& options, std::ostream& out)
 {
+    if (Status region = checkRegion(options.region); !region.ok()) return region;
     const Result<ExtractionLog> log = readExtractionLog(kLogFileName);
     if (!log.ok()) return log.failure();
-    std::vector<uint8_t> staging;
-    std::vector<uint32_t> newPointers;
-    if (Status packed = pack(*log, options, staging, newPointers, out); !packed.ok()) return packed;
-    return writeRom(*log, options, staging, newPointers, out);
+
+    // One run at a time on an image, from reading it to replacing it.
+    std::unique_ptr<UpdateLock> lock;
+    switch (UpdateLock::acquire(log->romPath, lock)) {
+    case UpdateLock::Outcome::locked: break;
+    case UpdateLock::Outcome::busy: return Failure(kRomBusy, log->romPath);
+    case UpdateLock::Outcome::failed: return Failure(kRomNotFound, log->romPath);
+    }
+    removeLeftovers(log->romPath, kTemporaryTag);
+    Result<Rom> rom = loadGame(log->romPath, out);
+    if (!rom.ok()) return rom.failure();
+
+    const Result<Packed> packed = pack(*log, *rom, options, out);
+    if (!packed.ok()) return packed.failure();
+    if (rom->hasCopierHeader) printLine(out, kRomHasHeader);
+    if (log->entries.empty() && !options.fixChecksum) return {};
+    if (Status patched = patch(rom->image, *log, *packed, options, out); !patched.ok()) return patched;
+    if (!writeFileAtomically(log->romPath, rom->image, kTemporaryTag)) return Failure(kWriteError);
+    return {};
 }
 
 }  // namespace
@@ -168,9 +221,16 @@ int runCompressor(std::span<const std::string> args, std::ostream& out)
 {
     return runReportingMemory(out, [&] {
         beginProgram(out, kBanner);
+        const std::string usage = usageText(kProgram, kOptions);
         const Result<Arguments> arguments = parseArguments(kOptions, args);
-        if (printUsageIfAsked(arguments, usageText(kProgram, kOptions), out)) return arguments.ok() ? 0 : 1;
-        const Status status = insert(optionsFrom(*arguments), out);
+        if (printUsageIfAsked(arguments, usage, out)) return arguments.ok() ? 0 : 1;
+        const Result<Options> options = optionsFrom(*arguments);
+        if (!options.ok()) {
+            print(out, options.failure());
+            printLine(out, kUsageText, usage);
+            return 1;
+        }
+        const Status status = insert(*options, out);
         if (!status.ok()) {
             print(out, status.failure());
             return 1;

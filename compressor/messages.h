@@ -1,6 +1,7 @@
 // Every text that compressor prints, in one place (UTF-8; printed in the console's encoding).
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "message.h"
@@ -8,16 +9,25 @@
 namespace compressor_messages {
 
 inline constexpr Message<> kBanner = "Compressor v1.0";
+inline constexpr Message<std::string> kBadRegionValue = "Valor inválido para -p: [%s] (um número hexadecimal de 32 bits).\n";
+inline constexpr Message<unsigned, unsigned> kRegionOutOfReach =
+    "A região de base %06x e tamanho %x não cabe nos 4 MiB (400000) que os ponteiros LoROM alcançam.\n";
+inline constexpr Message<unsigned, unsigned> kRegionOverHeader =
+    "A região %06x-%06x cobre o cabeçalho interno e os vetores (007fb0-007fff).\n";
+inline constexpr Message<unsigned, unsigned, unsigned> kRegionOverTable =
+    "A região %06x-%06x cobre a entrada %06x da tabela de gráficos.\n";
+inline constexpr Message<std::string> kRomNotFound = "Rom [%s] não encontrada.";
+inline constexpr Message<std::string> kRomBusy = "A ROM [%s] está sendo atualizada por outro processo.\n";
 inline constexpr Message<std::string, int> kFileReadError = "Erro de leitura de [%s]\nErro de compressão: %d\n";
 inline constexpr Message<std::string> kEmptyFile = "Arquivo vazio: [%s]\n";
+inline constexpr Message<std::string, size_t, unsigned> kLengthMismatch = "O arquivo [%s] tem %zu bytes; a tabela declara %u.\n";
 inline constexpr Message<std::string> kBlockMismatch = "O bloco comprimido de [%s] não reproduz o arquivo.\n";
-inline constexpr Message<> kRegionFull = "Compressão insuficiente.\n";
 inline constexpr Message<unsigned, unsigned> kProgress = "posBuff: %06x [%06x]\n";
-inline constexpr Message<std::string> kRomNotFound = "Rom [%s] não encontrada.";
+inline constexpr Message<unsigned, std::string, unsigned, unsigned> kRegionFull =
+    "Compressão insuficiente.\n"
+    "A região acaba na entrada %06x [%s]: os blocos precisam de %x bytes, a região tem %x.\n";
 inline constexpr Message<> kRomHasHeader = "Rom com Header";
 inline constexpr Message<int, unsigned> kEntryOutsideRom = "log.txt, linha %d: a entrada %06x fica fora da ROM.\n";
-inline constexpr Message<unsigned, unsigned, unsigned, int> kRegionOverPointer =
-    "A região %06x-%06x cobre o ponteiro da entrada %06x (log.txt, linha %d).\n";
 inline constexpr Message<> kNoInternalHeader =
     "Cabeçalho interno não encontrado: o checksum não pode ser corrigido.\n";
 inline constexpr Message<unsigned> kChecksumFixed = "checksum: %04x\n";

@@ -1,8 +1,8 @@
 #include "extract.h"
 
-#include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <istream>
+#include <optional>
 #include <vector>
 
 #include "console.h"
@@ -24,6 +24,65 @@ constexpr Option kOptions[] = {
 };
 // The program's name, -i and the path: nothing else.
 constexpr size_t kArgumentCount = 3;
+// What the temporary file of log.txt is named after.
+constexpr std::string_view kTemporaryTag = "descompressor-tmp";
+
+// The decoded content of one table entry.
+struct Graphic {
+    uint32_t entryAddress;
+    uint32_t pointer;
+    uint32_t blockLength;
+    std::vector<uint8_t> bytes;
+};
+
+// Every entry of the table decoded, in table order; the first entry or block that lies
+// outside the image stops it.
+Result<std::vector<Graphic>> decodeTable(Rom& rom)
+{
+    std::vector<Graphic> graphics;
+    for (uint32_t index = 0; index < kTableEntries; ++index) {
+        const uint32_t entryAddress = tableEntryAddress(index);
+        rom.seek(entryAddress, ADDR_LOROM);
+        if (rom.bytesLeft() < kTableEntrySize) return Failure(kEntryOutsideRom, entryAddress);
+        const uint32_t pointer = rom.readLong();
+        const auto declaredSize = static_cast<uint16_t>(rom.readWord());
+
+        std::vector<uint8_t> block(size_t{declaredSize} + kDecodeSlack, 0);
+        rom.seek(pointer, ADDR_LOROM);
+        const DecodeResult decoded = decompressBlock(rom, declaredSize, block);
+        if (decoded.truncated) return Failure(kBlockOutsideRom, entryAddress, pointer);
+        block.resize(decoded.producedLength);
+        graphics.push_back({entryAddress, pointer, decoded.blockLength, std::move(block)});
+    }
+    return graphics;
+}
+
+// The first character of the answer after any blanks; none at the end of the input.
+std::optional<char> readAnswer(std::istream& in)
+{
+    for (int c = in.get(); c != std::char_traits<char>::eof(); c = in.get())
+        if (c != ' ' && c != '\t') return static_cast<char>(c);
+    return std::nullopt;
+}
+
+// Each graphics file removed and written anew (removing first spares the flush that truncating
+// a file costs on some file systems), then log.txt in one atomic step, last.
+Status writeExtraction(const std::string& romPath, const std::vector<Graphic>& graphics)
+{
+    std::error_code error;
+    std::filesystem::create_directory(kGraphicsDirectory, error);
+    std::string log = formatLogHead(romPath, kTableEntries);
+    for (const Graphic& graphic : graphics) {
+        const std::filesystem::path filePath = graphicsFilePath(graphicsFileName(graphic.entryAddress));
+        std::filesystem::remove(filePath, error);
+        if (!writeWholeFile(filePath, graphic.bytes)) return Failure(kGraphicsWriteError, filePath.string());
+        log += formatLogEntry(graphic.entryAddress, graphic.pointer, graphic.blockLength);
+        log += kLogLineEnd;
+    }
+    const auto* text = reinterpret_cast<const uint8_t*>(log.data());
+    if (!writeFileAtomically(kLogFileName, {text, log.size()}, kTemporaryTag)) return Failure(kLogWriteError);
+    return {};
+}
 
 int extract(std::span<const std::string> args, std::istream& in, std::ostream& out)
 {
@@ -33,9 +92,14 @@ int extract(std::span<const std::string> args, std::istream& in, std::ostream& o
     const std::string usage = usageText(kProgram, kOptions);
     const Result<Arguments> arguments = parseArguments(kOptions, args);
     if (printUsageIfAsked(arguments, usage, out)) return arguments.ok() ? 0 : 1;
-    const std::vector<std::string>* romPath = arguments->last("-i");
-    if (args.size() != kArgumentCount || romPath == nullptr) {
+    const std::vector<std::string>* romArgument = arguments->last("-i");
+    if (args.size() != kArgumentCount || romArgument == nullptr) {
         printLine(out, kUsageText, usage);
+        return 1;
+    }
+    const std::string& romPath = romArgument->front();
+    if (romPath.find_first_of("\r\n") != std::string::npos) {
+        print(out, kPathWithLineBreak);
         return 1;
     }
 
@@ -43,63 +107,31 @@ int extract(std::span<const std::string> args, std::istream& in, std::ostream& o
     if (std::filesystem::is_directory(kGraphicsDirectory, error)) {
         printLine(out, kOverwriteQuestion);
         out.flush();
-        if (in.get() == 'n') return 1;
+        const std::optional<char> answer = readAnswer(in);
+        if (!answer) print(out, kNoAnswer);
+        if (!answer || *answer == 'n' || *answer == 'N') return 1;
     }
 
-    rom.setPath(romPath->front());
+    if (std::filesystem::is_regular_file(romPath, error) && std::filesystem::file_size(romPath, error) > kMaxRomFileSize) {
+        print(out, kRomTooLarge, romPath);
+        return 1;
+    }
+    rom.setPath(romPath);
     if (rom.load(out) != 0) {
         printLine(out, kRomNotFound);
         return 1;
     }
-    if (std::memcmp(rom.title, kExpectedTitle, kTitleLength + 1) != 0) {
-        print(out, kWrongGame, std::string(rom.title));
+    if (const Status game = checkGame(rom); !game.ok()) {
+        print(out, game.failure());
         return 1;
     }
     print(out, kChecksum, rom.checksum);
 
-    std::ofstream log(kLogFileName, std::ios::trunc);
-    if (!log.is_open()) {
-        printLine(out, kLogWriteError);
-        return 1;
-    }
-    log << formatLogHead(romPath->front(), kTableEntries);
-
-    std::vector<uint8_t> block;
-    for (uint32_t index = 0; index < kTableEntries; ++index) {
-        const uint32_t entryAddress = tableEntryAddress(index);
-        rom.seek(entryAddress, ADDR_LOROM);
-        if (rom.bytesLeft() < kTableEntrySize) {
-            print(out, kEntryOutsideRom, entryAddress);
-            return 1;
-        }
-        const uint32_t pointer = rom.readLong();
-        const auto declaredSize = static_cast<uint16_t>(rom.readWord());
-
-        block.assign(size_t{declaredSize} + kDecodeSlack, 0);
-        rom.seek(pointer, ADDR_LOROM);
-        const DecodeResult decoded = decompressBlock(rom, declaredSize, block);
-        if (decoded.truncated) {
-            print(out, kBlockOutsideRom, entryAddress, pointer);
-            return 1;
-        }
-
-        std::filesystem::create_directory(kGraphicsDirectory, error);
-        const std::filesystem::path filePath = graphicsFilePath(graphicsFileName(entryAddress));
-        if (!writeWholeFile(filePath, std::span(block).first(decoded.producedLength))) {
-            print(out, kGraphicsWriteError, filePath.string());
-            return 1;
-        }
-
-        log << formatLogEntry(entryAddress, pointer, decoded.blockLength) << '\n';
-        if (!log) {
-            printLine(out, kLogWriteError);
-            return 1;
-        }
-    }
-
-    log.close();
-    if (log.fail()) {
-        printLine(out, kLogWriteError);
+    // Nothing is written until every block has been read whole.
+    const Result<std::vector<Graphic>> graphics = decodeTable(rom);
+    Status status = graphics.ok() ? writeExtraction(romPath, *graphics) : graphics.status();
+    if (!status.ok()) {
+        print(out, status.failure());
         return 1;
     }
     return 0;

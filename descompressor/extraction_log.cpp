@@ -1,10 +1,11 @@
 #include "extraction_log.h"
 
 #include <charconv>
+#include <cstring>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
+#include "graphics_table.h"
+#include "file_io.h"
 #include "hex.h"
 #include "rom.h"
 #include "text_lines.h"
@@ -14,7 +15,8 @@ namespace {
 constexpr std::string_view kNamePrefix = "grafico_";
 constexpr std::string_view kNameSuffix = ".bin";
 constexpr int kFirstEntryLine = 3;
-constexpr size_t kMaxAddressDigits = 8;
+// Far past the 167 lines of any log descompressor writes.
+constexpr uintmax_t kMaxLogSize = 1 << 20;
 
 constexpr std::string_view kBlanks = " \t\r\n\v\f";
 
@@ -40,19 +42,22 @@ bool parseCount(std::string_view line, int& count)
     return !digits.empty() && error == std::errc{} && end == digits.data() + digits.size();
 }
 
-// The entry address that follows the prefix; whatever follows its digits is not examined.
+// The entry address in a name as descompressor writes it: the prefix, six hexadecimal digits
+// (in either case) of one of the table's entries, the suffix.
 bool parseName(std::string_view name, uint32_t& address)
 {
-    if (name.substr(0, kNamePrefix.size()) != kNamePrefix) return false;
-    if (name.find_first_of("/\\") != std::string_view::npos || name.find("..") != std::string_view::npos)
+    constexpr size_t kDigits = 6;
+    if (name.size() != kNamePrefix.size() + kDigits + kNameSuffix.size() || !name.starts_with(kNamePrefix) ||
+        !name.ends_with(kNameSuffix))
         return false;
-    std::string_view digits = name.substr(kNamePrefix.size());
-    size_t count = 0;
-    while (count < digits.size() && hexDigitValue(digits[count]) >= 0) ++count;
-    digits = digits.substr(0, count);
-    while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
-    if (digits.empty() || digits.size() > kMaxAddressDigits) return false;
-    std::from_chars(digits.data(), digits.data() + digits.size(), address, 16);
+    const std::string_view digits = name.substr(kNamePrefix.size(), kDigits);
+    uint32_t value = 0;
+    for (const char digit : digits) {
+        if (hexDigitValue(digit) < 0) return false;
+        value = value << 4 | static_cast<uint32_t>(hexDigitValue(digit));
+    }
+    if (!tableEntryIndex(value)) return false;
+    address = value;
     return true;
 }
 
@@ -71,7 +76,7 @@ std::filesystem::path graphicsFilePath(std::string_view fileName)
 
 std::string formatLogHead(std::string_view romPath, uint32_t entryCount)
 {
-    return std::string(romPath) + '\n' + std::to_string(entryCount) + '\n';
+    return std::string(romPath) + std::string(kLogLineEnd) + std::to_string(entryCount) + std::string(kLogLineEnd);
 }
 
 std::string formatLogEntry(uint32_t entryAddress, uint32_t pointer, uint32_t blockLength)
@@ -88,7 +93,7 @@ Result<ExtractionLog> parseExtractionLog(std::string_view text)
     if (lines.next(line)) log.romPath = std::string(line);
 
     int count = 0;
-    if (!lines.next(line) || !parseCount(line, count)) return Failure(kLogBadCount, 2);
+    if (!lines.next(line) || !parseCount(line, count) || count < 0) return Failure(kLogBadCount, 2);
     for (int index = 0; index < count; ++index) {
         const int lineNumber = kFirstEntryLine + index;
         if (!lines.next(line)) return Failure(kLogMissingLine, lineNumber, count);
@@ -104,9 +109,13 @@ Result<ExtractionLog> parseExtractionLog(std::string_view text)
 
 Result<ExtractionLog> readExtractionLog(const std::filesystem::path& filePath)
 {
-    std::ifstream file(filePath, std::ios::binary);
-    std::ostringstream text;
-    if (file.is_open()) text << file.rdbuf();
-    if (!file.is_open() || file.bad()) return Failure(kLogReadError);
-    return parseExtractionLog(text.str());
+    std::vector<uint8_t> bytes;
+    if (!readWholeFile(filePath, bytes, kMaxLogSize)) return Failure(kLogReadError);
+    return parseExtractionLog(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+Status checkGame(const Rom& rom)
+{
+    if (std::memcmp(rom.title, kExpectedTitle, kTitleLength + 1) != 0) return Failure(kWrongGame, std::string(rom.title));
+    return {};
 }

@@ -23,6 +23,13 @@ std::string graphicsFileName(uint32_t entryAddress);
 // The file inside arquivos/, with this platform's separator.
 std::filesystem::path graphicsFilePath(std::string_view fileName);
 
+// log.txt is a text file: its lines end as this platform's do.
+#ifdef _WIN32
+inline constexpr std::string_view kLogLineEnd = "\r\n";
+#else
+inline constexpr std::string_view kLogLineEnd = "\n";
+#endif
+
 // Lines 1 and 2, each with its line end.
 std::string formatLogHead(std::string_view romPath, uint32_t entryCount);
 // An entry line, without its line end.
@@ -45,9 +52,9 @@ inline constexpr Message<int, int> kLogMissingLine = "log.txt, linha %d: entrada
 inline constexpr Message<int, std::string> kLogBadName = "log.txt, linha %d: nome de arquivo inválido [%s].\n";
 
 // Parses a log's text; LF and CR LF line ends read the same. Fails, naming the line, when the
-// count is not a number, lines are missing or a name is not "grafico_" and hexadecimal digits,
-// or could leave arquivos/ ("/", "\\" or "..").
+// count is not a number of 0 or more, lines are missing or a name is not one that descompressor
+// writes for a table entry (the case of its hexadecimal digits aside).
 Result<ExtractionLog> parseExtractionLog(std::string_view text);
 
-// Reads and parses the file; kLogReadError when it cannot be read.
+// Reads and parses the file; kLogReadError when it is no regular file or cannot be read.
 Result<ExtractionLog> readExtractionLog(const std::filesystem::path& filePath);

@@ -1,8 +1,15 @@
 // The game's graphics pointer table: fixed place, fixed count, 5-byte entries of a 24-bit
-// LoROM pointer and a 16-bit declared (decompressed) size, both little-endian.
+// LoROM pointer and a 16-bit declared (decompressed) size, both little-endian. And what both
+// programs check before they trust an image to be the game's.
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
+
+#include "message.h"
+
+class Rom;
 
 inline constexpr uint32_t kTableAddress = 0x86FA01;  // LoROM address of entry 0
 inline constexpr uint32_t kTableEntries = 165;
@@ -15,5 +22,24 @@ inline constexpr uint32_t tableEntryAddress(uint32_t index)
     return kTableAddress + kTableEntrySize * index;
 }
 
+// The index of the entry at this LoROM address, if one is there.
+inline constexpr std::optional<uint32_t> tableEntryIndex(uint32_t entryAddress)
+{
+    if (entryAddress < kTableAddress || (entryAddress - kTableAddress) % kTableEntrySize != 0) return std::nullopt;
+    const uint32_t index = (entryAddress - kTableAddress) / kTableEntrySize;
+    if (index >= kTableEntries) return std::nullopt;
+    return index;
+}
+
 // The 21 title characters of the internal header of the one game the programs edit.
 inline constexpr const char* kExpectedTitle = "MEGAMAN X2           ";
+
+// The largest image either program reads: 8 MiB of ROM data, and a copier header.
+inline constexpr uintmax_t kMaxRomFileSize = 0x800000 + 512;
+
+inline constexpr Message<std::string> kWrongGame = "A ROM não aparenta ser do jogo esperado!\nROMNAME:[%s]\n";
+inline constexpr Message<std::string> kRomTooLarge =
+    "A ROM [%s] tem mais de 8 MiB: não é uma imagem de cartucho deste jogo.\n";
+
+// kWrongGame, with the title found, unless the loaded image's title is the game's.
+Status checkGame(const Rom& rom);

@@ -1,6 +1,6 @@
 #include "file_io.h"
 
-#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -8,9 +8,14 @@
 #include <fcntl.h>
 #ifdef _WIN32
 #include <io.h>
+#include <process.h>
 #include <share.h>
 #include <sys/stat.h>
+#include <windows.h>
 #else
+#include <cerrno>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -39,7 +44,7 @@ void syncDirectory([[maybe_unused]] const fs::path& directory)
 #endif
 }
 
-// Opens a file for writing that did not exist before.
+// Opens a file for writing that did not exist before, for this user alone until it is done.
 std::FILE* createExclusively(const fs::path& path)
 {
 #ifdef _WIN32
@@ -58,16 +63,116 @@ std::FILE* createExclusively(const fs::path& path)
     return file;
 }
 
-// A new file beside the target, created exclusively so that nothing else is ever overwritten.
-std::FILE* createTemporaryBeside(const fs::path& target, fs::path& temporary)
+// The permissions a file created anew gets: read and write for all, less the umask.
+fs::perms permissionsOfANewFile()
 {
-    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+#ifdef _WIN32
+    return fs::perms::owner_read | fs::perms::owner_write;
+#else
+    const mode_t mask = umask(0);
+    umask(mask);
+    return static_cast<fs::perms>(0666 & ~mask);
+#endif
+}
+
+int processId()
+{
+#ifdef _WIN32
+    return _getpid();
+#else
+    return static_cast<int>(getpid());
+#endif
+}
+
+// The temporary file being written, removed by the handler of a signal that ends the program
+// meanwhile. The handler touches only a fixed buffer, a flag and unlink (async-signal-safe).
+#ifdef _WIN32
+using NativeChar = wchar_t;
+#else
+using NativeChar = char;
+#endif
+NativeChar pendingPath[4096];
+volatile std::sig_atomic_t pending = 0;
+constexpr int kInterruptions[] = {
+    SIGINT,
+    SIGTERM,
+#ifndef _WIN32
+    SIGHUP,
+#endif
+};
+
+extern "C" void removePendingAndExit(int)
+{
+    if (pending) {
+#ifdef _WIN32
+        _wunlink(pendingPath);
+#else
+        unlink(pendingPath);
+#endif
+    }
+    _exit(1);
+}
+
+// While it lives, a signal that would end the program removes `path` first (exit status 1).
+class RemovedOnInterrupt {
+public:
+    explicit RemovedOnInterrupt(const fs::path& path)
+    {
+        const auto& native = path.native();
+        armed_ = native.size() < std::size(pendingPath);
+        if (!armed_) return;
+        std::copy(native.begin(), native.end(), pendingPath);
+        pendingPath[native.size()] = 0;
+        pending = 1;
+        for (size_t i = 0; i < std::size(kInterruptions); ++i)
+            previous_[i] = std::signal(kInterruptions[i], removePendingAndExit);
+    }
+    ~RemovedOnInterrupt()
+    {
+        if (!armed_) return;
+        for (size_t i = 0; i < std::size(kInterruptions); ++i) std::signal(kInterruptions[i], previous_[i]);
+        pending = 0;
+    }
+    RemovedOnInterrupt(const RemovedOnInterrupt&) = delete;
+    RemovedOnInterrupt& operator=(const RemovedOnInterrupt&) = delete;
+
+private:
+    bool armed_ = false;
+    void (*previous_[std::size(kInterruptions)])(int) = {};
+};
+
+// "<target's name>.<tag>-": what every temporary file of that target and tag begins with.
+std::string temporaryPrefix(const fs::path& target, std::string_view tag)
+{
+    std::string prefix = target.filename().string();
+    prefix += '.';
+    prefix += tag;
+    prefix += '-';
+    return prefix;
+}
+
+// A new file beside the target, created exclusively so that nothing else is ever overwritten.
+std::FILE* createTemporaryBeside(const fs::path& target, std::string_view tag, fs::path& temporary)
+{
+    const std::string name = temporaryPrefix(target, tag) + std::to_string(processId()) + "-";
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary = target;
-        temporary += ".tmp" + std::to_string(stamp) + "-" + std::to_string(attempt);
+        temporary.replace_filename(name + std::to_string(attempt));
         if (std::FILE* file = createExclusively(temporary)) return file;
     }
     return nullptr;
+}
+
+// Owner and group as the target's where this process may set them; another owner than its own
+// needs privileges a run usually lacks, and then the new file is simply the user's.
+void keepOwner([[maybe_unused]] std::FILE* file, [[maybe_unused]] const fs::path& target)
+{
+#ifndef _WIN32
+    struct stat status {};
+    if (stat(target.c_str(), &status) == 0 && fchown(fileno(file), status.st_uid, status.st_gid) != 0) {
+        // Not allowed to this process: the new file is then its user's own.
+    }
+#endif
 }
 
 }  // namespace
@@ -96,18 +201,23 @@ bool writeWholeFile(const fs::path& filePath, std::span<const uint8_t> bytes)
     return !file.fail();
 }
 
-bool replaceFileAtomically(const fs::path& filePath, std::span<const uint8_t> bytes)
+bool writeFileAtomically(const fs::path& filePath, std::span<const uint8_t> bytes, std::string_view tag)
 {
     std::error_code error;
     fs::path target = filePath;
-    if (fs::is_symlink(target, error)) target = fs::canonical(target, error);
+    const fs::file_status link = fs::symlink_status(target, error);
+    if (link.type() == fs::file_type::not_found) error.clear();  // no error here: it is created
+    if (fs::is_symlink(link)) target = fs::canonical(target, error);
     if (error) return false;
-    const fs::perms permissions = fs::status(target, error).permissions();
+    const bool replacing = fs::exists(target, error);
+    const fs::perms permissions = replacing ? fs::status(target, error).permissions() : permissionsOfANewFile();
     if (error) return false;
 
     fs::path temporary;
-    std::FILE* file = createTemporaryBeside(target, temporary);
+    std::FILE* file = createTemporaryBeside(target, tag, temporary);
     if (file == nullptr) return false;
+    const RemovedOnInterrupt removed(temporary);
+    if (replacing) keepOwner(file, target);
     bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     written = std::fflush(file) == 0 && written;
     written = syncToDisk(file) && written;
@@ -121,3 +231,70 @@ bool replaceFileAtomically(const fs::path& filePath, std::span<const uint8_t> by
     syncDirectory(target.parent_path());
     return true;
 }
+
+void removeLeftovers(const fs::path& filePath, std::string_view tag)
+{
+    std::error_code error;
+    fs::path target = filePath;
+    if (fs::is_symlink(fs::symlink_status(target, error))) target = fs::canonical(target, error);
+    const std::string prefix = temporaryPrefix(target, tag);
+    const fs::path directory = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    for (fs::directory_iterator entry(directory, error), end; !error && entry != end; entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        std::error_code ignored;
+        if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 && entry->is_regular_file(ignored))
+            fs::remove(entry->path(), ignored);
+    }
+}
+
+#ifdef _WIN32
+UpdateLock::Outcome UpdateLock::acquire(const fs::path& filePath, std::unique_ptr<UpdateLock>& lock)
+{
+    // Opened with no sharing, the lock file refuses every other run; the system deletes it when
+    // the handle closes, however the process ends.
+    fs::path lockPath = filePath;
+    lockPath += ".lock";
+    HANDLE handle = CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_SHARING_VIOLATION ? Outcome::busy : Outcome::failed;
+    lock.reset(new UpdateLock);
+    lock->handle_ = handle;
+    return Outcome::locked;
+}
+
+UpdateLock::~UpdateLock()
+{
+    CloseHandle(handle_);
+}
+#else
+UpdateLock::Outcome UpdateLock::acquire(const fs::path& filePath, std::unique_ptr<UpdateLock>& lock)
+{
+    // Another run may replace the file between the open and the lock: then the lock is on a
+    // file the path no longer names, and it is taken again on the new one.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int descriptor = open(filePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (descriptor < 0) return Outcome::failed;
+        if (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+            const bool busy = errno == EWOULDBLOCK;
+            close(descriptor);
+            return busy ? Outcome::busy : Outcome::failed;
+        }
+        struct stat locked {};
+        struct stat named {};
+        if (fstat(descriptor, &locked) == 0 && stat(filePath.c_str(), &named) == 0 && locked.st_dev == named.st_dev &&
+            locked.st_ino == named.st_ino) {
+            lock.reset(new UpdateLock);
+            lock->descriptor_ = descriptor;
+            return Outcome::locked;
+        }
+        close(descriptor);
+    }
+    return Outcome::failed;
+}
+
+UpdateLock::~UpdateLock()
+{
+    close(descriptor_);
+}
+#endif

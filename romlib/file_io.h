@@ -3,18 +3,51 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 // Reads a regular file whole into `bytes`; false (bytes untouched) when it is missing, not
-// a regular file, larger than maxSize, or reads short.
+// a regular file (a FIFO or a device is never opened), larger than maxSize, or reads short.
 bool readWholeFile(const std::filesystem::path& filePath, std::vector<uint8_t>& bytes,
                    uintmax_t maxSize = UINTMAX_MAX);
 
 // Creates or truncates the file and writes the bytes; false when opening, writing or closing fails.
 bool writeWholeFile(const std::filesystem::path& filePath, std::span<const uint8_t> bytes);
 
-// Replaces an existing file so that it holds either its old bytes or all the new ones, never
-// a mix: writes a temporary file beside it, syncs it to disk and renames it over the target,
-// keeping the target's permission bits. A symbolic link is followed to the file it names.
-bool replaceFileAtomically(const std::filesystem::path& filePath, std::span<const uint8_t> bytes);
+// Creates or replaces a file so that it holds either its old bytes (or nothing, if it was not
+// there) or all the new ones, never a mix: writes a temporary file beside it, syncs it to disk
+// and renames it over the target, keeping an existing target's permission bits and, where the
+// process may set them, its owner and group. A symbolic link is followed to the file it names.
+// The temporary file is named "<target>.<tag>-..." so that a leftover shows whose it is; it is
+// removed on failure and when SIGINT, SIGTERM or SIGHUP end the program during the write.
+bool writeFileAtomically(const std::filesystem::path& filePath, std::span<const uint8_t> bytes,
+                         std::string_view tag);
+
+// Removes the temporary files of writeFileAtomically(filePath, ..., tag) that a killed run left.
+// Call it only while no other run can be writing them (holding an UpdateLock on the file).
+void removeLeftovers(const std::filesystem::path& filePath, std::string_view tag);
+
+// One process's exclusive right to update a file, released when destroyed or when the process
+// ends in any way. On POSIX the file itself is locked (flock); on Windows a lock file beside it
+// is held open with no sharing and deleted on close.
+class UpdateLock {
+public:
+    enum class Outcome { locked, busy, failed };
+    // Takes the lock without waiting: busy when another process holds it, failed when the file
+    // cannot be opened. After taking it, checks that the path still names the locked file (a run
+    // that replaced it meanwhile makes the lock be taken again, on the new file).
+    static Outcome acquire(const std::filesystem::path& filePath, std::unique_ptr<UpdateLock>& lock);
+    ~UpdateLock();
+    UpdateLock(const UpdateLock&) = delete;
+    UpdateLock& operator=(const UpdateLock&) = delete;
+
+private:
+    UpdateLock() = default;
+#ifdef _WIN32
+    void* handle_ = nullptr;
+#else
+    int descriptor_ = -1;
+#endif
+};

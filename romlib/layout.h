@@ -27,6 +27,7 @@ inline constexpr uint32_t kHiRomHeaderOffset = 0xFFC0;
 inline constexpr size_t kInternalHeaderSize = 32;
 inline constexpr size_t kTitleLength = 21;
 inline constexpr size_t kMapModeField = 0x15;
+inline constexpr size_t kRomSizeField = 0x17;  // the ROM data holds 1 KiB << this byte
 inline constexpr size_t kVersionField = 0x1B;
 inline constexpr size_t kComplementField = 0x1C;
 inline constexpr size_t kChecksumField = 0x1E;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "extraction_log.h"
 #include "graphics_table.h"
 #include "console.h"
 #include "rom.h"

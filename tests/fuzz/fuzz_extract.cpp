@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool copierHeader = size > 0 && (data[0] & 1);
     std::vector<uint8_t> image(table + size, 0);
     std::memcpy(image.data() + table, data, size);
-    std::memcpy(image.data() + 0x7FC0, kExpectedTitle, kTitleLength);
-    image[0x7FC0 + kMapModeField] = 0x20;
+    std::memcpy(image.data() + kLoRomHeaderOffset, kExpectedTitle, kTitleLength);
+    image[kLoRomHeaderOffset + kMapModeField] = 0x20;
     if (copierHeader) image.insert(image.begin(), kCopierHeaderSize, 0);
     writeFuzzFile("rom.smc", image);
 

@@ -123,7 +123,7 @@ std::vector<std::string> readLogLines(const fs::path& path)
 std::string logText(const std::vector<std::string>& lines)
 {
     std::string text;
-    for (const std::string& line : lines) text += line + kLogLineEnd;
+    for (const std::string& line : lines) (text += line) += kLogLineEnd;
     return text;
 }
 

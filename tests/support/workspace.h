@@ -43,12 +43,6 @@ Bytes readBytes(const std::filesystem::path& path);
 std::string readText(const std::filesystem::path& path);
 void writeBytes(const std::filesystem::path& path, const Bytes& bytes);
 void writeText(const std::filesystem::path& path, const std::string& text);
-// log.txt is a text file: its lines end in CR LF on Windows, LF elsewhere.
-#ifdef _WIN32
-inline const std::string kLogLineEnd = "\r\n";
-#else
-inline const std::string kLogLineEnd = "\n";
-#endif
 // The lines of log.txt without their line ends, each checked to end as the platform's do.
 std::vector<std::string> readLogLines(const std::filesystem::path& path = "log.txt");
 // The text of a log with these lines.

@@ -1,0 +1,49 @@
+#include "region.h"
+
+#include <optional>
+
+#include "graphics_table.h"
+#include "layout.h"
+#include "messages.h"
+#include "rom.h"
+
+using namespace compressor_messages;
+
+namespace {
+
+// ROM-data offsets of the table, from entry 0 (LoROM 0x86FA01) to the end of entry 164.
+constexpr uint32_t kTableStart = 0x37A01;
+constexpr uint32_t kTableEnd = kTableStart + kTableEntries * kTableEntrySize;
+
+}  // namespace
+
+Status checkRegion(const Region& region)
+{
+    const uint64_t end = uint64_t{region.base} + region.size;
+    if (region.size == 0 || end > kLoRomReach) return Failure(kRegionOutOfReach, region.base, region.size);
+    const auto last = static_cast<uint32_t>(end - 1);
+    if (region.base < kHeaderAreaEnd && end > kHeaderAreaStart) return Failure(kRegionOverHeader, region.base, last);
+    if (region.base < kTableEnd && end > kTableStart) {
+        const uint32_t first = region.base > kTableStart ? region.base : kTableStart;
+        return Failure(kRegionOverTable, region.base, last, tableEntryAddress((first - kTableStart) / kTableEntrySize));
+    }
+    return {};
+}
+
+void growToHold(std::vector<uint8_t>& image, uint64_t romDataEnd)
+{
+    const uint32_t header = romDataStart(image.size());
+    const uint64_t romData = image.size() - header;
+    if (romDataEnd <= romData) return;
+    const uint64_t grown = (romDataEnd + kRomSizeUnit - 1) / kRomSizeUnit * kRomSizeUnit;
+    image.resize(header + grown, 0);
+    const std::optional<size_t> internal = findInternalHeader(image, header != 0);
+    if (!internal) return;
+    uint8_t& sizeByte = image[*internal + kRomSizeField];
+    // 1 KiB << 23 is 8 GiB, past any image: a larger byte covers everything already.
+    auto declared = [](unsigned value) { return uint64_t{1024} << value; };
+    if (sizeByte >= 23 || declared(sizeByte) >= grown) return;
+    unsigned value = sizeByte;
+    while (declared(value) < grown) ++value;
+    sizeByte = static_cast<uint8_t>(value);
+}
