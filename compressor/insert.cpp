@@ -1,6 +1,7 @@
 #include "insert.h"
 
 #include <algorithm>
+#include <cassert>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -156,37 +157,32 @@ Result<Packed> pack(const ExtractionLog& log, const Rom& rom, const Options& opt
     return packed;
 }
 
-// Sets the internal header's checksum and complement for the image as it now stands and
-// returns the checksum; kNoInternalHeader when the image has none.
-Result<uint32_t> fixChecksum(std::vector<uint8_t>& image)
+// Sets the internal header's checksum and complement for the image as it now stands, and
+// returns the checksum. The image is the game's, so it has an internal header.
+uint32_t fixChecksum(std::vector<uint8_t>& image)
 {
     const std::optional<size_t> header = findInternalHeader(image, hasCopierHeaderForSize(image.size()));
-    if (!header) return Failure(kNoInternalHeader);
+    assert(header);
     // The sum is taken with the fields as a valid pair would leave them: complement FFFF, checksum 0.
     store16(image, *header + kComplementField, 0xFFFF);
     store16(image, *header + kChecksumField, 0x0000);
     const uint16_t checksum = romChecksum(std::span(image).subspan(romDataStart(image.size())));
     store16(image, *header + kComplementField, checksum ^ 0xFFFFu);
     store16(image, *header + kChecksumField, checksum);
-    return uint32_t{checksum};
+    return checksum;
 }
 
 // Patches the pointers and the region into the image in memory, growing it where the region
 // reaches past its end, and fixes the checksum when asked.
-Status patch(std::vector<uint8_t>& image, const ExtractionLog& log, const Packed& packed, const Options& options,
-             std::ostream& out)
+void patch(std::vector<uint8_t>& image, const ExtractionLog& log, const Packed& packed, const Options& options,
+           std::ostream& out)
 {
     const uint32_t header = romDataStart(image.size());
     for (size_t i = 0; i < log.entries.size(); ++i)
         store24(image, header + loRomToPc(log.entries[i].entryAddress), packed.newPointers[i]);
     growToHold(image, uint64_t{options.region.base} + packed.staging.size());
     std::copy(packed.staging.begin(), packed.staging.end(), image.begin() + header + options.region.base);
-    if (options.fixChecksum) {
-        const Result<uint32_t> checksum = fixChecksum(image);
-        if (!checksum.ok()) return checksum.failure();
-        print(out, kChecksumFixed, *checksum);
-    }
-    return {};
+    if (options.fixChecksum) print(out, kChecksumFixed, fixChecksum(image));
 }
 
 Status insert(const Options& options, std::ostream& out)
@@ -210,7 +206,7 @@ Status insert(const Options& options, std::ostream& out)
     if (!packed.ok()) return packed.failure();
     if (rom->hasCopierHeader) printLine(out, kRomHasHeader);
     if (log->entries.empty() && !options.fixChecksum) return {};
-    if (Status patched = patch(rom->image, *log, *packed, options, out); !patched.ok()) return patched;
+    patch(rom->image, *log, *packed, options, out);
     if (!writeFileAtomically(log->romPath, rom->image, kTemporaryTag)) return Failure(kWriteError);
     return {};
 }
@@ -224,6 +220,11 @@ int runCompressor(std::span<const std::string> args, std::ostream& out)
         const std::string usage = usageText(kProgram, kOptions);
         const Result<Arguments> arguments = parseArguments(kOptions, args);
         if (printUsageIfAsked(arguments, usage, out)) return arguments.ok() ? 0 : 1;
+        if (!arguments->operands.empty()) {  // the program takes options alone
+            print(out, kUnknownOption, arguments->operands.front());
+            printLine(out, kUsageText, usage);
+            return 1;
+        }
         const Result<Options> options = optionsFrom(*arguments);
         if (!options.ok()) {
             print(out, options.failure());

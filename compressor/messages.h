@@ -28,8 +28,6 @@ inline constexpr Message<unsigned, std::string, unsigned, unsigned> kRegionFull 
     "A região acaba na entrada %06x [%s]: os blocos precisam de %x bytes, a região tem %x.\n";
 inline constexpr Message<> kRomHasHeader = "Rom com Header";
 inline constexpr Message<int, unsigned> kEntryOutsideRom = "log.txt, linha %d: a entrada %06x fica fora da ROM.\n";
-inline constexpr Message<> kNoInternalHeader =
-    "Cabeçalho interno não encontrado: o checksum não pode ser corrigido.\n";
 inline constexpr Message<unsigned> kChecksumFixed = "checksum: %04x\n";
 inline constexpr Message<> kWriteError = "Erro de escrita.\n";
 inline constexpr Message<> kSuccess = "Arquivos comprimidos com sucesso!";

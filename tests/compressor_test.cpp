@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <set>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "graphics_table.h"
 #include "console.h"
@@ -102,7 +108,7 @@ TEST_F(Insertion, RegionGivenOnTheCommandLine)
         {{"-p", "100000", "80000"}, 0x100000, 0x208000},
         {{"-p", "0xD0000", "0x6D800"}, 0xD0000, 0x1A8000},
         {{"-p", "1", "2", "-p", "0X120000", "0x6d800"}, 0x120000, 0x248000},  // the last one wins
-        {{"-pxyz", "zz", "80000"}, 0xD0000, 0x1A8000},                           // no number keeps the default
+        {{"-pxyz", "0D0000", "00000000080000"}, 0xD0000, 0x1A8000},          // any argument that begins with -p
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[1]);
@@ -151,13 +157,11 @@ TEST_F(Insertion, LogVariantsThatReadTheSame)
 TEST_F(Insertion, NoEntriesWritesNothing)
 {
     const Bytes before = readBytes("rom.smc");
-    for (const char* count : {"0", "-3"}) {
-        writeText("log.txt", std::string("rom.smc\n") + count + "\n");
-        const Outcome run = insert({});
-        EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.output, kBanner + kSuccess);
-        EXPECT_EQ(readBytes("rom.smc"), before);
-    }
+    writeText("log.txt", "rom.smc\n0\n");
+    const Outcome run = insert({});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, kBanner + kSuccess);
+    EXPECT_EQ(readBytes("rom.smc"), before);
 }
 
 TEST_F(Insertion, RegionExactlyFullIsAcceptedOneByteLessIsNot)
@@ -165,7 +169,11 @@ TEST_F(Insertion, RegionExactlyFullIsAcceptedOneByteLessIsNot)
     const Bytes before = readBytes("rom.smc");
     Outcome run = insert({"-p", "d0000", formatted("%x", kRegionLength - 1)});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output.substr(run.output.size() - 26), "\nCompress\xe3o insuficiente.\n");
+    // The last block no longer fits: its progress line is missing, and the detail says where.
+    EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '['), 164 + 1);
+    EXPECT_EQ(run.output.substr(run.output.find("Compress\xe3o")),
+              "Compress\xe3o insuficiente.\nA regi\xe3o acaba na entrada 86fd35 [" + graphicsPath(0x86fd35) +
+                  "]: os blocos precisam de 17ab6 bytes, a regi\xe3o tem 17ab5.\n");
     EXPECT_EQ(readBytes("rom.smc"), before);
 
     run = insert({"-p", "d0000", formatted("%x", kRegionLength)});
@@ -187,53 +195,89 @@ TEST_F(Insertion, EditCycleGivesTheEditedFilesBack)
     for (uint32_t i = 0; i < kTableEntries; ++i) EXPECT_EQ(readBytes(graphicsPath(tableEntryAddress(i))), files[i]) << i;
 }
 
-TEST_F(Insertion, OddGraphicsFiles)
+TEST_F(Insertion, TheSmallestFilesOfTheirDeclaredSize)
 {
-    writeText("log.txt", logHead(1) + "grafico_86fa01.bin\n");
+    // Entries declared 1 and 2 bytes long: a block of a control byte and the literals.
+    Bytes image = game_.image;
+    writeTableEntry(image, 0, game_.pointers[0], 1);
+    writeTableEntry(image, 1, game_.pointers[1], 2);
+    writeBytes("rom.smc", image);
+    writeText("log.txt", logHead(2) + "grafico_86fa01.bin\ngrafico_86fa06.bin\n");
     writeBytes(graphicsPath(0x86fa01), hexBytes("7E"));
-    Outcome run = insert({});
+    writeBytes(graphicsPath(0x86fa06), hexBytes("7E 7E"));
+    const Outcome run = insert({});
     EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, kBanner + "posBuff: 9a8002 [000002]\nposBuff: 9a8005 [000005]\n" + kSuccess);
     const Bytes patched = readBytes("rom.smc");
-    EXPECT_EQ(Bytes(patched.begin() + 0xD0000, patched.begin() + 0xD0002), hexBytes("00 7E"));
+    EXPECT_EQ(Bytes(patched.begin() + 0xD0000, patched.begin() + 0xD0005), hexBytes("00 7E 00 7E 7E"));
+}
 
-    // A file longer than its declared size, up to the table's 16-bit limit and past it.
+TEST_F(Insertion, AFileOfTheLargestDeclaredSize)
+{
+    Bytes image = game_.image;
+    writeTableEntry(image, 0, game_.pointers[0], 0xFFFF);
+    writeBytes("rom.smc", image);
+    writeText("log.txt", logHead(1) + "grafico_86fa01.bin\n");
+    Bytes big(0xFFFF);
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7919 >> 3);
+    writeBytes(graphicsPath(0x86fa01), big);
+    const Outcome run = insert({});
+    EXPECT_EQ(run.output, kBanner + "posBuff: 9ae80c [00680c]\n" + kSuccess);
+    EXPECT_EQ(hashOf(readBytes("rom.smc"), 0xD0000, 0x680c), 0x74484db6c069469aull);
+}
+
+TEST_F(Insertion, RegionPastTheEndGrowsTheFileToWhole32KiB)
+{
     struct Case {
-        size_t size;
-        uint32_t blockLength;
-        uint64_t hash;
+        const char* what;
+        bool copierHeader;
+        std::vector<std::string> args;
+        size_t romData;    // after the run
+        uint8_t sizeByte;  // the internal header's, after the run (the image's 2 MiB: 0B)
     };
-    for (const Case& c : {Case{65535, 0x680c, 0x74484db6c069469a}, Case{70000, 0x6f21, 0x6e354dec132b31ba}}) {
-        SCOPED_TRACE(c.size);
-        Bytes big(c.size);
-        for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7919 >> 3);
-        writeBytes(graphicsPath(0x86fa01), big);
-        run = insert({"-p", "d0000", "20000"});
-        EXPECT_EQ(run.status, 0);
-        EXPECT_NE(run.output.find(formatted("[%06x]", c.blockLength)), std::string::npos) << run.output;
-        EXPECT_EQ(hashOf(readBytes("rom.smc"), 0xD0000, c.blockLength), c.hash);
+    const Case cases[] = {
+        {"inside the image", false, {"-p", "170000", "10000"}, 0x180000, 0x0B},
+        {"a gap of zeros, then the blocks", false, {"-p", "190000", "10000"}, 0x198000, 0x0B},
+        {"behind a copier header", true, {"-p", "190000", "10000"}, 0x198000, 0x0B},
+        {"past what the size byte declares", false, {"-p", "3F0000", "10000"}, 0x3F8000, 0x0C},
+    };
+    const std::string log = logHead(1) + "grafico_86fa01.bin\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t header = c.copierHeader ? 512 : 0;
+        writeBytes("rom.smc", c.copierHeader ? withCopierHeader(game_.image) : game_.image);
+        writeText("log.txt", log);
+        const uint32_t base = static_cast<uint32_t>(std::stoul(c.args[1], nullptr, 16));
+        ASSERT_EQ(insert(c.args).status, 0);
+        const Bytes rom = readBytes("rom.smc");
+        ASSERT_EQ(rom.size(), header + c.romData);
+        EXPECT_EQ(rom[header + kLoRomHeaderOffset + 0x17], c.sizeByte);
+        EXPECT_EQ(pointerAt(rom, header + 0x37A01), pcToLoRom(base) - 0x800000);
+        if (base >= 0x180000) {
+            EXPECT_EQ(Bytes(rom.begin() + header + 0x180000, rom.begin() + header + base), Bytes(base - 0x180000, 0));
+        }
+        EXPECT_TRUE(std::all_of(rom.begin() + header + base + kFirstLength, rom.end(), [](uint8_t b) { return b == 0; }));
+
+        // Both programs read the grown image as before: a second run and a new extraction.
+        ASSERT_EQ(insert(c.args).status, 0);
+        EXPECT_EQ(readBytes("rom.smc"), rom);
+        const Bytes first = readBytes(graphicsPath(0x86fa01));
+        fs::remove_all("arquivos");
+        ASSERT_EQ(extract({"-i", "rom.smc"}).status, 0);
+        EXPECT_EQ(readBytes(graphicsPath(0x86fa01)), first);
     }
 }
 
-TEST_F(Insertion, RegionPastTheEndGrowsTheFileWithZeros)
-{
-    writeText("log.txt", logHead(1) + "grafico_86fa01.bin\n");
-    const Outcome run = insert({"-p", "190000", "10000"});
-    EXPECT_EQ(run.status, 0);
-    const Bytes rom = readBytes("rom.smc");
-    ASSERT_EQ(rom.size(), 0x190000 + kFirstLength);
-    EXPECT_EQ(Bytes(rom.begin() + 0x180000, rom.begin() + 0x190000), Bytes(0x10000, 0));
-    const Bytes before = game_.image;
-    Bytes packed = readBytes("rom.smc");
-    writeBytes("rom.smc", before);
-    ASSERT_EQ(insert({}).status, 0);
-    EXPECT_EQ(hashOf(packed, 0x190000, kFirstLength), hashOf(readBytes("rom.smc"), 0xD0000, kFirstLength));
-}
-
-TEST_F(Insertion, FailuresLeaveTheRomUnchanged)
+TEST_F(Insertion, RefusalsLeaveTheRomAsItWas)
 {
     const std::string entry = "grafico_86fa01.bin\n";
     const std::string firstLine = formatted("posBuff: %06x [%06x]\n", pcToLoRom(0xD0000 + kFirstLength), kFirstLength);
-    const std::string copyOfFirst = graphicsFilePath("grafico_ffffff.bin").string();
+    const std::string usage = "Uso:\ncompressor.exe [-p <base> <tamanho>] [-o] [-c]\n\n";
+    const auto declared = static_cast<unsigned>(game_.graphics[0].size());
+    Bytes otherGame = game_.image;
+    writeInternalHeader(otherGame, "ROCKMAN X2", 0x20);
+    Bytes shortRom(0x20000, 0);
+    writeInternalHeader(shortRom, kExpectedTitle, 0x20);
     struct Case {
         const char* what;
         std::string log;  // empty: no log.txt
@@ -242,48 +286,128 @@ TEST_F(Insertion, FailuresLeaveTheRomUnchanged)
         std::function<void()> prepare = [] {};
     };
     const Case cases[] = {
+        // Arguments.
+        {"-p without its values", logHead(1) + entry, {"-p", "100000"}, usage},
+        {"-p with a size that is no number", logHead(1) + entry, {"-p", "D0000", "ZZZ"},
+         "Valor inv\xe1lido para -p: [ZZZ] (um n\xfamero hexadecimal de 32 bits).\n" + usage},
+        {"-p past 32 bits", logHead(1) + entry, {"-p", "100000000", "10"},
+         "Valor inv\xe1lido para -p: [100000000] (um n\xfamero hexadecimal de 32 bits).\n" + usage},
+        {"-p negative", logHead(1) + entry, {"-p", "-1", "10000"},
+         "Valor inv\xe1lido para -p: [-1] (um n\xfamero hexadecimal de 32 bits).\n" + usage},
+        {"an unknown option", logHead(1) + entry, {"-O"}, "Op\xe7\xe3o desconhecida: -O\n" + usage},
+        {"an argument it does not take", logHead(1) + entry, {"extra"}, "Op\xe7\xe3o desconhecida: extra\n" + usage},
+        // The region.
+        {"a region past LoROM's reach", logHead(1) + entry, {"-p", "400000", "80000"},
+         "A regi\xe3o de base 400000 e tamanho 80000 n\xe3o cabe nos 4 MiB (400000) que os ponteiros LoROM alcan\xe7" "am.\n"},
+        {"an empty region", logHead(1) + entry, {"-p", "D0000", "0"},
+         "A regi\xe3o de base 0d0000 e tamanho 0 n\xe3o cabe nos 4 MiB (400000) que os ponteiros LoROM alcan\xe7" "am.\n"},
+        {"a region over the internal header", logHead(1) + entry, {"-p", "0", "30000"},
+         "A regi\xe3o 000000-02ffff cobre o cabe\xe7" "alho interno e os vetores (007fb0-007fff).\n"},
+        {"a region ending in the vectors", logHead(1) + entry, {"-p", "7F00", "100"},
+         "A regi\xe3o 007f00-007fff cobre o cabe\xe7" "alho interno e os vetores (007fb0-007fff).\n"},
+        {"a region over the table", logHead(1) + entry, {"-p", "37900", "10000"},
+         "A regi\xe3o 037900-0478ff cobre a entrada 86fa01 da tabela de gr\xe1" "ficos.\n"},
+        {"a region over an entry the log does not list", logHead(1) + entry, {"-p", "37A04", "10000"},
+         "A regi\xe3o 037a04-047a03 cobre a entrada 86fa01 da tabela de gr\xe1" "ficos.\n"},
+        {"a region over the last entry's size", logHead(1) + entry, {"-p", "37D39", "10"},
+         "A regi\xe3o 037d39-037d48 cobre a entrada 86fd35 da tabela de gr\xe1" "ficos.\n"},
+        // log.txt.
         {"no log", "", {}, "Erro de leitura do arquivo log.txt"},
-        {"-p without its values", logHead(1) + entry, {"-p", "100000"}, "Uso:\ncompressor.exe [-p <base> <tamanho>] [-o] [-c]\n\n"},
         {"count not a number", "rom.smc\nmuitos\n" + entry, {}, "log.txt, linha 2: n\xfamero de entradas inv\xe1lido.\n"},
         {"count missing", "rom.smc\n", {}, "log.txt, linha 2: n\xfamero de entradas inv\xe1lido.\n"},
+        {"a negative count", "rom.smc\n-5\n", {}, "log.txt, linha 2: n\xfamero de entradas inv\xe1lido.\n"},
         {"fewer lines than the count", logHead(3) + entry + entry, {},
          "log.txt, linha 5: entrada ausente (o arquivo anuncia 3).\n"},
         {"not a graphics name", logHead(1) + "imagem_86fa01.bin\n", {},
          "log.txt, linha 3: nome de arquivo inv\xe1lido [imagem_86fa01.bin].\n"},
         {"no digits", logHead(1) + "grafico_.bin\n", {}, "log.txt, linha 3: nome de arquivo inv\xe1lido [grafico_.bin].\n"},
+        {"the header's map-mode byte", logHead(1) + "grafico_80ffd5.bin\n", {},
+         "log.txt, linha 3: nome de arquivo inv\xe1lido [grafico_80ffd5.bin].\n"},
+        {"short digits", logHead(1) + "grafico_0.bin\n", {}, "log.txt, linha 3: nome de arquivo inv\xe1lido [grafico_0.bin].\n"},
+        {"between two entries", logHead(1) + "grafico_86fa02.bin\n", {},
+         "log.txt, linha 3: nome de arquivo inv\xe1lido [grafico_86fa02.bin].\n"},
+        {"past the last entry", logHead(1) + "grafico_86fd3a.bin\n", {},
+         "log.txt, linha 3: nome de arquivo inv\xe1lido [grafico_86fd3a.bin].\n"},
         {"leaves the directory", logHead(2) + entry + "grafico_86fa01/../../rom.smc\n", {},
          "log.txt, linha 4: nome de arquivo inv\xe1lido [grafico_86fa01/../../rom.smc].\n"},
+        // The ROM.
+        {"a missing ROM", "sumiu.smc\n1\n" + entry, {}, "Rom [sumiu.smc] n\xe3o encontrada."},
+        {"a directory for a ROM", "arquivos\n1\n" + entry, {}, "Rom [arquivos] n\xe3o encontrada."},
+        {"another game", "other.smc\n1\n" + entry, {},
+         "A ROM n\xe3o aparenta ser do jogo esperado!\nROMNAME:[ROCKMAN X2           ]\n",
+         [&] { writeBytes("other.smc", otherGame); }},
+        {"a text file", "notes.txt\n1\n" + entry, {},
+         "Rom inv\xe1lida!\nA ROM n\xe3o aparenta ser do jogo esperado!\nROMNAME:[]\n",
+         [] { writeText("notes.txt", std::string(300000, 'x')); }},
+        {"more than 8 MiB", "huge.smc\n1\n" + entry, {},
+         "A ROM [huge.smc] tem mais de 8 MiB: n\xe3o \xe9 uma imagem de cartucho deste jogo.\n",
+         [] {
+             writeText("huge.smc", "");
+             fs::resize_file("huge.smc", 0x800000 + 0x8000);
+         }},
+        {"an image that ends before the table", "short.smc\n1\n" + entry, {},
+         "log.txt, linha 3: a entrada 86fa01 fica fora da ROM.\n", [&] { writeBytes("short.smc", shortRom); }},
+        // The graphics files.
         {"a graphics file that cannot be read", logHead(2) + entry + "grafico_86fa0b.bin\n", {},
          firstLine + "Erro de leitura de [" + graphicsPath(0x86fa0b) + "]\nErro de compress\xe3o: 1\n",
          [] { fs::remove(graphicsPath(0x86fa0b)); }},
+        {"a directory for a graphics file", logHead(1) + entry, {},
+         "Erro de leitura de [" + graphicsPath(0x86fa01) + "]\nErro de compress\xe3o: 1\n",
+         [] {
+             fs::remove(graphicsPath(0x86fa01));
+             fs::create_directory(graphicsPath(0x86fa01));
+         }},
         {"an empty graphics file", logHead(1) + entry, {}, "Arquivo vazio: [" + graphicsPath(0x86fa01) + "]\n",
          [] { writeBytes(graphicsPath(0x86fa01), {}); }},
-        {"an entry outside the ROM", logHead(1) + "grafico_ffffff.bin\n", {},
-         firstLine + "log.txt, linha 3: a entrada ffffff fica fora da ROM.\n",
-         [&] { fs::copy_file(graphicsPath(0x86fa01), copyOfFirst, fs::copy_options::overwrite_existing); }},
-        {"a region over the table", logHead(1) + entry, {"-p", "37900", "10000"},
-         formatted("posBuff: %06x [%06x]\n", pcToLoRom(0x37900 + kFirstLength), kFirstLength) +
-             formatted("A regi\xe3o 037900-%06x cobre o ponteiro da entrada 86fa01 (log.txt, linha 3).\n",
-                       0x37900 + kFirstLength - 1)},
-        {"a missing ROM", "sumiu.smc\n1\n" + entry, {}, firstLine + "Rom [sumiu.smc] n\xe3o encontrada."},
+        {"a longer graphics file", logHead(1) + entry, {},
+         formatted("O arquivo [%s] tem %u bytes; a tabela declara %u.\n", graphicsPath(0x86fa01).c_str(), declared + 64, declared),
+         [&] { writeBytes(graphicsPath(0x86fa01), Bytes(declared + 64, 1)); }},
+        {"a shorter graphics file", logHead(1) + entry, {},
+         formatted("O arquivo [%s] tem %u bytes; a tabela declara %u.\n", graphicsPath(0x86fa01).c_str(), declared - 32, declared),
+         [&] { writeBytes(graphicsPath(0x86fa01), Bytes(declared - 32, 1)); }},
     };
-    const Bytes before = readBytes("rom.smc");
     const Bytes firstFile = readBytes(graphicsPath(0x86fa01));
     const Bytes thirdFile = readBytes(graphicsPath(0x86fa0b));
+    const Snapshot before = snapshot("rom.smc");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        fs::remove_all(graphicsPath(0x86fa01));
         writeBytes(graphicsPath(0x86fa01), firstFile);
         writeBytes(graphicsPath(0x86fa0b), thirdFile);
         fs::remove("log.txt");
         if (!c.log.empty()) writeText("log.txt", c.log);
         c.prepare();
+        const std::set<std::string> files = directoryListing();
         const Outcome run = insert(c.args);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.output, kBanner + c.output);
-        EXPECT_EQ(readBytes("rom.smc"), before);
+        expectUnchanged("rom.smc", before);
+        EXPECT_EQ(directoryListing(), files) << "nothing is left beside the ROM";
     }
     EXPECT_FALSE(fs::exists("sumiu.smc")) << "a missing ROM is never created";
 }
+
+TEST_F(Insertion, HelpPrintsTheUsageAndTouchesNothing)
+{
+    const Snapshot before = snapshot("rom.smc");
+    for (const char* help : {"-h", "--help"}) {
+        const Outcome run = insert({help});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.output, kBanner + "Uso:\ncompressor.exe [-p <base> <tamanho>] [-o] [-c]\n\n");
+        expectUnchanged("rom.smc", before);
+    }
+}
+
+#ifndef _WIN32  // no FIFOs to make on Windows
+TEST_F(Insertion, AFifoNamedLikeTheLogIsRefusedAtOnce)
+{
+    fs::remove("log.txt");
+    ASSERT_EQ(mkfifo("log.txt", 0600), 0);
+    const Outcome run = insert({});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, kBanner + "Erro de leitura do arquivo log.txt");
+}
+#endif
 
 #ifndef _WIN32  // a file-size limit makes the write fail; Windows has none to set
 TEST_F(Insertion, ReplacementKeepsPermissionsAndAFailedWriteLeavesTheRom)
@@ -294,17 +418,15 @@ TEST_F(Insertion, ReplacementKeepsPermissionsAndAFailedWriteLeavesTheRom)
     ASSERT_EQ(insert({}).status, 0);
     EXPECT_EQ(fs::status("rom.smc").permissions() & fs::perms::all, permissions);
 
-    // Files may not grow past 1 MiB: writing the new 1.5 MiB image fails half way. 600 equal
-    // bytes make a block of 0x17: a literal and ten references, two control bytes.
-    const Bytes before = readBytes("rom.smc");
-    writeBytes(graphicsPath(0x86fa01), Bytes(600, 0x42));
+    // Files may not grow past 1 MiB: writing the new 1.5 MiB image fails half way.
+    const Snapshot before = snapshot("rom.smc");
+    const std::set<std::string> files = directoryListing();
     const Outcome run = underFileSizeLimit(0x100000, [] { return insert({}); });
 
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output, kBanner + "posBuff: 9a8017 [000017]\nErro de escrita.\n");
-    EXPECT_EQ(readBytes("rom.smc"), before);
-    for (const auto& file : fs::directory_iterator("."))
-        EXPECT_EQ(file.path().filename().string().find(".tmp"), std::string::npos) << "temporary file left";
+    EXPECT_EQ(run.output, kBanner + "posBuff: 9a8108 [000108]\nErro de escrita.\n");
+    expectUnchanged("rom.smc", before);
+    EXPECT_EQ(directoryListing(), files) << "no temporary file is left";
 }
 #endif
 
@@ -368,14 +490,4 @@ TEST_F(Insertion, ChecksumOptionRewritesOnlyTheHeaderPair)
     }
 }
 
-TEST_F(Insertion, ChecksumOptionNeedsAnInternalHeader)
-{
-    Bytes image = game_.image;
-    image[kLoRomHeaderOffset + kMapModeField] = 0;
-    writeBytes("rom.smc", image);
-    writeText("log.txt", logHead(0));
-    const Outcome run = insert({"-c"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output, kBanner + "Cabe\xe7" "alho interno n\xe3o encontrado: o checksum n\xe3o pode ser corrigido.\n");
-    EXPECT_EQ(readBytes("rom.smc"), image);
-}
+

@@ -9,6 +9,7 @@
 
 #ifndef _WIN32
 #include <sys/resource.h>
+#include <sys/stat.h>
 #endif
 
 #include "console.h"
@@ -81,6 +82,36 @@ Outcome underFileSizeLimit(uint64_t bytes, const std::function<Outcome()>& run)
     return outcome;
 }
 #endif
+
+Snapshot snapshot(const fs::path& path)
+{
+    Snapshot taken{readBytes(path), fs::last_write_time(path), 0};
+#ifndef _WIN32
+    struct stat status {};
+    EXPECT_EQ(stat(path.c_str(), &status), 0);
+    taken.inode = status.st_ino;
+#endif
+    return taken;
+}
+
+void expectUnchanged(const fs::path& path, const Snapshot& before)
+{
+    const Snapshot now = snapshot(path);
+    EXPECT_EQ(now.bytes, before.bytes) << path;
+    EXPECT_EQ(now.modified, before.modified) << path;
+    EXPECT_EQ(now.inode, before.inode) << path;
+}
+
+std::set<std::string> directoryListing()
+{
+    std::set<std::string> names;
+    for (const char* directory : {".", "arquivos"}) {
+        std::error_code error;
+        for (fs::directory_iterator entry(directory, error), end; !error && entry != end; entry.increment(error))
+            names.insert((fs::path(directory) / entry->path().filename()).string());
+    }
+    return names;
+}
 
 Bytes readBytes(const fs::path& path)
 {

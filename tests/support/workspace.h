@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,17 @@ Outcome insert(const std::vector<std::string>& arguments);
 // then lifts the limit again. A limit that cannot be set fails the test.
 Outcome underFileSizeLimit(uint64_t bytes, const std::function<Outcome()>& run);
 #endif
+
+// A file as a refusal must leave it: its bytes, its modification time and (POSIX) its inode.
+struct Snapshot {
+    Bytes bytes;
+    std::filesystem::file_time_type modified;
+    uint64_t inode = 0;
+};
+Snapshot snapshot(const std::filesystem::path& path);
+void expectUnchanged(const std::filesystem::path& path, const Snapshot& before);
+// The names in the working directory and arquivos/, to show that nothing was left beside.
+std::set<std::string> directoryListing();
 
 Bytes readBytes(const std::filesystem::path& path);
 std::string readText(const std::filesystem::path& path);

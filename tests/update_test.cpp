@@ -1,0 +1,164 @@
+// compressor against other processes: two runs on one image at once, a run ended by a signal
+// in the middle of its write, and what a killed run leaves behind.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#ifndef _WIN32
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include "file_io.h"
+#include "insert.h"
+#include "layout.h"
+#include "rom_builder.h"
+#include "support/workspace.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Update : public Workspace {
+protected:
+    void SetUp() override
+    {
+        Workspace::SetUp();
+        writeBytes("rom.smc", buildGameRom(11).image);
+        ASSERT_EQ(extract({"-i", "rom.smc"}).status, 0);
+    }
+};
+
+uint64_t hashOf(const Bytes& bytes, size_t from, size_t length)
+{
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (size_t i = from; i < from + length && i < bytes.size(); ++i) hash = (hash ^ bytes[i]) * 0x100000001b3ull;
+    return hash;
+}
+
+// The 165 blocks of the image of seed 11, as the default coder packs them.
+constexpr uint32_t kRegionLength = 0x17ab6;
+constexpr uint64_t kRegionHash = 0x2084c595ff41b749;
+
+}  // namespace
+
+TEST_F(Update, ALeftoverOfAKilledRunIsRemovedByTheNext)
+{
+    writeText("rom.smc.compressor-tmp-4242-0", "half of an image");
+    writeText("rom.smc.bak", "the user's");
+    writeText("other.smc.compressor-tmp-4242-0", "another image's");
+    ASSERT_EQ(insert({}).status, 0);
+    EXPECT_FALSE(fs::exists("rom.smc.compressor-tmp-4242-0"));
+    EXPECT_TRUE(fs::exists("rom.smc.bak"));
+    EXPECT_TRUE(fs::exists("other.smc.compressor-tmp-4242-0"));
+}
+
+#ifndef _WIN32  // processes made with fork
+namespace {
+
+// Runs compressor with these arguments in a child process, which starts when `start` is
+// readable; returns its pid. Its output goes to `outputFile`.
+pid_t startCompressor(const std::vector<std::string>& arguments, int start, const std::string& outputFile)
+{
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    char go = 0;
+    if (read(start, &go, 1) != 1) _exit(3);
+    std::vector<std::string> args{"compressor"};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::ostringstream out;
+    const int status = runCompressor(args, out);
+    writeText(outputFile, out.str());
+    _exit(status);
+}
+
+int exitStatus(pid_t pid)
+{
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+TEST_F(Update, TwoRunsAtOnceNeverLoseAnUpdate)
+{
+    // Two regions: whatever order the runs take, an update that is applied leaves its region's
+    // blocks in the image, and one that is not says so.
+    const Bytes original = readBytes("rom.smc");
+    const std::string busy = "A ROM [rom.smc] est\xe1 sendo atualizada por outro processo.\n";
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        writeBytes("rom.smc", original);
+        int gate[2];
+        ASSERT_EQ(pipe(gate), 0);
+        const pid_t first = startCompressor({"-p", "D0000", "6D800"}, gate[0], "first.txt");
+        const pid_t second = startCompressor({"-p", "140000", "60000"}, gate[0], "second.txt");
+        ASSERT_EQ(write(gate[1], "gg", 2), 2);
+        close(gate[0]);
+        close(gate[1]);
+        const int firstStatus = exitStatus(first);
+        const int secondStatus = exitStatus(second);
+        const Bytes rom = readBytes("rom.smc");
+        for (const auto& [status, output, base] : {std::tuple{firstStatus, readText("first.txt"), 0xD0000},
+                                                   std::tuple{secondStatus, readText("second.txt"), 0x140000}}) {
+            if (status == 0) {
+                EXPECT_EQ(hashOf(rom, base, kRegionLength), kRegionHash) << "an update reported as done is lost";
+            } else {
+                EXPECT_EQ(status, 1);
+                EXPECT_EQ(output, "Compressor v1.0\n" + busy);
+            }
+        }
+        EXPECT_TRUE(firstStatus == 0 || secondStatus == 0);
+    }
+}
+
+TEST_F(Update, ASignalDuringTheWriteLeavesNoTemporaryFile)
+{
+    // An image of 8 MiB makes the write long enough to be caught in the middle.
+    Bytes big = readBytes("rom.smc");
+    big.resize(0x800000, 0);
+    writeBytes("rom.smc", big);
+    const Snapshot before = snapshot("rom.smc");
+    auto temporaryFile = [] {
+        for (const auto& entry : fs::directory_iterator("."))
+            if (entry.path().filename().string().rfind("rom.smc.compressor-tmp-", 0) == 0) return true;
+        return false;
+    };
+    bool caught = false;
+    for (int attempt = 0; attempt < 200 && !caught; ++attempt) {
+        int gate[2];
+        ASSERT_EQ(pipe(gate), 0);
+        const pid_t child = startCompressor({}, gate[0], "output.txt");
+        ASSERT_EQ(write(gate[1], "g", 1), 1);
+        close(gate[0]);
+        close(gate[1]);
+        // Stopped while its temporary file exists, it is then told to end.
+        bool seen = false;
+        for (int poll = 0; poll < 200000 && !seen; ++poll) {
+            int status = 0;
+            if (waitpid(child, &status, WNOHANG) == child) break;
+            seen = temporaryFile();
+        }
+        if (!seen) {
+            exitStatus(child);
+            writeBytes("rom.smc", before.bytes);
+            continue;
+        }
+        kill(child, SIGSTOP);
+        caught = temporaryFile();
+        for (const int signal : {SIGTERM, SIGCONT}) kill(child, signal);
+        const int status = exitStatus(child);
+        if (!caught) {
+            writeBytes("rom.smc", before.bytes);
+            continue;
+        }
+        EXPECT_EQ(status, 1);
+        EXPECT_FALSE(temporaryFile());
+        EXPECT_EQ(readBytes("rom.smc"), before.bytes);
+    }
+    EXPECT_TRUE(caught) << "no run was caught in the middle of its write";
+}
+#endif
