@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include "extraction_log.h"
 #include "graphics_table.h"
@@ -83,13 +84,27 @@ TEST_F(Extraction, CopierHeaderGivesTheSameFiles)
 
 TEST_F(Extraction, ArgumentsOtherThanDashIAndAPathPrintTheUsage)
 {
-    const std::vector<std::vector<std::string>> cases = {
-        {}, {"-i"}, {"-i", "rom.smc", "extra"}, {"rom.smc", "x"}, {"x", "-i"},
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string output;  // after the banner
     };
-    for (const auto& args : cases) {
-        const Outcome run = extract(args);
-        EXPECT_EQ(run.status, 1) << args.size();
-        EXPECT_EQ(run.output, kUsage);
+    const std::string usage = "Uso:\ndescompressor.exe -i <rom>\n\n";
+    const Case cases[] = {
+        {{}, 1, usage},
+        {{"-i"}, 1, usage},
+        {{"-i", "rom.smc", "extra"}, 1, usage},
+        {{"rom.smc", "x"}, 1, usage},
+        {{"x", "-i"}, 1, usage},
+        {{"-x", "rom.smc"}, 1, "Op\xe7\xe3o desconhecida: -x\n" + usage},
+        {{"-h"}, 0, usage},
+        {{"--help", "-i", "rom.smc"}, 0, usage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const Outcome run = extract(c.args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.output, kBanner + c.output);
     }
     expectNothingWritten();
 }
@@ -114,21 +129,32 @@ TEST_F(Extraction, AnExistingDirectoryAsksBeforeOverwriting)
 {
     struct Case {
         const char* answer;
-        int status;
+        bool goesOn;
+        std::string output;  // after the question
     };
-    const Case cases[] = {{"n", 1}, {"nao", 1}, {"s", 0}, {"N", 0}, {"\n", 0}, {"", 0}};
+    const Case cases[] = {
+        {"n", false, ""},
+        {"nao", false, ""},
+        {"N", false, ""},
+        {"  \tn\n", false, ""},
+        {"", false, "Sem resposta: nada foi sobrescrito.\n"},
+        {"   ", false, "Sem resposta: nada foi sobrescrito.\n"},
+        {"s", true, checksumLine()},
+        {"S\n", true, checksumLine()},
+        {"\n", true, checksumLine()},  // an empty line: anything but n goes on
+        {"x", true, checksumLine()},
+    };
     for (const Case& c : cases) {
-        fs::remove("log.txt");
+        SCOPED_TRACE(testing::PrintToString(c.answer));
+        fs::remove_all("arquivos");
         fs::create_directory("arquivos");
+        writeBytes(graphicsPath(0x86fa01), hexBytes("01 02 03"));
+        writeText("log.txt", "earlier log\n");
         const Outcome run = extract({"-i", "rom.smc"}, c.answer);
-        EXPECT_EQ(run.status, c.status) << c.answer;
-        if (c.status == 1) {
-            EXPECT_EQ(run.output, kBanner + kQuestion);
-            EXPECT_FALSE(fs::exists("log.txt"));
-        } else {
-            EXPECT_EQ(run.output, kBanner + kQuestion + checksumLine());
-            EXPECT_EQ(readBytes(graphicsPath(0x86fa01)), game_.graphics[0]);
-        }
+        EXPECT_EQ(run.status, c.goesOn ? 0 : 1);
+        EXPECT_EQ(run.output, kBanner + kQuestion + c.output);
+        EXPECT_EQ(readBytes(graphicsPath(0x86fa01)), c.goesOn ? game_.graphics[0] : hexBytes("01 02 03"));
+        EXPECT_EQ(readText("log.txt") == "earlier log\n", !c.goesOn);
     }
 }
 
@@ -148,8 +174,13 @@ TEST_F(Extraction, FailuresBeforeTheLogLeaveEverythingAsItWas)
         const char* rom;
         std::string output;
     };
+    writeText("huge.smc", "");
+    fs::resize_file("huge.smc", 0x800000 + 0x8000);
     const Case cases[] = {
         {"missing.smc", "Erro ao abrir arquivo [missing.smc]\nArquivo n\xe3o encontrado.\n"},
+        {"huge.smc", "A ROM [huge.smc] tem mais de 8 MiB: n\xe3o \xe9 uma imagem de cartucho deste jogo.\n"},
+        {"line\nbreak.smc", "O caminho da ROM tem uma quebra de linha, que o log.txt n\xe3o guardaria: renomeie o arquivo.\n"},
+        {"carriage\rreturn.smc", "O caminho da ROM tem uma quebra de linha, que o log.txt n\xe3o guardaria: renomeie o arquivo.\n"},
         {"other.smc", "A ROM n\xe3o aparenta ser do jogo esperado!\nROMNAME:[ROCKMAN X2           ]\n"},
         {"lower.smc", "A ROM n\xe3o aparenta ser do jogo esperado!\nROMNAME:[MegaMan X2           ]\n"},
         {"noheader.smc", "Rom inv\xe1lida!\nA ROM n\xe3o aparenta ser do jogo esperado!\nROMNAME:[]\n"},
@@ -164,25 +195,29 @@ TEST_F(Extraction, FailuresBeforeTheLogLeaveEverythingAsItWas)
     }
 }
 
-TEST_F(Extraction, ALogThatCannotBeOpenedStopsBeforeAnyGraphicsFile)
+TEST_F(Extraction, ALogThatCannotBeWrittenIsReportedLast)
 {
     fs::create_directory("log.txt");
     const Outcome run = extract({"-i", "rom.smc"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output, kBanner + checksumLine() + "Erro de escrita.\n");
-    EXPECT_FALSE(fs::exists("arquivos"));
+    EXPECT_TRUE(fs::is_directory("log.txt"));
+    EXPECT_EQ(readBytes(graphicsPath(0x86fd35)), game_.graphics[164]) << "the graphics files are written first";
+    for (const std::string& name : directoryListing()) EXPECT_NE(name.rfind("./log.txt.", 0), 0u) << "left: " << name;
 }
 
 TEST_F(Extraction, APlainFileNamedArquivosStopsAtTheFirstGraphicsFile)
 {
     writeText("arquivos", "not a directory");
+    writeText("log.txt", "earlier log\n");
     const Outcome run = extract({"-i", "rom.smc"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output, kBanner + checksumLine() + "Erro de escrita de " + graphicsPath(0x86fa01) + "\n");
-    EXPECT_EQ(readText("log.txt"), logText({"rom.smc", "165"}));
+    EXPECT_EQ(readText("log.txt"), "earlier log\n");
+    EXPECT_EQ(readText("arquivos"), "not a directory");
 }
 
-TEST_F(Extraction, TableOrBlockOutsideTheImageEndsWithAMessage)
+TEST_F(Extraction, TableOrBlockOutsideTheImageWritesNothing)
 {
     // An image that ends before the table.
     Bytes shortRom(0x20000, 0);
@@ -191,20 +226,26 @@ TEST_F(Extraction, TableOrBlockOutsideTheImageEndsWithAMessage)
     Outcome run = extract({"-i", "short.smc"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output, kBanner + "checksum: 1234\nEntrada 86fa01 da tabela fora da ROM.\n");
-    EXPECT_EQ(readText("log.txt"), logText({"short.smc", "165"}));
+    expectNothingWritten();
 
-    // Entry 2 points at the image's last byte: its block runs past the end.
+    // After an extraction and an edit, an image whose last block runs past its end: the edit,
+    // every other file and the log stay as they were.
+    ASSERT_EQ(extract({"-i", "rom.smc"}).status, 0);
+    writeBytes(graphicsPath(0x86fa01), Bytes(game_.graphics[0].size(), 0x55));
     Bytes image = game_.image;
-    writeTableEntry(image, 2, pcToLoRom(static_cast<uint32_t>(image.size() - 1)), 16);
+    writeTableEntry(image, 164, pcToLoRom(static_cast<uint32_t>(image.size() - 1)), 16);
     image.back() = 0x00;
     writeBytes("cut.smc", image);
-    fs::remove_all("arquivos");
+    const std::string log = readText("log.txt");
+    const Snapshot last = snapshot(graphicsPath(0x86fd35));
+    const std::set<std::string> files = directoryListing();
     run = extract({"-i", "cut.smc"}, "s");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output, kBanner + checksumLine() + "Bloco da entrada 86fa0b (ponteiro afffff) passa do fim da ROM.\n");
-    EXPECT_EQ(readLogLines().size(), 4u) << "the two blocks before it stay";
-    EXPECT_TRUE(fs::exists(graphicsPath(0x86fa06)));
-    EXPECT_FALSE(fs::exists(graphicsPath(0x86fa0b)));
+    EXPECT_EQ(run.output, kBanner + kQuestion + checksumLine() + "Bloco da entrada 86fd35 (ponteiro afffff) passa do fim da ROM.\n");
+    EXPECT_EQ(readText("log.txt"), log);
+    EXPECT_EQ(readBytes(graphicsPath(0x86fa01)), Bytes(game_.graphics[0].size(), 0x55));
+    expectUnchanged(graphicsPath(0x86fd35), last);
+    EXPECT_EQ(directoryListing(), files);
 }
 
 TEST_F(Extraction, BlockLengthCountsOnlyUpToTheLastToken)
@@ -243,11 +284,13 @@ TEST_F(Extraction, MessagesFollowTheTerminalEncoding)
 #ifndef _WIN32  // a file-size limit makes the write fail; Windows has none to set
 TEST_F(Extraction, AGraphicsFileThatCannotBeWrittenWholeStopsTheRun)
 {
-    // Files may not grow past 100 bytes: the log's two lines fit, the first graphics file not.
+    // Files may not grow past 100 bytes: the first graphics file does not fit.
+    writeText("log.txt", "earlier log\n");
     const Outcome run = underFileSizeLimit(100, [] { return extract({"-i", "rom.smc"}); });
 
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output, kBanner + checksumLine() + "Erro de escrita de " + graphicsPath(0x86fa01) + "\n");
-    EXPECT_EQ(readText("log.txt"), logText({"rom.smc", "165"}));
+    EXPECT_EQ(readText("log.txt"), "earlier log\n");
 }
+
 #endif
