@@ -111,11 +111,7 @@ Status binToPng(const fs::path& source, const fs::path& target, const Options& o
     image.palette = *palette;
     image.texts[kDepthKey] = std::to_string(depth);
     image.texts[kLengthKey] = std::to_string(bytes.size());
-    if (!writeIndexedPng(target, image, depth)) {
-        std::error_code error;
-        fs::remove(target, error);
-        return Failure(kWriteFailed, target.string());
-    }
+    if (!writeIndexedPng(target, image, depth)) return Failure(kWriteFailed, target.string());
     return {};
 }
 
@@ -167,7 +163,8 @@ Status pngToBin(const fs::path& source, const fs::path& target, const Options& o
             sheet.indices[i] = static_cast<uint8_t>(match - palette->begin());
         }
     }
-    if (!writeWholeFile(target, sheetToTiles(sheet, depth, length))) return Failure(kWriteFailed, target.string());
+    if (!writeFileAtomically(target, sheetToTiles(sheet, depth, length), kTemporaryTag))
+        return Failure(kWriteFailed, target.string());
     return {};
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "file_io.h"
 #include "messages.h"
 
 // libpng reports errors by longjmp to the setjmp of the calling function; the functions
@@ -31,6 +32,12 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 }
 void ignoreWarning(png_structp, png_const_charp) {}
 
+void appendToBuffer(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* buffer = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    buffer->insert(buffer->end(), data, data + length);
+}
+
 // libpng allocates some chunks whole at the length they claim; no block it needs comes near
 // this, so a larger request fails (the chunk is then skipped or the image refused).
 constexpr png_alloc_size_t kMaxLibpngAllocation = png_alloc_size_t{4} << 20;
@@ -44,12 +51,12 @@ void boundedFree(png_structp, png_voidp block)
     std::free(block);
 }
 
-File openFile(const std::filesystem::path& path, const char* mode)
+File openForReading(const std::filesystem::path& path)
 {
 #ifdef _WIN32
-    return File(_wfopen(path.c_str(), mode[0] == 'r' ? L"rb" : L"wb"));
+    return File(_wfopen(path.c_str(), L"rb"));
 #else
-    return File(std::fopen(path.c_str(), mode));
+    return File(std::fopen(path.c_str(), "rb"));
 #endif
 }
 
@@ -57,8 +64,8 @@ File openFile(const std::filesystem::path& path, const char* mode)
 
 bool writeIndexedPng(const std::filesystem::path& path, const PngImage& image, unsigned bitDepth)
 {
-    File file = openFile(path, "wb");
-    if (!file) return false;
+    // Encoded in memory, then written in one atomic step: a failed write leaves no half image.
+    std::vector<uint8_t> encoded;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, jumpOnError, ignoreWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     std::vector<png_color> colours;
@@ -72,7 +79,7 @@ bool writeIndexedPng(const std::filesystem::path& path, const PngImage& image, u
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file.get());
+    png_set_write_fn(png, &encoded, appendToBuffer, nullptr);
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height),
                  static_cast<int>(bitDepth), PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -95,12 +102,12 @@ bool writeIndexedPng(const std::filesystem::path& path, const PngImage& image, u
     png_write_image(png, const_cast<png_bytepp>(rows.data()));
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
-    return std::fflush(file.get()) == 0 && std::fclose(file.release()) == 0;
+    return writeFileAtomically(path, encoded, kTemporaryTag);
 }
 
 Result<PngImage> readPng(const std::filesystem::path& path)
 {
-    File file = openFile(path, "rb");
+    File file = openForReading(path);
     if (!file) return Failure(kUnreadable);
     png_byte signature[8] = {};
     if (std::fread(signature, 1, sizeof signature, file.get()) != sizeof signature || png_sig_cmp(signature, 0, 8) != 0)

@@ -21,7 +21,11 @@ struct PngImage {
     std::map<std::string, std::string> texts;  // tEXt chunks
 };
 
-// Writes an 8-bit-or-less palette image with one index per pixel, its palette and text chunks.
+// What the temporary file of a conversion's output is named after.
+inline constexpr const char* kTemporaryTag = "conversor-tmp";
+
+// Writes an 8-bit-or-less palette image with one index per pixel, its palette and text chunks;
+// the file holds the whole image or, when the write fails, what it held before.
 bool writeIndexedPng(const std::filesystem::path& path, const PngImage& image, unsigned bitDepth);
 
 // Reads any PNG: palette images keep their indices, every other colour type becomes RGB

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <filesystem>
+#include <set>
 #include <sstream>
 
 #include "convert.h"
@@ -282,3 +283,31 @@ TEST_F(Conversion, ArgumentsThatCannotBeUsed)
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output, kBanner + "Recusado: g.bin: Paleta [short.pal] ileg\xedvel ou com menos de 16 cores.\n");
 }
+
+#ifndef _WIN32  // a file-size limit makes the write fail; Windows has none to set
+TEST_F(Conversion, AFailedWriteLeavesTheEarlierFileAndNothingBeside)
+{
+    // An 8bpp sheet of 16384 bytes converted to a PNG, and that PNG back to a .bin, each under a
+    // limit that lets neither be written: the files of those names from before stay whole.
+    Bytes graphics(16384);
+    for (size_t i = 0; i < graphics.size(); ++i) graphics[i] = static_cast<uint8_t>(i * 131 >> 4);
+    writeBytes("sheet.bin", graphics);
+    ASSERT_EQ(convert({"-b", "8", "sheet.bin"}).status, 0);
+    const Bytes image = readBytes("sheet.png");
+    writeText("sheet.bin", "an earlier graphics file");
+    writeText("other.bin", std::string(8192, 'x'));
+    writeText("other.png", "an earlier picture");
+    const std::set<std::string> files = directoryListing();
+
+    const Outcome back = underFileSizeLimit(8192, [] { return convert({"sheet.png"}); });
+    EXPECT_EQ(back.status, 1);
+    EXPECT_EQ(back.output, kBanner + "Recusado: sheet.png: n\xe3o foi poss\xedvel gravar sheet.bin\n");
+    EXPECT_EQ(readText("sheet.bin"), "an earlier graphics file");
+
+    const Outcome forth = underFileSizeLimit(100, [] { return convert({"-b", "8", "other.bin"}); });
+    EXPECT_EQ(forth.status, 1);
+    EXPECT_EQ(readText("other.png"), "an earlier picture");
+    EXPECT_EQ(directoryListing(), files) << "nothing partial beside";
+    EXPECT_EQ(readBytes("sheet.png"), image);
+}
+#endif
