@@ -90,7 +90,8 @@ TEST(ExtractionLog, WhatOneProgramWritesTheOtherReads)
 {
     EXPECT_EQ(graphicsFileName(0x86fa01), "grafico_86fa01.bin");
     EXPECT_EQ(graphicsFilePath("grafico_86fa01.bin"), std::filesystem::path("arquivos") / "grafico_86fa01.bin");
-    EXPECT_EQ(formatLogHead("my rom.smc", 165), "my rom.smc\n165\n");
+    const std::string end(kLogLineEnd);  // LF, or CR LF on Windows
+    EXPECT_EQ(formatLogHead("my rom.smc", 165), "my rom.smc" + end + "165" + end);
     EXPECT_EQ(formatLogEntry(0x86fa01, 0x1a8000, 0xabc), "grafico_86fa01.bin 1a8000 0abc 0d0abc");
     EXPECT_EQ(formatLogEntry(0x86fd35, 0x9a8000, 0x12345), "grafico_86fd35.bin 9a8000 12345 0da345");
 
