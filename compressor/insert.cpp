@@ -19,6 +19,7 @@
 #include "layout.h"
 #include "messages.h"
 #include "options.h"
+#include "patch.h"
 #include "region.h"
 #include "rom.h"
 
@@ -33,16 +34,27 @@ constexpr Option kOptions[] = {
     {"-p", 2, "[-p <base> <tamanho>]", true},  // any argument that begins with -p
     {"-o", 0, "[-o]"},
     {"-c", 0, "[-c]"},
+    {"-s", 1, "[-s <arquivo>]"},
+    {"-b", 1, "[-b <patch.bps|patch.ips>]"},
+    {"-e", 0, "[-e]"},
+    {"-n", 0, "[-n]"},
 };
 constexpr uint32_t kBankBit = 0x800000;
 constexpr int kFileUnreadable = 1;
-// What the temporary file of an update is named after: "<rom>.compressor-tmp-...".
+// What the temporary files of an update are named after: "<rom>.compressor-tmp-...".
 constexpr std::string_view kTemporaryTag = "compressor-tmp";
+
+enum class PatchFormat { bps, ips };
 
 struct Options {
     Region region;
-    bool optimal = false;      // -o: the shortest blocks the format allows
-    bool fixChecksum = false;  // -c: rewrite the internal header's checksum and complement
+    bool optimal = false;                   // -o: the shortest blocks the format allows
+    bool fixChecksum = false;               // -c: rewrite the internal header's checksum and complement
+    std::optional<fs::path> saveAs;         // -s: the image written there, the ROM only read
+    std::optional<fs::path> patchPath;      // -b: a patch from the image as read to the image as written
+    PatchFormat patchFormat = PatchFormat::bps;
+    bool onlyEdited = false;                // -e: entries whose files are unedited keep their blocks
+    bool simulate = false;                  // -n: everything but the writing
 };
 
 // A whole hexadecimal number of 32 bits, "0x" before it or not; none for anything else.
@@ -54,6 +66,16 @@ std::optional<uint32_t> parseHex32(std::string_view text)
     const size_t firstDigit = text.find_first_not_of('0', text.size() > 1 && (text[1] == 'x' || text[1] == 'X') ? 2 : 0);
     if (firstDigit != std::string_view::npos && text.size() - firstDigit > 8) return std::nullopt;
     return value;
+}
+
+// The patch format its name's ending gives, in either case.
+std::optional<PatchFormat> patchFormatOf(const fs::path& path)
+{
+    std::string extension = path.extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == ".bps") return PatchFormat::bps;
+    if (extension == ".ips") return PatchFormat::ips;
+    return std::nullopt;
 }
 
 Result<Options> optionsFrom(const Arguments& arguments)
@@ -69,18 +91,28 @@ Result<Options> optionsFrom(const Arguments& arguments)
     }
     options.optimal = arguments.has("-o");
     options.fixChecksum = arguments.has("-c");
+    if (const auto* saveAs = arguments.last("-s")) options.saveAs = fs::path(saveAs->front());
+    if (const auto* patch = arguments.last("-b")) {
+        const std::optional<PatchFormat> format = patchFormatOf(patch->front());
+        if (!format) return Failure(kBadPatchName, patch->front());
+        options.patchPath = fs::path(patch->front());
+        options.patchFormat = *format;
+    }
+    options.onlyEdited = arguments.has("-e");
+    options.simulate = arguments.has("-n");
     return options;
 }
 
 // The image the log names, read whole once it is known to be a regular file of at most
-// kMaxRomFileSize bytes that this user may rewrite, and checked to be the game's.
-Result<Rom> loadGame(const std::string& romPath, std::ostream& out)
+// kMaxRomFileSize bytes (that this user may rewrite, when it is to be rewritten), and checked to
+// be the game's.
+Result<Rom> loadGame(const std::string& romPath, bool rewritten, std::ostream& out)
 {
     std::error_code error;
     if (!fs::is_regular_file(romPath, error)) return Failure(kRomNotFound, romPath);
     if (fs::file_size(romPath, error) > kMaxRomFileSize) return Failure(kRomTooLarge, romPath);
     Rom rom;
-    if (!std::fstream(romPath, std::ios::in | std::ios::out | std::ios::binary).is_open() ||
+    if ((rewritten && !std::fstream(romPath, std::ios::in | std::ios::out | std::ios::binary).is_open()) ||
         !readWholeFile(romPath, rom.image, kMaxRomFileSize))
         return Failure(kRomNotFound, romPath);
     rom.setPath(romPath);
@@ -100,15 +132,37 @@ Result<size_t> entryPosition(const Rom& rom, const LogEntry& entry)
     return position;
 }
 
+// The block an entry's pointer names now: its length, and whether it decodes to `file` (to its
+// declared size, wholly inside the image) from outside the region.
+struct CurrentBlock {
+    uint32_t length = 0;
+    bool keepsFile = false;
+};
+
+CurrentBlock currentBlock(const Rom& rom, size_t position, std::span<const uint8_t> file, const Region& region,
+                          std::vector<uint8_t>& scratch)
+{
+    const uint32_t pointer = load24(rom.image, position);
+    const uint32_t declared = load16(rom.image, position + kDeclaredSizeField);
+    const uint32_t offset = loRomToPc(pointer);
+    const size_t start = std::min<size_t>(romDataStart(rom.image.size()) + offset, rom.image.size());
+    scratch.assign(size_t{declared} + kDecodeSlack, 0);
+    const DecodeResult decoded = decodeBlock(std::span(rom.image).subspan(start), declared, scratch);
+    const bool outside = uint64_t{offset} + decoded.blockLength <= region.base || offset >= uint64_t{region.base} + region.size;
+    const bool same = !decoded.truncated && decoded.producedLength == file.size() &&
+                      std::equal(file.begin(), file.end(), scratch.begin());
+    return {decoded.blockLength, same && outside};
+}
+
 struct Packed {
-    std::vector<uint8_t> staging;       // the region's new bytes, from its base on
-    std::vector<uint32_t> newPointers;  // one per log entry
+    std::vector<uint8_t> staging;            // the region's new bytes, from its base on
+    std::vector<std::optional<uint32_t>> newPointers;  // one per log entry; none for one kept as it is
 };
 
 // Compresses every listed file, each of its entry's declared size, into the region and gives
-// each entry its new pointer, printing a progress line per block. Nothing outside the program
-// is changed here. When the region runs out the rest are still compressed, to say how much
-// room they all need.
+// each entry its new pointer, printing a line per entry: its progress, or what -n plans, or
+// that -e keeps it. Nothing outside the program is changed here. When the region runs out the
+// rest are still compressed, to say how much room they all need.
 Result<Packed> pack(const ExtractionLog& log, const Rom& rom, const Options& options, std::ostream& out)
 {
     const Region& region = options.region;
@@ -127,6 +181,13 @@ Result<Packed> pack(const ExtractionLog& log, const Rom& rom, const Options& opt
         if (input.empty()) return Failure(kEmptyFile, filePath);
         const uint32_t declared = load16(rom.image, *position + kDeclaredSizeField);
         if (input.size() != declared) return Failure(kLengthMismatch, filePath, input.size(), declared);
+        CurrentBlock current;
+        if (options.onlyEdited || options.simulate) current = currentBlock(rom, *position, input, region, check);
+        if (options.onlyEdited && current.keepsFile) {
+            print(out, kKept, filePath);
+            packed.newPointers.emplace_back();
+            continue;
+        }
         block.resize(std::max(block.size(), maxBlockLength(input.size())));
         const uint32_t length = options.optimal ? compressBlockOptimal(input, block) : compressBlock(input, block);
 
@@ -138,6 +199,7 @@ Result<Packed> pack(const ExtractionLog& log, const Rom& rom, const Options& opt
             return Failure(kBlockMismatch, filePath);
 
         needed += length;
+        if (options.simulate) print(out, kPlannedEntry, filePath, current.length, length);
         if (ranOut) continue;
         const auto posBuff = static_cast<uint32_t>(packed.staging.size());
         if (uint64_t{posBuff} + length > region.size) {
@@ -147,7 +209,7 @@ Result<Packed> pack(const ExtractionLog& log, const Rom& rom, const Options& opt
         packed.newPointers.push_back(pcToLoRom(region.base + posBuff) - kBankBit);
         packed.staging.insert(packed.staging.end(), block.begin(), block.begin() + length);
         const auto next = static_cast<uint32_t>(packed.staging.size());
-        print(out, kProgress, pcToLoRom(region.base + next), next);
+        if (!options.simulate) print(out, kProgress, pcToLoRom(region.base + next), next);
     }
     if (ranOut) {
         const LogEntry& entry = log.entries[*ranOut];
@@ -179,36 +241,88 @@ void patch(std::vector<uint8_t>& image, const ExtractionLog& log, const Packed& 
 {
     const uint32_t header = romDataStart(image.size());
     for (size_t i = 0; i < log.entries.size(); ++i)
-        store24(image, header + loRomToPc(log.entries[i].entryAddress), packed.newPointers[i]);
+        if (packed.newPointers[i]) store24(image, header + loRomToPc(log.entries[i].entryAddress), *packed.newPointers[i]);
     growToHold(image, uint64_t{options.region.base} + packed.staging.size());
     std::copy(packed.staging.begin(), packed.staging.end(), image.begin() + header + options.region.base);
     if (options.fixChecksum) print(out, kChecksumFixed, fixChecksum(image));
 }
 
-Status insert(const Options& options, std::ostream& out)
+// The patch from the image as read to the image as written: BPS over the ROM data (a copier
+// header, the same in both, left out, as patchers expect), IPS over the files as they are.
+Result<std::vector<uint8_t>> makePatch(std::span<const uint8_t> before, std::span<const uint8_t> after, PatchFormat format)
 {
-    if (Status region = checkRegion(options.region); !region.ok()) return region;
+    if (format == PatchFormat::bps) {
+        const uint32_t header = romDataStart(before.size());
+        return makeBpsPatch(before.subspan(header), after.subspan(header));
+    }
+    std::optional<std::vector<uint8_t>> ips = makeIpsPatch(before, after);
+    if (!ips) return Failure(kIpsOutOfReach);
+    return std::move(*ips);
+}
+
+bool sameFile(const fs::path& a, const fs::path& b)
+{
+    std::error_code error;
+    return fs::equivalent(a, b, error);
+}
+
+enum class Done { written, planned };
+
+Result<Done> insert(const Options& options, std::ostream& out)
+{
+    if (Status region = checkRegion(options.region); !region.ok()) return region.failure();
     const Result<ExtractionLog> log = readExtractionLog(kLogFileName);
     if (!log.ok()) return log.failure();
+    const fs::path source = log->romPath;
+    const bool inPlace = !options.saveAs || sameFile(*options.saveAs, source);
+    const fs::path written = inPlace ? source : *options.saveAs;
 
-    // One run at a time on an image, from reading it to replacing it.
+    // One run at a time on an image, from reading it to replacing it: the ROM when it is updated
+    // in place, the image of -s when one is there already.
     std::unique_ptr<UpdateLock> lock;
-    switch (UpdateLock::acquire(log->romPath, lock)) {
-    case UpdateLock::Outcome::locked: break;
-    case UpdateLock::Outcome::busy: return Failure(kRomBusy, log->romPath);
-    case UpdateLock::Outcome::failed: return Failure(kRomNotFound, log->romPath);
+    std::error_code error;
+    if (inPlace || fs::exists(written, error)) {
+        switch (UpdateLock::acquire(written, lock)) {
+        case UpdateLock::Outcome::locked: break;
+        case UpdateLock::Outcome::busy: return Failure(kRomBusy, written.string());
+        case UpdateLock::Outcome::failed: return Failure(kRomNotFound, written.string());
+        }
+        removeLeftovers(written, kTemporaryTag);
     }
-    removeLeftovers(log->romPath, kTemporaryTag);
-    Result<Rom> rom = loadGame(log->romPath, out);
+    Result<Rom> rom = loadGame(log->romPath, inPlace, out);
     if (!rom.ok()) return rom.failure();
 
     const Result<Packed> packed = pack(*log, *rom, options, out);
     if (!packed.ok()) return packed.failure();
     if (rom->hasCopierHeader) printLine(out, kRomHasHeader);
-    if (log->entries.empty() && !options.fixChecksum) return {};
-    patch(rom->image, *log, *packed, options, out);
-    if (!writeFileAtomically(log->romPath, rom->image, kTemporaryTag)) return Failure(kWriteError);
-    return {};
+    if (options.simulate) {
+        const Region& region = options.region;
+        const auto used = static_cast<uint32_t>(packed->staging.size());
+        print(out, kPlannedRegion, region.base, region.base + (region.size - 1), used, region.size - used);
+        return Done::planned;
+    }
+    if (inPlace && !options.patchPath && log->entries.empty() && !options.fixChecksum) return Done::written;
+
+    std::vector<uint8_t> image = rom->image;
+    patch(image, *log, *packed, options, out);
+    std::optional<PendingFile> patchFile;
+    if (options.patchPath) {
+        const Result<std::vector<uint8_t>> bytes = makePatch(rom->image, image, options.patchFormat);
+        if (!bytes.ok()) return bytes.failure();
+        patchFile.emplace(*options.patchPath, *bytes, kTemporaryTag);
+        if (!patchFile->ready()) return Failure(kPatchWriteError, options.patchPath->string());
+    }
+    // With -s the new image takes the ROM's permission bits.
+    const std::optional<fs::perms> permissions =
+        inPlace ? std::nullopt : std::optional(fs::status(source, error).permissions());
+    PendingFile imageFile(written, image, kTemporaryTag, permissions);
+    if (!imageFile.ready()) return Failure(kWriteError);
+    // Both are written whole before either replaces its file; the image goes last.
+    if (patchFile && !patchFile->commit()) return Failure(kPatchWriteError, options.patchPath->string());
+    if (!imageFile.commit()) return Failure(kWriteError);
+    if (options.patchPath) print(out, kPatchWritten, options.patchPath->string());
+    if (!inPlace) print(out, kImageWritten, written.string());
+    return Done::written;
 }
 
 }  // namespace
@@ -231,12 +345,12 @@ int runCompressor(std::span<const std::string> args, std::ostream& out)
             printLine(out, kUsageText, usage);
             return 1;
         }
-        const Status status = insert(*options, out);
-        if (!status.ok()) {
-            print(out, status.failure());
+        const Result<Done> done = insert(*options, out);
+        if (!done.ok()) {
+            print(out, done.failure());
             return 1;
         }
-        printLine(out, kSuccess);
+        if (*done == Done::written) printLine(out, kSuccess);
         return 0;
     });
 }

@@ -10,6 +10,7 @@ namespace compressor_messages {
 
 inline constexpr Message<> kBanner = "Compressor v1.0";
 inline constexpr Message<std::string> kBadRegionValue = "Valor inválido para -p: [%s] (um número hexadecimal de 32 bits).\n";
+inline constexpr Message<std::string> kBadPatchName = "O patch [%s] deve terminar em .bps ou .ips.\n";
 inline constexpr Message<unsigned, unsigned> kRegionOutOfReach =
     "A região de base %06x e tamanho %x não cabe nos 4 MiB (400000) que os ponteiros LoROM alcançam.\n";
 inline constexpr Message<unsigned, unsigned> kRegionOverHeader =
@@ -26,10 +27,18 @@ inline constexpr Message<unsigned, unsigned> kProgress = "posBuff: %06x [%06x]\n
 inline constexpr Message<unsigned, std::string, unsigned, unsigned> kRegionFull =
     "Compressão insuficiente.\n"
     "A região acaba na entrada %06x [%s]: os blocos precisam de %x bytes, a região tem %x.\n";
+inline constexpr Message<std::string> kKept = "mantido: %s\n";
+inline constexpr Message<std::string, unsigned, unsigned> kPlannedEntry = "%s: bloco atual %04x, novo %04x\n";
+inline constexpr Message<unsigned, unsigned, unsigned, unsigned> kPlannedRegion =
+    "Região %06x-%06x: %x bytes usados, %x livres.\n";
 inline constexpr Message<> kRomHasHeader = "Rom com Header";
 inline constexpr Message<int, unsigned> kEntryOutsideRom = "log.txt, linha %d: a entrada %06x fica fora da ROM.\n";
 inline constexpr Message<unsigned> kChecksumFixed = "checksum: %04x\n";
 inline constexpr Message<> kWriteError = "Erro de escrita.\n";
+inline constexpr Message<> kIpsOutOfReach = "Um patch IPS não alcança os bytes além de 16 MiB: use um patch .bps.\n";
+inline constexpr Message<std::string> kPatchWriteError = "Erro de escrita do patch [%s].\n";
+inline constexpr Message<std::string> kPatchWritten = "Patch gravado: %s\n";
+inline constexpr Message<std::string> kImageWritten = "ROM gravada: %s\n";
 inline constexpr Message<> kSuccess = "Arquivos comprimidos com sucesso!";
 
 }  // namespace compressor_messages

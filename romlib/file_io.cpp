@@ -84,15 +84,16 @@ int processId()
 #endif
 }
 
-// The temporary file being written, removed by the handler of a signal that ends the program
-// meanwhile. The handler touches only a fixed buffer, a flag and unlink (async-signal-safe).
+// The temporary files being written, removed by the handler of a signal that ends the program
+// meanwhile. The handler touches only fixed buffers, flags and unlink (async-signal-safe).
 #ifdef _WIN32
 using NativeChar = wchar_t;
 #else
 using NativeChar = char;
 #endif
-NativeChar pendingPath[4096];
-volatile std::sig_atomic_t pending = 0;
+constexpr size_t kPendingSlots = 4;
+NativeChar pendingPaths[kPendingSlots][4096];
+volatile std::sig_atomic_t pendingArmed[kPendingSlots] = {};
 constexpr int kInterruptions[] = {
     SIGINT,
     SIGTERM,
@@ -100,18 +101,23 @@ constexpr int kInterruptions[] = {
     SIGHUP,
 #endif
 };
+void (*previousHandlers[std::size(kInterruptions)])(int) = {};
+size_t pendingCount = 0;
 
 extern "C" void removePendingAndExit(int)
 {
-    if (pending) {
+    for (size_t slot = 0; slot < kPendingSlots; ++slot) {
+        if (!pendingArmed[slot]) continue;
 #ifdef _WIN32
-        _wunlink(pendingPath);
+        _wunlink(pendingPaths[slot]);
 #else
-        unlink(pendingPath);
+        unlink(pendingPaths[slot]);
 #endif
     }
     _exit(1);
 }
+
+}  // namespace
 
 // While it lives, a signal that would end the program removes `path` first (exit status 1).
 class RemovedOnInterrupt {
@@ -119,27 +125,31 @@ public:
     explicit RemovedOnInterrupt(const fs::path& path)
     {
         const auto& native = path.native();
-        armed_ = native.size() < std::size(pendingPath);
-        if (!armed_) return;
-        std::copy(native.begin(), native.end(), pendingPath);
-        pendingPath[native.size()] = 0;
-        pending = 1;
-        for (size_t i = 0; i < std::size(kInterruptions); ++i)
-            previous_[i] = std::signal(kInterruptions[i], removePendingAndExit);
+        for (size_t slot = 0; slot < kPendingSlots && slot_ == kPendingSlots; ++slot)
+            if (!pendingArmed[slot] && native.size() < std::size(pendingPaths[slot])) slot_ = slot;
+        if (slot_ == kPendingSlots) return;
+        std::copy(native.begin(), native.end(), pendingPaths[slot_]);
+        pendingPaths[slot_][native.size()] = 0;
+        pendingArmed[slot_] = 1;
+        if (pendingCount++ == 0)
+            for (size_t i = 0; i < std::size(kInterruptions); ++i)
+                previousHandlers[i] = std::signal(kInterruptions[i], removePendingAndExit);
     }
     ~RemovedOnInterrupt()
     {
-        if (!armed_) return;
-        for (size_t i = 0; i < std::size(kInterruptions); ++i) std::signal(kInterruptions[i], previous_[i]);
-        pending = 0;
+        if (slot_ == kPendingSlots) return;
+        pendingArmed[slot_] = 0;
+        if (--pendingCount == 0)
+            for (size_t i = 0; i < std::size(kInterruptions); ++i) std::signal(kInterruptions[i], previousHandlers[i]);
     }
     RemovedOnInterrupt(const RemovedOnInterrupt&) = delete;
     RemovedOnInterrupt& operator=(const RemovedOnInterrupt&) = delete;
 
 private:
-    bool armed_ = false;
-    void (*previous_[std::size(kInterruptions)])(int) = {};
+    size_t slot_ = kPendingSlots;
 };
+
+namespace {
 
 // "<target's name>.<tag>-": what every temporary file of that target and tag begins with.
 std::string temporaryPrefix(const fs::path& target, std::string_view tag)
@@ -201,35 +211,70 @@ bool writeWholeFile(const fs::path& filePath, std::span<const uint8_t> bytes)
     return !file.fail();
 }
 
-bool writeFileAtomically(const fs::path& filePath, std::span<const uint8_t> bytes, std::string_view tag)
+PendingFile::PendingFile(const fs::path& filePath, std::span<const uint8_t> bytes, std::string_view tag,
+                         std::optional<fs::perms> permissions)
 {
     std::error_code error;
-    fs::path target = filePath;
-    const fs::file_status link = fs::symlink_status(target, error);
+    target_ = filePath;
+    const fs::file_status link = fs::symlink_status(target_, error);
     if (link.type() == fs::file_type::not_found) error.clear();  // no error here: it is created
-    if (fs::is_symlink(link)) target = fs::canonical(target, error);
-    if (error) return false;
-    const bool replacing = fs::exists(target, error);
-    const fs::perms permissions = replacing ? fs::status(target, error).permissions() : permissionsOfANewFile();
-    if (error) return false;
+    if (fs::is_symlink(link)) target_ = fs::canonical(target_, error);
+    if (error) return;
+    const bool replacing = fs::exists(target_, error);
+    if (!permissions) permissions = replacing ? fs::status(target_, error).permissions() : permissionsOfANewFile();
+    if (error) return;
 
-    fs::path temporary;
-    std::FILE* file = createTemporaryBeside(target, tag, temporary);
-    if (file == nullptr) return false;
-    const RemovedOnInterrupt removed(temporary);
-    if (replacing) keepOwner(file, target);
+    std::FILE* file = createTemporaryBeside(target_, tag, temporary_);
+    if (file == nullptr) return;
+    removed_ = std::make_unique<RemovedOnInterrupt>(temporary_);
+    if (replacing) keepOwner(file, target_);
     bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     written = std::fflush(file) == 0 && written;
     written = syncToDisk(file) && written;
     written = std::fclose(file) == 0 && written;
-    if (written) fs::permissions(temporary, permissions, error);
-    if (written && !error) fs::rename(temporary, target, error);
+    if (written) fs::permissions(temporary_, *permissions, error);
     if (!written || error) {
-        fs::remove(temporary, error);
+        discard();
+        return;
+    }
+    ready_ = true;
+}
+
+PendingFile::~PendingFile()
+{
+    discard();
+}
+
+bool PendingFile::commit()
+{
+    if (!ready_) return false;
+    std::error_code error;
+    fs::rename(temporary_, target_, error);
+    if (error) {
+        discard();
         return false;
     }
-    syncDirectory(target.parent_path());
+    ready_ = false;
+    temporary_.clear();
+    removed_.reset();
+    syncDirectory(target_.parent_path());
     return true;
+}
+
+void PendingFile::discard()
+{
+    std::error_code error;
+    if (!temporary_.empty()) fs::remove(temporary_, error);
+    temporary_.clear();
+    removed_.reset();
+    ready_ = false;
+}
+
+bool writeFileAtomically(const fs::path& filePath, std::span<const uint8_t> bytes, std::string_view tag,
+                         std::optional<fs::perms> permissions)
+{
+    PendingFile pending(filePath, bytes, tag, permissions);
+    return pending.commit();
 }
 
 void removeLeftovers(const fs::path& filePath, std::string_view tag)

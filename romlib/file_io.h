@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -16,14 +17,39 @@ bool readWholeFile(const std::filesystem::path& filePath, std::vector<uint8_t>& 
 // Creates or truncates the file and writes the bytes; false when opening, writing or closing fails.
 bool writeWholeFile(const std::filesystem::path& filePath, std::span<const uint8_t> bytes);
 
-// Creates or replaces a file so that it holds either its old bytes (or nothing, if it was not
-// there) or all the new ones, never a mix: writes a temporary file beside it, syncs it to disk
-// and renames it over the target, keeping an existing target's permission bits and, where the
-// process may set them, its owner and group. A symbolic link is followed to the file it names.
-// The temporary file is named "<target>.<tag>-..." so that a leftover shows whose it is; it is
-// removed on failure and when SIGINT, SIGTERM or SIGHUP end the program during the write.
-bool writeFileAtomically(const std::filesystem::path& filePath, std::span<const uint8_t> bytes,
-                         std::string_view tag);
+class RemovedOnInterrupt;
+
+// A new content for a file, written beside it and waiting to replace it, so that the file holds
+// either its old bytes (or nothing, if it was not there) or all the new ones, never a mix. The
+// constructor writes a temporary file named "<target>.<tag>-..." (so that a leftover shows whose
+// it is) and syncs it to disk; commit() renames it over the target. An existing target's owner
+// and group are kept where the process may set them, and its permission bits unless others are
+// given. A symbolic link is followed to the file it names. The temporary file is removed when
+// the write or the commit fails, when the object goes uncommitted, and when SIGINT, SIGTERM or
+// SIGHUP end the program meanwhile.
+class PendingFile {
+public:
+    PendingFile(const std::filesystem::path& filePath, std::span<const uint8_t> bytes, std::string_view tag,
+                std::optional<std::filesystem::perms> permissions = std::nullopt);
+    ~PendingFile();
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+    // The new content is written and waits for commit().
+    bool ready() const { return ready_; }
+    // Replaces the target; false, the target as it was, when not ready or the rename fails.
+    bool commit();
+
+private:
+    void discard();
+    std::filesystem::path target_;
+    std::filesystem::path temporary_;
+    std::unique_ptr<RemovedOnInterrupt> removed_;
+    bool ready_ = false;
+};
+
+// A PendingFile committed at once: true when the file holds the new bytes.
+bool writeFileAtomically(const std::filesystem::path& filePath, std::span<const uint8_t> bytes, std::string_view tag,
+                         std::optional<std::filesystem::perms> permissions = std::nullopt);
 
 // Removes the temporary files of writeFileAtomically(filePath, ..., tag) that a killed run left.
 // Call it only while no other run can be writing them (holding an UpdateLock on the file).

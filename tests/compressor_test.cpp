@@ -272,7 +272,7 @@ TEST_F(Insertion, RefusalsLeaveTheRomAsItWas)
 {
     const std::string entry = "grafico_86fa01.bin\n";
     const std::string firstLine = formatted("posBuff: %06x [%06x]\n", pcToLoRom(0xD0000 + kFirstLength), kFirstLength);
-    const std::string usage = "Uso:\ncompressor.exe [-p <base> <tamanho>] [-o] [-c]\n\n";
+    const std::string usage = "Uso:\ncompressor.exe [-p <base> <tamanho>] [-o] [-c] [-s <arquivo>] [-b <patch.bps|patch.ips>] [-e] [-n]\n\n";
     const auto declared = static_cast<unsigned>(game_.graphics[0].size());
     Bytes otherGame = game_.image;
     writeInternalHeader(otherGame, "ROCKMAN X2", 0x20);
@@ -393,7 +393,7 @@ TEST_F(Insertion, HelpPrintsTheUsageAndTouchesNothing)
     for (const char* help : {"-h", "--help"}) {
         const Outcome run = insert({help});
         EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.output, kBanner + "Uso:\ncompressor.exe [-p <base> <tamanho>] [-o] [-c]\n\n");
+        EXPECT_EQ(run.output, kBanner + "Uso:\ncompressor.exe [-p <base> <tamanho>] [-o] [-c] [-s <arquivo>] [-b <patch.bps|patch.ips>] [-e] [-n]\n\n");
         expectUnchanged("rom.smc", before);
     }
 }
