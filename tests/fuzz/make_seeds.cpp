@@ -50,6 +50,8 @@ int main(int argc, char** argv)
     seed(root, "log", 0, text("rom.smc\n2\ngrafico_86fa01.bin 1a8000 0abc 0d0abc\ngrafico_86fa06.bin\n"));
     seed(root, "log", 1, text("my rom.smc\r\n1\r\ngrafico_86FA01.BIN\r\n"));
 
+    seed(root, "patch", 0, text("\x10\x00source of sixteen bytes, then its edit"));
+    seed(root, "patch", 1, Bytes(300, 0x45));
     seed(root, "text", 0, text("41=A\n42=B\n40=@\n0001 Sword\r\n"));
     seed(root, "text", 1, text("20= \r\n1A3=x\n0100 the sword"));
 

@@ -1,0 +1,305 @@
+// Shipping an edit: the image written elsewhere (-s), a BPS or IPS patch (-b), only the edited
+// blocks moved (-e), a plan before writing (-n). Every patch is applied with the tests' own
+// appliers and compared with the image written.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include "extraction_log.h"
+#include "graphics_table.h"
+#include "layout.h"
+#include "patch.h"
+#include "reference/patch_apply.h"
+#include "rom.h"
+#include "rom_builder.h"
+#include "support/workspace.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kBanner = "Compressor v1.0\n";
+const std::string kSuccess = "Arquivos comprimidos com sucesso!\n";
+
+// Inverts the first 32 bytes of a graphics file, as the demo's edit does.
+void edit(uint32_t entryAddress)
+{
+    Bytes bytes = readBytes(graphicsPath(entryAddress));
+    for (size_t i = 0; i < 32 && i < bytes.size(); ++i) bytes[i] ^= 0xFF;
+    writeBytes(graphicsPath(entryAddress), bytes);
+}
+
+uint32_t pointerOf(const Bytes& rom, uint32_t index)
+{
+    return load24(rom, romDataStart(rom.size()) + loRomToPc(tableEntryAddress(index)));
+}
+
+size_t count(const std::string& text, const std::string& part)
+{
+    size_t found = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
+    return found;
+}
+
+class Shipping : public Workspace {
+protected:
+    void prepare(bool copierHeader)
+    {
+        const GameRom game = buildGameRom(11);
+        writeBytes("rom.smc", copierHeader ? withCopierHeader(game.image) : game.image);
+        ASSERT_EQ(extract({"-i", "rom.smc"}, "s").status, 0);
+    }
+    void SetUp() override
+    {
+        Workspace::SetUp();
+        prepare(false);
+    }
+};
+
+// Applies the patch to the image as read and compares it with the image as written: BPS over
+// the ROM data (the copier header, the same in both, set aside), IPS over the whole file.
+void expectPatchGives(const fs::path& patchPath, const Bytes& before, const Bytes& after)
+{
+    const Bytes patch = readBytes(patchPath);
+    if (patchPath.extension() == ".bps" || patchPath.extension() == ".BPS") {
+        const size_t header = romDataStart(before.size());
+        ASSERT_EQ(romDataStart(after.size()), header);
+        EXPECT_TRUE(std::equal(before.begin(), before.begin() + header, after.begin()));
+        const std::span<const uint8_t> source = std::span(before).subspan(header);
+        const std::optional<reference::BpsResult> applied = reference::applyBps(source, patch);
+        ASSERT_TRUE(applied) << "the patch does not apply, or its CRC-32s are not zlib's";
+        EXPECT_TRUE(std::equal(applied->target.begin(), applied->target.end(), after.begin() + header,
+                               after.end()));
+        EXPECT_EQ(applied->sourceCrc, reference::crc32Of(source));
+    } else {
+        const std::optional<Bytes> applied = reference::applyIps(before, patch);
+        ASSERT_TRUE(applied) << "the patch does not apply";
+        EXPECT_EQ(*applied, after);
+    }
+}
+
+}  // namespace
+
+TEST_F(Shipping, PatchesTurnTheImageAsReadIntoTheImageAsWritten)
+{
+    struct Case {
+        bool copierHeader;
+        const char* patch;
+    };
+    for (const Case& c : {Case{false, "hack.bps"}, Case{true, "hack.bps"}, Case{false, "hack.IPS"}, Case{true, "hack.ips"}}) {
+        SCOPED_TRACE(std::string(c.patch) + (c.copierHeader ? " with a copier header" : ""));
+        fs::remove_all("arquivos");
+        prepare(c.copierHeader);
+        edit(0x86fa60);
+        const Snapshot clean = snapshot("rom.smc");
+        const Outcome run = insert({"-s", "hack.smc", "-b", c.patch});
+        EXPECT_EQ(run.status, 0);
+        const std::string tail = std::string("Patch gravado: ") + c.patch + "\nROM gravada: hack.smc\n" + kSuccess;
+        EXPECT_EQ(run.output.substr(run.output.size() - std::min(run.output.size(), tail.size())), tail);
+        expectUnchanged("rom.smc", clean);
+        expectPatchGives(c.patch, clean.bytes, readBytes("hack.smc"));
+        fs::remove(c.patch);
+        fs::remove("hack.smc");
+    }
+}
+
+TEST_F(Shipping, APatchOfAnUpdateInPlace)
+{
+    edit(0x86fd35);
+    const Bytes before = readBytes("rom.smc");
+    const Outcome run = insert({"-e", "-c", "-b", "fix.bps"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output.find("ROM gravada"), std::string::npos);
+    expectPatchGives("fix.bps", before, readBytes("rom.smc"));
+}
+
+#ifndef _WIN32  // permission bits that Windows does not keep
+TEST_F(Shipping, SaveAsLeavesTheRomAndTakesItsPermissions)
+{
+    const auto permissions = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    fs::permissions("rom.smc", permissions);
+    writeText("old.smc", "an earlier image");
+    const Snapshot clean = snapshot("rom.smc");
+    edit(0x86fa01);
+    ASSERT_EQ(insert({"-s", "old.smc"}).status, 0);
+    expectUnchanged("rom.smc", clean);
+    EXPECT_EQ(fs::status("old.smc").permissions() & fs::perms::all, permissions);
+    fs::remove_all("arquivos");
+    ASSERT_EQ(extract({"-i", "old.smc"}).status, 0);
+    EXPECT_EQ(readBytes(graphicsPath(0x86fa01))[0], static_cast<uint8_t>(~buildGameRom(11).graphics[0][0]));
+}
+#endif
+
+TEST_F(Shipping, SaveAsTheRomItselfUpdatesInPlace)
+{
+    edit(0x86fa01);
+    const Bytes before = readBytes("rom.smc");
+    const Outcome run = insert({"-s", "./rom.smc"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output.find("ROM gravada"), std::string::npos);
+    EXPECT_NE(readBytes("rom.smc"), before);
+    EXPECT_FALSE(fs::exists("./rom.smc.compressor-tmp"));
+}
+
+TEST_F(Shipping, OnlyEditedFilesMove)
+{
+    const Bytes original = readBytes("rom.smc");
+    edit(0x86fa60);  // entry 19
+    Outcome run = insert({"-e"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(count(run.output, "mantido: "), 164u);
+    EXPECT_EQ(count(run.output, "posBuff: "), 1u);
+    EXPECT_NE(run.output.find("mantido: " + graphicsPath(0x86fa5b) + "\nposBuff: "), std::string::npos);
+    Bytes rom = readBytes("rom.smc");
+    for (uint32_t i = 0; i < kTableEntries; ++i)
+        EXPECT_EQ(pointerOf(rom, i), i == 19 ? 0x1A8000u : pointerOf(original, i)) << i;
+    const size_t blockLength = std::stoul(run.output.substr(run.output.find('[') + 1, 6), nullptr, 16);
+    for (size_t i = 0; i < rom.size(); ++i) {
+        const bool pointer = i >= 0x37A60 && i < 0x37A63;
+        const bool region = i >= 0xD0000 && i < 0xD0000 + blockLength;
+        if (!pointer && !region) {
+            ASSERT_EQ(rom[i], original[i]) << std::hex << i;
+        }
+    }
+
+    // A second run, whose region already holds the first one's block: that block moves again,
+    // with the newly edited one; every other entry stays.
+    edit(0x86fd35);
+    run = insert({"-e"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(count(run.output, "mantido: "), 163u);
+    EXPECT_EQ(count(run.output, "posBuff: "), 2u);
+    rom = readBytes("rom.smc");
+    EXPECT_EQ(pointerOf(rom, 19), 0x1A8000u);
+    EXPECT_EQ(pointerOf(rom, 164), 0x1A8000u + blockLength);
+    EXPECT_EQ(pointerOf(rom, 0), pointerOf(original, 0));
+
+    std::vector<Bytes> files;
+    for (uint32_t i = 0; i < kTableEntries; ++i) files.push_back(readBytes(graphicsPath(tableEntryAddress(i))));
+    fs::remove_all("arquivos");
+    ASSERT_EQ(extract({"-i", "rom.smc"}).status, 0);
+    for (uint32_t i = 0; i < kTableEntries; ++i) EXPECT_EQ(readBytes(graphicsPath(tableEntryAddress(i))), files[i]) << i;
+}
+
+TEST_F(Shipping, SimulationWritesNothingAndPlansWhatARunDoes)
+{
+    edit(0x86fa01);
+    const Snapshot before = snapshot("rom.smc");
+    const std::set<std::string> files = directoryListing();
+    Outcome run = insert({"-n", "-s", "out.smc", "-b", "out.bps"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(count(run.output, ": bloco atual "), 165u);
+    EXPECT_NE(run.output.find(graphicsPath(0x86fa06) + ": bloco atual 038d, novo 038d\n"), std::string::npos);
+    EXPECT_EQ(run.output.find("posBuff"), std::string::npos);
+    const std::string region = run.output.substr(run.output.rfind("Regi"));
+    expectUnchanged("rom.smc", before);
+    EXPECT_EQ(directoryListing(), files) << "no image, patch or lock left";
+
+    // The real run fills the region as planned.
+    run = insert({});
+    ASSERT_EQ(run.status, 0);
+    const std::string last = run.output.substr(run.output.rfind("posBuff: "));
+    const uint32_t used = static_cast<uint32_t>(std::stoul(last.substr(last.find('[') + 1, 6), nullptr, 16));
+    EXPECT_EQ(region, formatted("Regi\xe3o 0d0000-13d7ff: %x bytes usados, %x livres.\n", used, 0x6D800 - used));
+
+    // A region too small: the plan says so, with status 1.
+    const Snapshot now = snapshot("rom.smc");
+    run = insert({"-n", "-p", "D0000", "1000"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("Compress\xe3o insuficiente.\n"), std::string::npos);
+    expectUnchanged("rom.smc", now);
+}
+
+TEST_F(Shipping, RefusalsWriteNeitherImageNorPatch)
+{
+    const size_t size = readBytes(graphicsPath(0x86fa01)).size();
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string output;  // after the banner, "" to check only the status
+        std::function<void()> prepare = [] {};
+    };
+    const Case cases[] = {
+        {"a patch of another kind", {"-s", "out.smc", "-b", "out.xdelta"},
+         "O patch [out.xdelta] deve terminar em .bps ou .ips.\nUso:\ncompressor.exe [-p <base> <tamanho>] [-o] [-c] "
+         "[-s <arquivo>] [-b <patch.bps|patch.ips>] [-e] [-n]\n\n"},
+        {"an edited file of another length", {"-s", "out.smc", "-b", "out.ips"},
+         formatted("O arquivo [%s] tem %zu bytes; a tabela declara %zu.\n", graphicsPath(0x86fa01).c_str(), size + 1, size),
+         [&] { writeBytes(graphicsPath(0x86fa01), Bytes(size + 1, 7)); }},
+        {"a region too small", {"-p", "D0000", "100", "-s", "out.smc", "-b", "out.bps"}, ""},
+    };
+    const Snapshot before = snapshot("rom.smc");
+    const Bytes first = readBytes(graphicsPath(0x86fa01));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(graphicsPath(0x86fa01), first);
+        c.prepare();
+        const std::set<std::string> files = directoryListing();
+        const Outcome run = insert(c.args);
+        EXPECT_EQ(run.status, 1);
+        if (!c.output.empty()) {
+            EXPECT_EQ(run.output, kBanner + c.output);
+        }
+        expectUnchanged("rom.smc", before);
+        EXPECT_EQ(directoryListing(), files);
+    }
+}
+
+TEST(Patches, EdgesOfTheFormats)
+{
+    struct Case {
+        const char* what;
+        Bytes source;
+        Bytes target;
+    };
+    Bytes base(0x20000);
+    for (size_t i = 0; i < base.size(); ++i) base[i] = static_cast<uint8_t>(i * 37 >> 3);
+    auto changed = [&](std::initializer_list<std::pair<size_t, size_t>> stretches, size_t size) {
+        Bytes target = base;
+        target.resize(size, 0);
+        for (const auto& [first, end] : stretches)
+            for (size_t i = first; i < end; ++i) target[i] = static_cast<uint8_t>(target[i] ^ 0x5A);
+        return target;
+    };
+    const Case cases[] = {
+        {"no change", base, base},
+        {"one byte at the start and at the end", base, changed({{0, 1}, {base.size() - 1, base.size()}}, base.size())},
+        {"stretches with short and long equal gaps", base, changed({{100, 110}, {113, 120}, {200, 300}}, base.size())},
+        {"a stretch longer than an IPS record", base, changed({{10, 0x18000}}, base.size())},
+        {"grown with zeros", base, changed({}, base.size() + 0x8000)},
+        {"grown with data past a gap", base, [&] {
+             Bytes t = changed({}, base.size() + 0x10000);
+             std::fill(t.end() - 16, t.end(), 0x99);
+             return t;
+         }()},
+        {"every byte changed", base, changed({{0, base.size()}}, base.size())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes bps = makeBpsPatch(c.source, c.target);
+        const std::optional<reference::BpsResult> fromBps = reference::applyBps(c.source, bps);
+        ASSERT_TRUE(fromBps);
+        EXPECT_EQ(fromBps->target, c.target);
+        const std::optional<Bytes> ips = makeIpsPatch(c.source, c.target);
+        ASSERT_TRUE(ips);
+        EXPECT_EQ(reference::applyIps(c.source, *ips), c.target);
+    }
+
+    // A record at 0x454F46 would read as "EOF": it starts a byte earlier.
+    Bytes large(0x460000, 0);
+    Bytes edited = large;
+    edited[0x454F46] = 1;
+    const std::optional<Bytes> eof = makeIpsPatch(large, edited);
+    ASSERT_TRUE(eof);
+    EXPECT_EQ(reference::applyIps(large, *eof), edited);
+    EXPECT_EQ(Bytes(eof->begin() + 5, eof->begin() + 8), hexBytes("45 4F 45"));
+
+    // Past 16 MiB an IPS offset cannot reach, and IPS cannot shrink a file.
+    Bytes huge(0x1000001, 0);
+    Bytes hugeEdited = huge;
+    hugeEdited.back() = 1;
+    EXPECT_FALSE(makeIpsPatch(huge, hugeEdited));
+    EXPECT_FALSE(makeIpsPatch(base, Bytes(base.begin(), base.end() - 1)));
+}
