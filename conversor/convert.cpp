@@ -9,6 +9,7 @@
 
 #include "console.h"
 #include "file_io.h"
+#include "gallery.h"
 #include "messages.h"
 #include "options.h"
 #include "palette.h"
@@ -26,11 +27,16 @@ constexpr Option kOptions[] = {
     {"-b", 1, "[-b 2|4|8]"},
     {"-l", 1, "[-l TILES_POR_LINHA]"},
     {"-p", 1, "[-p PALETA]"},
+    {"-r", 1, "[-r LINHA]"},
+    {"-f", 0, "[-f]"},
+    {"-g", 1, "[-g GALERIA.html]"},
 };
 constexpr std::string_view kOperands = "ARQUIVO...";
-// Text chunks that let a converted image come back as the very file it was made from.
+// Text chunks that let a converted image come back as the very file it was made from: its
+// depth, its length, and the colours it was written with.
 constexpr const char* kDepthKey = "snes-bpp";
 constexpr const char* kLengthKey = "snes-length";
+constexpr const char* kColoursKey = "snes-palette";
 constexpr unsigned kDefaultDepth = 4;
 constexpr size_t kDefaultTilesPerRow = 16;
 constexpr size_t kMaxTilesPerRow = 1024;
@@ -39,6 +45,9 @@ struct Options {
     std::optional<unsigned> depth;  // -b
     size_t tilesPerRow = kDefaultTilesPerRow;
     std::optional<std::string> palettePath;
+    unsigned row = 0;               // -r
+    bool overwrite = false;         // -f: a newer PNG is overwritten all the same
+    std::optional<fs::path> gallery;
     std::vector<std::string> files;
 };
 
@@ -55,52 +64,77 @@ std::optional<Number> parseNumber(std::string_view text)
 bool readOptions(const Arguments& arguments, Options& options)
 {
     for (const Arguments::Given& given : arguments.options) {
-        const std::string& value = given.values[0];
-        if (given.option->name == "-b") {
+        const std::string_view name = given.option->name;
+        const std::string value = given.values.empty() ? std::string() : given.values[0];
+        if (name == "-b") {
             options.depth = parseNumber<unsigned>(value);
             if (!options.depth || !isTileDepth(*options.depth)) return false;
-        } else if (given.option->name == "-l") {
+        } else if (name == "-l") {
             const auto perRow = parseNumber<size_t>(value);
             if (!perRow || *perRow == 0 || *perRow > kMaxTilesPerRow) return false;
             options.tilesPerRow = *perRow;
-        } else {
+        } else if (name == "-r") {
+            const auto row = parseNumber<unsigned>(value);
+            if (!row || *row > 255) return false;
+            options.row = *row;
+        } else if (name == "-p") {
             options.palettePath = value;
+        } else if (name == "-f") {
+            options.overwrite = true;
+        } else {
+            options.gallery = fs::path(value);
         }
     }
     options.files = arguments.operands;
     return !options.files.empty();
 }
 
-class Palettes {
-public:
-    explicit Palettes(const std::optional<std::string>& path) : path_(path) {}
-    // The sheet colours for a depth: the palette file's, else the grey ramp; none when the file
-    // cannot give that many.
-    const std::vector<Rgb>* forDepth(unsigned depth)
-    {
-        auto found = cache_.find(depth);
-        if (found == cache_.end()) {
-            const unsigned colours = 1u << depth;
-            std::optional<std::vector<Rgb>> palette = path_ ? loadSnesPalette(*path_, colours) : greyRamp(colours);
-            found = cache_.emplace(depth, std::move(palette)).first;
-        }
-        return found->second ? &*found->second : nullptr;
-    }
-    std::string path() const { return path_.value_or(""); }
-
-private:
-    std::optional<std::string> path_;
-    std::map<unsigned, std::optional<std::vector<Rgb>>> cache_;
+// The colours that -p and -r choose: the palette file, read once, and its row.
+struct PaletteChoice {
+    std::string path;
+    std::vector<Rgb> colours;
+    unsigned row = 0;
 };
 
-Status binToPng(const fs::path& source, const fs::path& target, const Options& options, Palettes& palettes)
+// The 2^depth colours of the chosen row; kPaletteTooShort when the file has not that many.
+Result<std::vector<Rgb>> rowColours(const PaletteChoice& choice, unsigned depth)
 {
+    const size_t count = size_t{1} << depth;
+    const size_t first = size_t{choice.row} * count;
+    if (choice.colours.size() < first + count) return Failure(kPaletteTooShort, choice.path, choice.colours.size(), choice.row, unsigned(count));
+    return std::vector<Rgb>(choice.colours.begin() + first, choice.colours.begin() + first + count);
+}
+
+// The colours a .bin is shown in: the chosen row, else the grey ramp.
+Result<std::vector<Rgb>> sheetColours(const std::optional<PaletteChoice>& choice, unsigned depth)
+{
+    if (choice) return rowColours(*choice, depth);
+    return greyRamp(1u << depth);
+}
+
+// What a picture written in this run shows, for the gallery.
+struct Written {
+    fs::path image;
+    size_t width;
+    size_t height;
+    size_t length;
+    size_t tiles;
+    unsigned depth;
+};
+
+Status binToPng(const fs::path& source, const fs::path& target, const Options& options,
+                const std::optional<PaletteChoice>& choice, std::vector<Written>& written)
+{
+    std::error_code error;
+    if (!options.overwrite && fs::exists(target, error) &&
+        fs::last_write_time(target, error) > fs::last_write_time(source, error))
+        return Failure(kPngNewer, target.string(), source.string());
     std::vector<uint8_t> bytes;
     if (!readWholeFile(source, bytes)) return Failure(kUnreadable);
     if (bytes.empty()) return Failure(kEmptyFile);
     const unsigned depth = options.depth.value_or(kDefaultDepth);
-    const std::vector<Rgb>* palette = palettes.forDepth(depth);
-    if (!palette) return Failure(kBadPalette, palettes.path(), 1u << depth);
+    const Result<std::vector<Rgb>> colours = sheetColours(choice, depth);
+    if (!colours.ok()) return colours.failure();
 
     PixelSheet sheet = tilesToSheet(bytes, depth, options.tilesPerRow);
     PngImage image;
@@ -108,62 +142,99 @@ Status binToPng(const fs::path& source, const fs::path& target, const Options& o
     image.height = sheet.height;
     image.indexed = true;
     image.pixels = std::move(sheet.indices);
-    image.palette = *palette;
+    image.palette = *colours;
     image.texts[kDepthKey] = std::to_string(depth);
     image.texts[kLengthKey] = std::to_string(bytes.size());
+    image.texts[kColoursKey] = paletteText(*colours);
     if (!writeIndexedPng(target, image, depth)) return Failure(kWriteFailed, target.string());
+    written.push_back({target, image.width, image.height, bytes.size(),
+                       (bytes.size() + tileBytes(depth) - 1) / tileBytes(depth), depth});
     return {};
 }
 
-Status pngToBin(const fs::path& source, const fs::path& target, const Options& options, Palettes& palettes)
+// The depth of a picture: -b, else the one it records, else its own bit depth (an 8-bit image
+// the default), else the default.
+Result<unsigned> pictureDepth(const PngImage& image, const Options& options)
+{
+    if (options.depth) return *options.depth;
+    if (const auto recorded = image.texts.find(kDepthKey); recorded != image.texts.end()) {
+        const auto parsed = parseNumber<unsigned>(recorded->second);
+        if (!parsed || !isTileDepth(*parsed)) return Failure(kBadDepth, recorded->second);
+        return *parsed;
+    }
+    if (image.indexed && image.bitDepth <= 2) return 2u;
+    if (image.indexed && image.bitDepth == 4) return 4u;
+    return kDefaultDepth;
+}
+
+// The palette index of every pixel. An indexed picture whose palette is `colours` (or that has
+// nothing to compare with) gives its indices; any other picture, or one whose editor reordered or
+// trimmed its palette, gives each pixel's colour's index in `colours`.
+Result<std::vector<uint8_t>> pixelIndices(const PngImage& image, const std::optional<std::vector<Rgb>>& colours, unsigned depth)
+{
+    const unsigned count = 1u << depth;
+    std::vector<uint8_t> indices(image.width * image.height);
+    const bool direct = image.indexed && (!colours || image.palette == *colours);
+    const std::vector<Rgb> fallback = colours ? std::vector<Rgb>() : greyRamp(count);
+    const std::vector<Rgb>& palette = colours ? *colours : fallback;
+    for (size_t i = 0; i < indices.size(); ++i) {
+        const size_t x = i % image.width;
+        const size_t y = i / image.width;
+        if (direct) {
+            if (image.pixels[i] >= count) return Failure(kIndexTooHigh, x, y, unsigned{image.pixels[i]}, count);
+            indices[i] = image.pixels[i];
+            continue;
+        }
+        Rgb colour{};
+        if (image.indexed) {
+            if (image.pixels[i] >= image.palette.size()) return Failure(kPngDamaged);
+            colour = image.palette[image.pixels[i]];
+        } else {
+            colour = {image.pixels[3 * i], image.pixels[3 * i + 1], image.pixels[3 * i + 2]};
+        }
+        const auto match = std::find(palette.begin(), palette.end(), colour);
+        if (match == palette.end())
+            return Failure(kColourNotInPalette, x, y, unsigned{colour[0]}, unsigned{colour[1]}, unsigned{colour[2]});
+        indices[i] = static_cast<uint8_t>(match - palette.begin());
+    }
+    return indices;
+}
+
+Status pngToBin(const fs::path& source, const fs::path& target, const Options& options,
+                const std::optional<PaletteChoice>& choice)
 {
     Result<PngImage> read = readPng(source);
     if (!read.ok()) return read.failure();
     const PngImage& image = *read;
     if (image.width == 0 || image.height == 0 || image.width % kTileSide != 0 || image.height % kTileSide != 0)
         return Failure(kNotWholeTiles, image.width, image.height);
-
-    unsigned depth = kDefaultDepth;
-    if (options.depth) {
-        depth = *options.depth;
-    } else if (const auto recorded = image.texts.find(kDepthKey); recorded != image.texts.end()) {
-        const auto parsed = parseNumber<unsigned>(recorded->second);
-        if (!parsed || !isTileDepth(*parsed)) return Failure(kBadDepth, recorded->second);
-        depth = *parsed;
-    }
-    const unsigned colours = 1u << depth;
-    const size_t capacity = image.width / kTileSide * (image.height / kTileSide) * tileBytes(depth);
+    const Result<unsigned> depth = pictureDepth(image, options);
+    if (!depth.ok()) return depth.failure();
+    const size_t capacity = image.width / kTileSide * (image.height / kTileSide) * tileBytes(*depth);
     size_t length = capacity;
     if (const auto recorded = image.texts.find(kLengthKey); recorded != image.texts.end()) {
         const auto parsed = parseNumber<size_t>(recorded->second);
-        if (!parsed || *parsed == 0 || *parsed > capacity)
-            return Failure(kBadLength, recorded->second);
+        if (!parsed || *parsed == 0 || *parsed > capacity) return Failure(kBadLength, recorded->second);
         length = *parsed;
     }
 
-    PixelSheet sheet;
-    sheet.width = image.width;
-    sheet.height = image.height;
-    sheet.indices.resize(image.width * image.height);
-    if (image.indexed) {
-        for (size_t i = 0; i < sheet.indices.size(); ++i) {
-            if (image.pixels[i] >= colours)
-                return Failure(kIndexTooHigh, i % image.width, i / image.width, unsigned{image.pixels[i]}, colours);
-            sheet.indices[i] = image.pixels[i];
-        }
-    } else {
-        const std::vector<Rgb>* palette = palettes.forDepth(depth);
-        if (!palette) return Failure(kBadPalette, palettes.path(), colours);
-        for (size_t i = 0; i < sheet.indices.size(); ++i) {
-            const Rgb colour{image.pixels[3 * i], image.pixels[3 * i + 1], image.pixels[3 * i + 2]};
-            const auto match = std::find(palette->begin(), palette->end(), colour);
-            if (match == palette->end())
-                return Failure(kColourNotInPalette, i % image.width, i / image.width, unsigned{colour[0]},
-                               unsigned{colour[1]}, unsigned{colour[2]});
-            sheet.indices[i] = static_cast<uint8_t>(match - palette->begin());
-        }
+    // The colours to map through: -p and -r, else those the picture was written with.
+    std::optional<std::vector<Rgb>> colours;
+    if (choice) {
+        Result<std::vector<Rgb>> row = rowColours(*choice, *depth);
+        if (!row.ok()) return row.failure();
+        colours = std::move(*row);
+    } else if (const auto recorded = image.texts.find(kColoursKey); recorded != image.texts.end()) {
+        colours = parsePaletteText(recorded->second);
+        if (!colours || colours->size() != size_t{1} << *depth) return Failure(kBadPaletteChunk, recorded->second);
     }
-    if (!writeFileAtomically(target, sheetToTiles(sheet, depth, length), kTemporaryTag))
+    Result<std::vector<uint8_t>> indices = pixelIndices(image, colours, *depth);
+    if (!indices.ok()) return indices.failure();
+
+    const PixelSheet sheet{image.width, image.height, std::move(*indices)};
+    if (const auto outside = firstPixelPastLength(sheet, *depth, length))
+        return Failure(kPastTheFile, outside->first, outside->second, length);
+    if (!writeFileAtomically(target, sheetToTiles(sheet, *depth, length), kTemporaryTag))
         return Failure(kWriteFailed, target.string());
     return {};
 }
@@ -187,7 +258,21 @@ int convert(std::span<const std::string> args, std::ostream& out)
         printLine(out, kUsageText, usage);
         return 1;
     }
-    Palettes palettes(options.palettePath);
+    // The palette is read, and its row checked, before any file is converted.
+    std::optional<PaletteChoice> choice;
+    if (options.palettePath) {
+        Result<std::vector<Rgb>> colours = loadPalette(*options.palettePath);
+        if (!colours.ok()) {
+            print(out, colours.failure());
+            return 1;
+        }
+        choice = PaletteChoice{*options.palettePath, std::move(*colours), options.row};
+        if (Result<std::vector<Rgb>> row = rowColours(*choice, options.depth.value_or(kDefaultDepth)); !row.ok()) {
+            print(out, row.failure());
+            return 1;
+        }
+    }
+    std::vector<Written> written;
     int status = 0;
     for (const std::string& file : options.files) {
         const fs::path source = file;
@@ -195,9 +280,9 @@ int convert(std::span<const std::string> args, std::ostream& out)
         fs::path target = source;
         Status converted;
         if (extension == ".bin") {
-            converted = binToPng(source, target.replace_extension(".png"), options, palettes);
+            converted = binToPng(source, target.replace_extension(".png"), options, choice, written);
         } else if (extension == ".png") {
-            converted = pngToBin(source, target.replace_extension(".bin"), options, palettes);
+            converted = pngToBin(source, target.replace_extension(".bin"), options, choice);
         } else {
             converted = Failure(kUnknownExtension);
         }
@@ -209,6 +294,15 @@ int convert(std::span<const std::string> args, std::ostream& out)
         } else {
             print(out, kWritten, target.string());
         }
+    }
+    if (options.gallery) {
+        std::vector<GalleryItem> items;
+        for (const Written& w : written) items.push_back({w.image, w.width, w.height, w.length, w.tiles, w.depth});
+        if (!writeGallery(*options.gallery, items)) {
+            print(out, kGalleryWriteFailed, options.gallery->string());
+            return 1;
+        }
+        print(out, kGalleryWritten, options.gallery->string());
     }
     return status;
 }

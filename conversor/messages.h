@@ -16,7 +16,13 @@ inline constexpr Message<std::string> kRefused = "Recusado: %s: ";
 // Reasons for refusing a file.
 inline constexpr Message<> kUnreadable = "não foi possível ler o arquivo";
 inline constexpr Message<> kEmptyFile = "arquivo vazio";
-inline constexpr Message<std::string, unsigned> kBadPalette = "Paleta [%s] ilegível ou com menos de %u cores.";
+inline constexpr Message<std::string> kPaletteUnreadable = "Paleta [%s] ilegível.\n";
+inline constexpr Message<std::string> kPaletteUnknown =
+    "Paleta [%s] de formato desconhecido (use palavras BGR15 do SNES, JASC-PAL ou GIMP).\n";
+inline constexpr Message<std::string, size_t, unsigned, unsigned> kPaletteTooShort =
+    "Paleta [%s] tem %zu cores: falta a linha %u de %u cores.\n";
+inline constexpr Message<std::string> kGalleryWritten = "Galeria: %s\n";
+inline constexpr Message<std::string> kGalleryWriteFailed = "Erro de escrita da galeria [%s].\n";
 inline constexpr Message<std::string> kWriteFailed = "não foi possível gravar %s";
 inline constexpr Message<size_t, size_t> kNotWholeTiles = "o tamanho %zux%zu não é de tiles inteiros de 8x8";
 inline constexpr Message<std::string> kBadDepth = "profundidade [%s] inválida no PNG";
@@ -26,6 +32,11 @@ inline constexpr Message<size_t, size_t, unsigned, unsigned> kIndexTooHigh =
 inline constexpr Message<size_t, size_t, unsigned, unsigned, unsigned> kColourNotInPalette =
     "o pixel (%zu,%zu) tem a cor #%02x%02x%02x, que não está na paleta";
 inline constexpr Message<> kUnknownExtension = "extensão desconhecida (use .bin ou .png)";
+inline constexpr Message<std::string, std::string> kPngNewer =
+    "%s é mais novo que %s: converta-o de volta primeiro, ou use -f para sobrescrevê-lo";
+inline constexpr Message<size_t, size_t, size_t> kPastTheFile =
+    "o pixel (%zu,%zu) está fora do arquivo (de %zu bytes) e deve ter o índice 0";
+inline constexpr Message<std::string> kBadPaletteChunk = "cores gravadas [%s] inválidas no PNG";
 
 // Reasons that reading a PNG gives.
 inline constexpr Message<> kNotPng = "não é um PNG";

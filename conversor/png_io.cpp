@@ -143,6 +143,7 @@ Result<PngImage> readPng(const std::filesystem::path& path)
     result.width = width;
     result.height = height;
     result.indexed = colourType == PNG_COLOR_TYPE_PALETTE;
+    result.bitDepth = png_get_bit_depth(png, info);
     if (result.indexed) {
         png_set_packing(png);
         png_colorp colours = nullptr;

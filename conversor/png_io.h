@@ -16,6 +16,7 @@ struct PngImage {
     size_t width = 0;
     size_t height = 0;
     bool indexed = false;             // pixels are palette indices, else RGB triples
+    unsigned bitDepth = 8;            // of the file's samples (1, 2, 4 or 8 for an indexed image)
     std::vector<uint8_t> pixels;      // one byte per pixel when indexed, three when not
     std::vector<Rgb> palette;         // of an indexed image
     std::map<std::string, std::string> texts;  // tEXt chunks

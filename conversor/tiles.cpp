@@ -64,3 +64,21 @@ std::vector<uint8_t> sheetToTiles(const PixelSheet& sheet, unsigned bitsPerPixel
     bytes.resize(std::min(length, bytes.size()));
     return bytes;
 }
+
+std::optional<std::pair<size_t, size_t>> firstPixelPastLength(const PixelSheet& sheet, unsigned bitsPerPixel,
+                                                              size_t length)
+{
+    const size_t perTile = tileBytes(bitsPerPixel);
+    const size_t tilesPerRow = sheet.width / kTileSide;
+    for (size_t y = 0; y < sheet.height; ++y) {
+        for (size_t x = 0; x < sheet.width; ++x) {
+            const unsigned index = sheet.indices[y * sheet.width + x];
+            const size_t tile = y / kTileSide * tilesPerRow + x / kTileSide;
+            for (unsigned plane = 0; plane < bitsPerPixel; ++plane) {
+                const size_t at = tile * perTile + plane / 2 * kPlanePairBytes + 2 * (y % kTileSide) + plane % 2;
+                if ((index >> plane & 1) != 0 && at >= length) return std::pair{x, y};
+            }
+        }
+    }
+    return std::nullopt;
+}

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <span>
 #include <vector>
 
@@ -24,6 +26,11 @@ struct PixelSheet {
 // Lays the tiles out tilesPerRow to a row; a last tile that is not whole, and the rest of a
 // last row that is not full, are index 0.
 PixelSheet tilesToSheet(std::span<const uint8_t> bytes, unsigned bitsPerPixel, size_t tilesPerRow);
+
+// The first pixel, in reading order, with a bit set in a byte at or past `length`: a bit that
+// the tiles cut to `length` bytes would lose. None when every such bit is clear.
+std::optional<std::pair<size_t, size_t>> firstPixelPastLength(const PixelSheet& sheet, unsigned bitsPerPixel,
+                                                              size_t length);
 
 // The tiles of a sheet whose sides are multiples of 8, row by row, cut to `length` bytes.
 // Indices must be below 2^bitsPerPixel.

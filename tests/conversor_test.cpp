@@ -173,8 +173,8 @@ TEST_F(Conversion, TrueColourCopiesComeBackThroughThePalette)
         paletteFile.push_back(static_cast<uint8_t>(word >> 8));
     }
     writeBytes("pal.bin", paletteFile);
-    const auto palette = loadSnesPalette("pal.bin", 16);
-    ASSERT_TRUE(palette);
+    const Result<std::vector<Rgb>> palette = loadPalette("pal.bin");
+    ASSERT_TRUE(palette.ok());
     EXPECT_EQ((*palette)[1], (Rgb{8, 0, 115}));  // 5 bits widen to 8: 1 -> 8, 14 -> 115
     EXPECT_EQ((*palette)[15], (Rgb{123, 255, 0}));  // 15 -> 123, 31 -> 255
 
@@ -271,9 +271,10 @@ TEST_F(Conversion, RefusedFilesWriteNothing)
 TEST_F(Conversion, ArgumentsThatCannotBeUsed)
 {
     writeBytes("g.bin", Bytes(32, 1));
-    const std::string usage = kBanner + "Uso:\nconversor [-b 2|4|8] [-l TILES_POR_LINHA] [-p PALETA] ARQUIVO...\n\n";
+    const std::string usage =
+        kBanner + "Uso:\nconversor [-b 2|4|8] [-l TILES_POR_LINHA] [-p PALETA] [-r LINHA] [-f] [-g GALERIA.html] ARQUIVO...\n\n";
     for (const auto& args : std::vector<std::vector<std::string>>{
-             {}, {"-b", "3", "g.bin"}, {"-l", "0", "g.bin"}, {"-b"}, {"g.bin", "-p"}}) {
+             {}, {"-b", "3", "g.bin"}, {"-l", "0", "g.bin"}, {"-b"}, {"g.bin", "-p"}, {"-r", "x", "g.bin"}}) {
         const Outcome run = convert(args);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.output, usage);
@@ -281,7 +282,8 @@ TEST_F(Conversion, ArgumentsThatCannotBeUsed)
     writeBytes("short.pal", Bytes(10, 0));
     const Outcome run = convert({"-p", "short.pal", "g.bin"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output, kBanner + "Recusado: g.bin: Paleta [short.pal] ileg\xedvel ou com menos de 16 cores.\n");
+    EXPECT_EQ(run.output, kBanner + "Paleta [short.pal] tem 5 cores: falta a linha 0 de 16 cores.\n");
+    EXPECT_FALSE(fs::exists("g.png")) << "a palette too short is refused before any file";
 }
 
 #ifndef _WIN32  // a file-size limit makes the write fail; Windows has none to set

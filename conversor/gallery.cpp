@@ -1,0 +1,73 @@
+#include "gallery.h"
+
+#include <string>
+#include <vector>
+
+#include "file_io.h"
+#include "png_io.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kScale = 3;
+
+std::string escaped(std::string_view text)
+{
+    std::string html;
+    for (const char c : text) {
+        switch (c) {
+        case '&': html += "&amp;"; break;
+        case '<': html += "&lt;"; break;
+        case '>': html += "&gt;"; break;
+        case '"': html += "&quot;"; break;
+        default: html += c;
+        }
+    }
+    return html;
+}
+
+// A path as a relative URL: forward slashes, and every byte but the unreserved ones escaped.
+std::string urlOf(const fs::path& relative)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string url;
+    for (const char c : relative.generic_string()) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || c == '/' || c == '.' || c == '_' || c == '-' || c == '~') {
+            url += c;
+        } else {
+            url += '%';
+            url += kHex[byte >> 4];
+            url += kHex[byte & 15];
+        }
+    }
+    return url;
+}
+
+}  // namespace
+
+bool writeGallery(const fs::path& page, std::span<const GalleryItem> items)
+{
+    std::error_code error;
+    const fs::path base = fs::absolute(page, error).parent_path();
+    std::string html =
+        "<!DOCTYPE html>\n<html lang=\"pt\">\n<head>\n<meta charset=\"utf-8\">\n<title>Galeria</title>\n"
+        "<style>\n"
+        "body { font-family: sans-serif; background: #202020; color: #e0e0e0; }\n"
+        "figure { display: inline-block; margin: 8px; padding: 8px; background: #303030; vertical-align: top; }\n"
+        "img { image-rendering: pixelated; image-rendering: crisp-edges; display: block; }\n"
+        "figcaption { margin-top: 4px; font-size: 13px; }\n"
+        "</style>\n</head>\n<body>\n<h1>Galeria</h1>\n";
+    if (items.empty()) html += "<p>Nenhuma imagem gravada.</p>\n";
+    for (const GalleryItem& item : items) {
+        const fs::path relative = fs::relative(fs::absolute(item.image, error), base, error);
+        const std::string name = escaped(item.image.filename().string());
+        html += "<figure>\n<img src=\"" + urlOf(relative) + "\" alt=\"" + name + "\" width=\"" +
+                std::to_string(item.width * kScale) + "\" height=\"" + std::to_string(item.height * kScale) + "\">\n";
+        html += "<figcaption><b>" + name + "</b><br>" + std::to_string(item.length) + " bytes, " +
+                std::to_string(item.tiles) + " tiles, " + std::to_string(item.depth) + " bpp</figcaption>\n</figure>\n";
+    }
+    html += "</body>\n</html>\n";
+    return writeFileAtomically(page, {reinterpret_cast<const uint8_t*>(html.data()), html.size()}, kTemporaryTag);
+}
