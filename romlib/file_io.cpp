@@ -164,10 +164,14 @@ std::string temporaryPrefix(const fs::path& target, std::string_view tag)
 // A new file beside the target, created exclusively so that nothing else is ever overwritten.
 std::FILE* createTemporaryBeside(const fs::path& target, std::string_view tag, fs::path& temporary)
 {
-    const std::string name = temporaryPrefix(target, tag) + std::to_string(processId()) + "-";
+    std::string name = temporaryPrefix(target, tag);
+    name.append(std::to_string(processId())).push_back('-');
+    const size_t stem = name.size();
     for (int attempt = 0; attempt < 100; ++attempt) {
+        name.resize(stem);
+        name.append(std::to_string(attempt));
         temporary = target;
-        temporary.replace_filename(name + std::to_string(attempt));
+        temporary.replace_filename(name);
         if (std::FILE* file = createExclusively(temporary)) return file;
     }
     return nullptr;

@@ -3,6 +3,9 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -313,3 +316,324 @@ TEST_F(Conversion, AFailedWriteLeavesTheEarlierFileAndNothingBeside)
     EXPECT_EQ(readBytes("sheet.png"), image);
 }
 #endif
+
+namespace {
+
+// The RGB colour an emulator shows for a SNES word: five bits widened to eight, 31 to 255.
+Rgb snesColour(unsigned word)
+{
+    auto widen = [](unsigned five) { return static_cast<uint8_t>(five << 3 | five >> 2); };
+    return {widen(word & 31), widen(word >> 5 & 31), widen(word >> 10 & 31)};
+}
+
+// A CGRAM dump, 256 colours: colour i is red i % 32, green i / 8 % 32, blue 31 - i % 32, so
+// every row (of 4, 16 or 256 colours) differs from every other.
+Bytes cgramDump()
+{
+    Bytes dump;
+    for (unsigned i = 0; i < 256; ++i) {
+        const unsigned word = (i % 32) | (i / 8 % 32) << 5 | (31 - i % 32) << 10;
+        dump.push_back(static_cast<uint8_t>(word));
+        dump.push_back(static_cast<uint8_t>(word >> 8));
+    }
+    return dump;
+}
+
+std::vector<Rgb> cgramColours(size_t first, size_t count)
+{
+    std::vector<Rgb> colours;
+    for (size_t i = first; i < first + count; ++i) {
+        const auto n = static_cast<unsigned>(i);
+        colours.push_back(snesColour((n % 32) | (n / 8 % 32) << 5 | (31 - n % 32) << 10));
+    }
+    return colours;
+}
+
+// Adds a tEXt chunk before IEND, as an editor that keeps a picture's notes would.
+void addTextChunk(const fs::path& path, const std::string& key, const std::string& value)
+{
+    Bytes png = readBytes(path);
+    Bytes chunk;
+    const std::string data = key + '\0' + value;
+    for (int i = 3; i >= 0; --i) chunk.push_back(static_cast<uint8_t>(data.size() >> (8 * i)));
+    const std::string body = "tEXt" + data;
+    chunk.insert(chunk.end(), body.begin(), body.end());
+    const auto crc = static_cast<uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+    for (int i = 3; i >= 0; --i) chunk.push_back(static_cast<uint8_t>(crc >> (8 * i)));
+    png.insert(png.end() - 12, chunk.begin(), chunk.end());
+    writeBytes(path, png);
+}
+
+// Sets pixel (x, y) of the first tile to `index` in the planar bytes, by the layout alone.
+void setPixel(Bytes& bytes, unsigned depth, unsigned x, unsigned y, unsigned index)
+{
+    for (unsigned plane = 0; plane < depth; ++plane) {
+        uint8_t& byte = bytes[plane / 2 * 16 + 2 * y + plane % 2];
+        const auto bit = static_cast<uint8_t>(0x80 >> x);
+        byte = static_cast<uint8_t>(index >> plane & 1 ? byte | bit : byte & ~bit);
+    }
+}
+
+Bytes randomBytes(size_t size, unsigned seed)
+{
+    Bytes bytes(size);
+    unsigned state = seed * 2654435761u + 1;
+    for (uint8_t& b : bytes) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        b = static_cast<uint8_t>(state);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+TEST_F(Conversion, PaletteFilesByContentAndTheirRows)
+{
+    writeBytes("cgram.bin", cgramDump());
+    std::string jasc = "JASC-PAL\r\n0100\r\n16\r\n";
+    std::string gimp = "GIMP Palette\nName: linha 3\nColumns: 16\n# a comment\n\n";
+    for (const Rgb& c : cgramColours(48, 16)) {
+        jasc += std::to_string(c[0]) + " " + std::to_string(c[1]) + " " + std::to_string(c[2]) + "\r\n";
+        gimp += std::to_string(c[0]) + "\t" + std::to_string(c[1]) + "  " + std::to_string(c[2]) + "\tcor\n";
+    }
+    writeText("row3.pal", jasc);
+    writeText("row3.gpl", gimp);
+    writeBytes("g.bin", randomBytes(512, 1));
+    writeBytes("two.bin", randomBytes(64, 2));
+    struct Case {
+        std::vector<std::string> args;
+        const char* picture;
+        std::vector<Rgb> colours;
+    };
+    const Case cases[] = {
+        {{"-p", "cgram.bin", "g.bin"}, "g.png", cgramColours(0, 16)},
+        {{"-p", "cgram.bin", "-r", "3", "g.bin"}, "g.png", cgramColours(48, 16)},
+        {{"-p", "cgram.bin", "-r", "5", "-b", "2", "two.bin"}, "two.png", cgramColours(20, 4)},
+        {{"-p", "row3.pal", "g.bin"}, "g.png", cgramColours(48, 16)},
+        {{"-p", "row3.gpl", "g.bin"}, "g.png", cgramColours(48, 16)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        fs::remove(c.picture);
+        const Outcome run = convert(c.args);
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(readImage(c.picture).palette, c.colours);
+    }
+
+    // A row the file does not have, and files that are no palette, are refused before any file.
+    writeText("odd.pal", "not a palette");
+    writeText("bad.pal", "JASC-PAL\n0100\n16\n1 2 3\n");
+    const std::string usageLess = kBanner;
+    struct Refusal {
+        std::vector<std::string> args;
+        std::string output;
+    };
+    const Refusal refusals[] = {
+        {{"-p", "cgram.bin", "-r", "16", "g.bin"}, "Paleta [cgram.bin] tem 256 cores: falta a linha 16 de 16 cores.\n"},
+        {{"-p", "odd.pal", "g.bin"},
+         "Paleta [odd.pal] de formato desconhecido (use palavras BGR15 do SNES, JASC-PAL ou GIMP).\n"},
+        {{"-p", "bad.pal", "g.bin"},
+         "Paleta [bad.pal] de formato desconhecido (use palavras BGR15 do SNES, JASC-PAL ou GIMP).\n"},
+        {{"-p", "missing.pal", "g.bin"}, "Paleta [missing.pal] ileg\xedvel.\n"},
+    };
+    for (const Refusal& r : refusals) {
+        fs::remove("g.png");
+        const Outcome run = convert(r.args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.output, kBanner + r.output);
+        EXPECT_FALSE(fs::exists("g.png"));
+    }
+}
+
+TEST_F(Conversion, PicturesComeBackThroughTheColoursTheyRecord)
+{
+    writeBytes("cgram.bin", cgramDump());
+    const Bytes graphics = randomBytes(512, 3);
+    writeBytes("g.bin", graphics);
+    ASSERT_EQ(convert({"-p", "cgram.bin", "-r", "3", "g.bin"}).status, 0);
+    const PngImage written = readImage("g.png");
+    std::string recorded;
+    for (const Rgb& c : cgramColours(48, 16))
+        recorded += formatted("%s%02x%02x%02x", recorded.empty() ? "" : " ", unsigned{c[0]}, unsigned{c[1]}, unsigned{c[2]});
+    EXPECT_EQ(written.texts.at("snes-palette"), recorded);
+
+    // The palette reordered (reversed) and the indices with it, as some editors save.
+    PngImage reordered = written;
+    std::reverse(reordered.palette.begin(), reordered.palette.end());
+    for (uint8_t& index : reordered.pixels) index = static_cast<uint8_t>(15 - index);
+    ASSERT_TRUE(writeIndexedPng("reordered.png", reordered, 8));
+    // Trimmed to the colours used, in order of first use.
+    PngImage trimmed = written;
+    std::vector<Rgb> used;
+    for (uint8_t& index : trimmed.pixels) {
+        const Rgb colour = written.palette[index];
+        auto at = std::find(used.begin(), used.end(), colour);
+        if (at == used.end()) at = used.insert(used.end(), colour);
+        index = static_cast<uint8_t>(at - used.begin());
+    }
+    trimmed.palette = used;
+    ASSERT_TRUE(writeIndexedPng("trimmed.png", trimmed, 8));
+    // An RGB copy that kept the picture's notes.
+    std::vector<Rgb> pixels;
+    for (const uint8_t index : written.pixels) pixels.push_back(written.palette[index]);
+    writeTrueColour("copy.png", written.width, written.height, pixels, true);
+    for (const auto& [key, value] : written.texts) addTextChunk("copy.png", key, value);
+
+    for (const char* picture : {"g.png", "reordered.png", "trimmed.png", "copy.png"}) {
+        SCOPED_TRACE(picture);
+        const Outcome run = convert({picture});  // no -p: the recorded colours serve
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(readBytes(fs::path(picture).replace_extension(".bin")), graphics);
+    }
+    // -p and -r on the way back override what the picture records.
+    const Outcome other = convert({"-p", "cgram.bin", "-r", "2", "copy.png"});
+    EXPECT_EQ(other.status, 1);
+    EXPECT_NE(other.output.find("que n\xe3o est\xe1 na paleta"), std::string::npos) << other.output;
+}
+
+TEST_F(Conversion, ATwoBitPictureWithoutNotesIsTwoBitGraphics)
+{
+    // 2bpp tiles written as a 2-bit PNG with no text chunks at all.
+    const TileFixture fixture = tileFixtures()[0];
+    PngImage image;
+    image.width = 8;
+    image.height = 8;
+    image.indexed = true;
+    image.palette = greyRamp(4);
+    for (unsigned y = 0; y < 8; ++y)
+        for (unsigned x = 0; x < 8; ++x) image.pixels.push_back(static_cast<uint8_t>(fixture.index(x, y)));
+    ASSERT_TRUE(writeIndexedPng("plain.png", image, 2));
+    ASSERT_EQ(convert({"plain.png"}).status, 0);
+    EXPECT_EQ(readBytes("plain.bin"), fixture.bytes);
+}
+
+TEST_F(Conversion, APixelPastTheFileIsRefused)
+{
+    struct Case {
+        const char* what;
+        size_t length;  // of a 2bpp file, 16 bytes a tile
+        unsigned x;
+        unsigned y;
+        std::string output;  // empty: written
+    };
+    const Case cases[] = {
+        {"in a padding tile of the last row", 48, 40, 3, "o pixel (40,3) est\xe1 fora do arquivo (de 48 bytes) e deve ter o \xedndice 0"},
+        {"in the cut last tile, past its bytes", 40, 17, 4, "o pixel (17,4) est\xe1 fora do arquivo (de 40 bytes) e deve ter o \xedndice 0"},
+        {"in the cut last tile, inside its bytes", 40, 17, 3, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes("g.bin", Bytes(c.length, 0));
+        fs::remove("g.png");
+        ASSERT_EQ(convert({"-b", "2", "g.bin"}).status, 0);
+        PngImage image = readImage("g.png");
+        image.pixels[c.y * image.width + c.x] = 1;
+        ASSERT_TRUE(writeIndexedPng("g.png", image, 2));
+        writeText("g.bin", "before");
+        const Outcome run = convert({"g.png"});
+        if (c.output.empty()) {
+            EXPECT_EQ(run.status, 0);
+            EXPECT_EQ(readBytes("g.bin").size(), c.length);
+        } else {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.output, kBanner + "Recusado: g.png: " + c.output + "\n");
+            EXPECT_EQ(readText("g.bin"), "before");
+        }
+    }
+}
+
+TEST_F(Conversion, ANewerPictureIsNotOverwritten)
+{
+    writeBytes("a.bin", Bytes(64, 1));
+    writeBytes("b.bin", Bytes(64, 2));
+    ASSERT_EQ(convert({"a.bin", "b.bin"}).status, 0);
+    // a.png edited after its conversion: newer than a.bin.
+    const auto later = fs::last_write_time("a.bin") + std::chrono::seconds(10);
+    writeText("a.png", "an edited picture");
+    fs::last_write_time("a.png", later);
+    writeBytes("b.bin", Bytes(64, 3));
+    fs::last_write_time("b.bin", later + std::chrono::seconds(10));
+    Outcome run = convert({"a.bin", "b.bin"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, kBanner + "Recusado: a.bin: a.png \xe9 mais novo que a.bin: converta-o de volta primeiro, "
+                                    "ou use -f para sobrescrev\xea-lo\nGravado: b.png\n");
+    EXPECT_EQ(readText("a.png"), "an edited picture");
+    run = convert({"-f", "a.bin"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(readImage("a.png").width, 128u);
+}
+
+TEST_F(Conversion, TheGalleryShowsEveryPictureOfTheRun)
+{
+    // Index 1 of this palette is pure red, which nothing else on the page is.
+    Bytes palette(32, 0);
+    palette[2] = 0x1F;
+    writeBytes("red.pal", palette);
+    fs::create_directory("arquivos");
+    Bytes first(32 * 20, 0);
+    for (size_t i = 0; i < first.size(); i += 2)
+        if (i % 32 < 16) first[i] = 0xFF;  // plane 0 only: index 1 everywhere
+    writeBytes("arquivos/grafico_86fa01.bin", first);
+    writeBytes("arquivos/grafico_86fa06.bin", Bytes(100, 0));
+    fs::create_directory("out");
+    const Outcome run = convert({"-p", "red.pal", "-g", "out/galeria.html", "arquivos/grafico_86fa01.bin",
+                                 "arquivos/grafico_86fa06.bin"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("Galeria: out/galeria.html\n"), std::string::npos);
+    const std::string html = readText("out/galeria.html");
+    EXPECT_NE(html.find("src=\"../arquivos/grafico_86fa01.png\""), std::string::npos) << html;
+    EXPECT_NE(html.find("640 bytes, 20 tiles, 4 bpp"), std::string::npos);
+    EXPECT_NE(html.find("100 bytes, 4 tiles, 4 bpp"), std::string::npos);
+    EXPECT_NE(html.find("image-rendering: pixelated"), std::string::npos);
+    EXPECT_EQ(html.find("<script"), std::string::npos);
+    EXPECT_EQ(html.find("http"), std::string::npos) << "nothing fetched";
+
+    // Rendered by a real browser: the red of the first picture shows, scaled up.
+    const char* chromium = nullptr;
+    for (const char* candidate : {"/usr/bin/chromium", "/usr/bin/chromium-browser", "/usr/bin/google-chrome"})
+        if (fs::exists(candidate)) chromium = candidate;
+    if (chromium == nullptr) GTEST_SKIP() << "no Chromium here to render the page";
+    const std::string command = std::string(chromium) +
+                                " --headless --no-sandbox --disable-gpu --hide-scrollbars --window-size=900,700"
+                                " --screenshot=" + (fs::current_path() / "shot.png").string() + " file://" +
+                                (fs::current_path() / "out/galeria.html").string() + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const PngImage shot = readImage("shot.png");
+    size_t red = 0;
+    for (size_t i = 0; i < shot.width * shot.height; ++i) {
+        const Rgb colour = shot.indexed ? shot.palette[shot.pixels[i]]
+                                        : Rgb{shot.pixels[3 * i], shot.pixels[3 * i + 1], shot.pixels[3 * i + 2]};
+        red += colour == Rgb{255, 0, 0};
+    }
+    // 20 tiles of 64 red pixels, each 3 by 3 on the page.
+    EXPECT_GE(red, 20u * 64 * 9 * 9 / 10) << "the first picture does not show";
+}
+
+TEST_F(Conversion, AnImageEditorDrawsOnePixel)
+{
+    if (!fs::exists("/usr/bin/convert") || std::system("convert -version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no ImageMagick here";
+    writeBytes("cgram.bin", cgramDump());
+    const Bytes graphics = randomBytes(512, 5);
+    for (const bool withPalette : {false, true}) {
+        SCOPED_TRACE(withPalette ? "with -p" : "grey ramp");
+        writeBytes("g.bin", graphics);
+        fs::remove("g.png");
+        const std::vector<std::string> args =
+            withPalette ? std::vector<std::string>{"-p", "cgram.bin", "-r", "3", "g.bin"} : std::vector<std::string>{"g.bin"};
+        ASSERT_EQ(convert(args).status, 0);
+        const std::vector<Rgb> colours = withPalette ? cgramColours(48, 16) : greyRamp(16);
+        // Pixel (3,2), in the first tile, drawn in colour 9.
+        const Rgb ink = colours[9];
+        const std::string draw = "convert g.png -fill 'rgb(" + std::to_string(ink[0]) + "," + std::to_string(ink[1]) + "," +
+                                 std::to_string(ink[2]) + ")' -draw 'point 3,2' edited.png";
+        ASSERT_EQ(std::system(draw.c_str()), 0);
+        const Outcome run = convert({"edited.png"});
+        ASSERT_EQ(run.status, 0) << run.output;
+        Bytes expected = graphics;
+        setPixel(expected, 4, 3, 2, 9);
+        EXPECT_EQ(readBytes("edited.bin"), expected);
+    }
+}
