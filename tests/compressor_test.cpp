@@ -29,19 +29,8 @@ uint32_t pointerAt(const Bytes& rom, size_t position)
     return load24(rom, position);
 }
 
-// FNV-1a, 64 bits: a region pinned by its length and this.
-uint64_t hashOf(const Bytes& bytes, size_t from, size_t length)
-{
-    EXPECT_LE(from + length, bytes.size());
-    uint64_t hash = 0xcbf29ce484222325ull;
-    for (size_t i = from; i < from + length && i < bytes.size(); ++i) hash = (hash ^ bytes[i]) * 0x100000001b3ull;
-    return hash;
-}
-
-// The demo-like image of seed 11, extracted. Its 165 files pack, by the default coder, into
-// kRegionLength bytes whose hash is kRegionHash, wherever the region lies.
-constexpr uint32_t kRegionLength = 0x17ab6;
-constexpr uint64_t kRegionHash = 0x2084c595ff41b749;
+constexpr uint32_t kRegionLength = kPackedLength;
+constexpr uint64_t kRegionHash = kPackedHash;
 // The first entry's block, and the second's.
 constexpr uint32_t kFirstLength = 0x108;
 constexpr uint32_t kSecondLength = 0x38d;

@@ -31,17 +31,6 @@ protected:
     }
 };
 
-uint64_t hashOf(const Bytes& bytes, size_t from, size_t length)
-{
-    uint64_t hash = 0xcbf29ce484222325ull;
-    for (size_t i = from; i < from + length && i < bytes.size(); ++i) hash = (hash ^ bytes[i]) * 0x100000001b3ull;
-    return hash;
-}
-
-// The 165 blocks of the image of seed 11, as the default coder packs them.
-constexpr uint32_t kRegionLength = 0x17ab6;
-constexpr uint64_t kRegionHash = 0x2084c595ff41b749;
-
 }  // namespace
 
 TEST_F(Update, ALeftoverOfAKilledRunIsRemovedByTheNext)
@@ -105,7 +94,7 @@ TEST_F(Update, TwoRunsAtOnceNeverLoseAnUpdate)
         for (const auto& [status, output, base] : {std::tuple{firstStatus, readText("first.txt"), 0xD0000},
                                                    std::tuple{secondStatus, readText("second.txt"), 0x140000}}) {
             if (status == 0) {
-                EXPECT_EQ(hashOf(rom, base, kRegionLength), kRegionHash) << "an update reported as done is lost";
+                EXPECT_EQ(hashOf(rom, base, kPackedLength), kPackedHash) << "an update reported as done is lost";
             } else {
                 EXPECT_EQ(status, 1);
                 EXPECT_EQ(output, "Compressor v1.0\n" + busy);

@@ -163,6 +163,14 @@ std::string graphicsPath(uint32_t entryAddress)
     return graphicsFilePath(graphicsFileName(entryAddress)).string();
 }
 
+uint64_t hashOf(const Bytes& bytes, size_t from, size_t length)
+{
+    EXPECT_LE(from + length, bytes.size());
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (size_t i = from; i < from + length && i < bytes.size(); ++i) hash = (hash ^ bytes[i]) * 0x100000001b3ull;
+    return hash;
+}
+
 Bytes hexBytes(const std::string& hex)
 {
     Bytes bytes;

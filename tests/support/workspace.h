@@ -63,6 +63,14 @@ std::string logText(const std::vector<std::string>& lines);
 // "arquivos/grafico_86fa01.bin" with this platform's separator.
 std::string graphicsPath(uint32_t entryAddress);
 
+// FNV-1a, 64 bits, of bytes[from, from + length): a packed region pinned by its length and this.
+uint64_t hashOf(const Bytes& bytes, size_t from, size_t length);
+
+// The image of seed 11 (buildGameRom(11)), extracted: its 165 files pack, by the default
+// coder, into kPackedLength bytes whose hash is kPackedHash, wherever the region lies.
+inline constexpr uint32_t kPackedLength = 0x17ab6;
+inline constexpr uint64_t kPackedHash = 0x2084c595ff41b749;
+
 Bytes hexBytes(const std::string& hex);  // "40 41 0C" -> {0x40, 0x41, 0x0C}
 
 #if defined(__GNUC__)
