@@ -591,6 +591,9 @@ TEST_F(Conversion, TheGalleryShowsEveryPictureOfTheRun)
     EXPECT_EQ(html.find("http"), std::string::npos) << "nothing fetched";
 
     // Rendered by a real browser: the red of the first picture shows, scaled up.
+#ifdef _WIN32
+    GTEST_SKIP() << "the browser is the host's, not one this Windows build can start";
+#endif
     const char* chromium = nullptr;
     for (const char* candidate : {"/usr/bin/chromium", "/usr/bin/chromium-browser", "/usr/bin/google-chrome"})
         if (fs::exists(candidate)) chromium = candidate;
@@ -613,6 +616,9 @@ TEST_F(Conversion, TheGalleryShowsEveryPictureOfTheRun)
 
 TEST_F(Conversion, AnImageEditorDrawsOnePixel)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "ImageMagick is the host's, not one this Windows build can start";
+#endif
     if (!fs::exists("/usr/bin/convert") || std::system("convert -version >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "no ImageMagick here";
     writeBytes("cgram.bin", cgramDump());
