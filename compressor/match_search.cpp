@@ -69,7 +69,7 @@ size_t windowStart(size_t p)
 }  // namespace
 
 IndexedSearch::IndexedSearch(std::span<const uint8_t> input, bool listByFollower)
-    : input_(input), previous_(input.size())
+    : input_(input), previous_(new uint32_t[input.size()])
 {
     const size_t count = input.size();
     const auto bits = std::clamp(static_cast<unsigned>(std::bit_width(count)), kMinBucketBits, kMaxBucketBits);
@@ -146,7 +146,7 @@ Match IndexedSearch::search(size_t p)
 
     // Local copies: the compiler cannot tell that nothing here changes the members.
     const std::span<const uint8_t> input = input_;
-    const uint32_t* const previous = previous_.data();
+    const uint32_t* const previous = previous_.get();
     const size_t window = windowStart(p);
     // The list goes nearest first; its candidates of p's prefix are gathered, without a
     // branch, and then weighed farthest first, so that ties need only one byte to settle.
@@ -178,7 +178,7 @@ Match IndexedSearch::searchLonger(size_t p, Match known)
     if (input_[p] == input_[p + 1]) return findInRuns(p, limit);
 
     const std::span<const uint8_t> input = input_;
-    const uint32_t* const previous = previous_.data();
+    const uint32_t* const previous = previous_.get();
     const size_t window = windowStart(p);
     Match best = known;
     if (best.length >= limit) return best;

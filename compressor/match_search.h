@@ -8,6 +8,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -90,7 +91,9 @@ private:
     size_t firstRunInWindow(size_t p);
 
     std::span<const uint8_t> input_;
-    std::vector<uint32_t> previous_;  // per position: 1 + the latest earlier one of its bucket, 0 for none
+    // Per position: 1 + the latest earlier one of its bucket, 0 for none. Every slot is set while
+    // indexing, so it is allocated without the zero fill a vector would spend on it.
+    std::unique_ptr<uint32_t[]> previous_;
     // The runs by byte, ascending, each byte's ending in a run that starts past every position;
     // runHeads_ holds each byte's first run not yet wholly left behind by the window.
     std::vector<Run> runList_;
