@@ -71,8 +71,7 @@ std::optional<uint32_t> parseHex32(std::string_view text)
 // The patch format its name's ending gives, in either case.
 std::optional<PatchFormat> patchFormatOf(const fs::path& path)
 {
-    std::string extension = path.extension().string();
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string extension = lowerExtension(path);
     if (extension == ".bps") return PatchFormat::bps;
     if (extension == ".ips") return PatchFormat::ips;
     return std::nullopt;

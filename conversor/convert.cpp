@@ -239,14 +239,6 @@ Status pngToBin(const fs::path& source, const fs::path& target, const Options& o
     return {};
 }
 
-std::string lowerExtension(const fs::path& path)
-{
-    std::string extension = path.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension;
-}
-
 int convert(std::span<const std::string> args, std::ostream& out)
 {
     beginProgram(out, kBanner);

@@ -1,7 +1,6 @@
 #include "extraction_log.h"
 
 #include <charconv>
-#include <cstring>
 #include <cstdio>
 
 #include "graphics_table.h"
@@ -112,10 +111,4 @@ Result<ExtractionLog> readExtractionLog(const std::filesystem::path& filePath)
     std::vector<uint8_t> bytes;
     if (!readWholeFile(filePath, bytes, kMaxLogSize)) return Failure(kLogReadError);
     return parseExtractionLog(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-}
-
-Status checkGame(const Rom& rom)
-{
-    if (std::memcmp(rom.title, kExpectedTitle, kTitleLength + 1) != 0) return Failure(kWrongGame, std::string(rom.title));
-    return {};
 }

@@ -1,5 +1,6 @@
 #include "file_io.h"
 
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -190,6 +191,13 @@ void keepOwner([[maybe_unused]] std::FILE* file, [[maybe_unused]] const fs::path
 }
 
 }  // namespace
+
+std::string lowerExtension(const fs::path& filePath)
+{
+    std::string extension = filePath.extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
+}
 
 bool readWholeFile(const fs::path& filePath, std::vector<uint8_t>& bytes, uintmax_t maxSize)
 {

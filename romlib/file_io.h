@@ -6,8 +6,12 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
+
+// The path's extension, its dot included, in lower case: how the programs tell file kinds apart.
+std::string lowerExtension(const std::filesystem::path& filePath);
 
 // Reads a regular file whole into `bytes`; false (bytes untouched) when it is missing, not
 // a regular file (a FIFO or a device is never opened), larger than maxSize, or reads short.

@@ -78,7 +78,6 @@ public:
         if (!message_detail::fits<Values...>(text)) message_detail::conversionDoesNotMatchTheValueType();
     }
 
-    std::string_view text() const { return text_; }
     // The text with the values folded in, still UTF-8.
     std::string format(const Values&... values) const
     {

@@ -48,8 +48,9 @@ bool printUsageIfAsked(const Result<Arguments>& arguments, std::string_view usag
 
 std::string usageText(std::string_view program, std::span<const Option> table, std::string_view operands)
 {
-    std::string text = "Uso:\n" + std::string(program);
-    for (const Option& option : table) text += " " + std::string(option.usage);
-    if (!operands.empty()) text += " " + std::string(operands);
-    return text + "\n";
+    std::string text = "Uso:\n";
+    text.append(program);
+    for (const Option& option : table) text.append(" ").append(option.usage);
+    if (!operands.empty()) text.append(" ").append(operands);
+    return text.append("\n");
 }
