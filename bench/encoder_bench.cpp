@@ -74,19 +74,19 @@ void encodeAll(benchmark::State& state, const Files& files, Coder coder)
     state.counters["block_bytes"] = static_cast<double>(blockBytes);
 }
 
-// The three coders one after another within each iteration, so that a machine whose speed
-// drifts slows them alike: their time ratios, the figures the targets are set in.
+// The three coders one after another on each file, so that a machine whose speed drifts
+// slows them alike: their time ratios, the figures the targets are set in.
 void sideBySide(benchmark::State& state, const Files& files)
 {
     std::vector<uint8_t> output = outputArea(files);
     std::array<double, 3> seconds{};
     for (auto _ : state) {
-        for (const Coder coder : {Coder::indexed, Coder::plain, Coder::optimal}) {
-            const auto start = std::chrono::steady_clock::now();
-            size_t blockBytes = 0;
-            for (const auto& file : files) blockBytes += encode(file, output, coder);
-            benchmark::DoNotOptimize(blockBytes);
-            seconds[static_cast<size_t>(coder)] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        for (const auto& file : files) {
+            for (const Coder coder : {Coder::indexed, Coder::plain, Coder::optimal}) {
+                const auto start = std::chrono::steady_clock::now();
+                benchmark::DoNotOptimize(encode(file, output, coder));
+                seconds[static_cast<size_t>(coder)] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            }
         }
     }
     const double indexed = seconds[static_cast<size_t>(Coder::indexed)];

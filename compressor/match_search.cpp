@@ -9,13 +9,14 @@
 namespace {
 
 constexpr uint32_t kPastEnd = UINT32_MAX;
-// Buckets of a run's byte and the byte after it.
-constexpr unsigned kFollowerBits = 10;
-constexpr size_t kFollowerBuckets = size_t{1} << kFollowerBits;
 // Prefixes share a few buckets, as many as the input has bytes but few enough to stay in the
 // first-level cache; a list thus holds other prefixes too, which the walk passes over.
 constexpr unsigned kMinBucketBits = 8;
 constexpr unsigned kMaxBucketBits = 12;
+// A second index, of the eight bytes from each position: on data of few symbols two bytes say
+// little, and a candidate for a long match must share all eight.
+constexpr size_t kLongKey = 8;
+constexpr uint64_t kEachByte = 0x0101010101010101u;
 
 // Bytes that match from c and p onward, counted from `known` on and never past `limit`
 // (p + limit lies inside the input, and c < p). One byte at a time: fast where most
@@ -28,7 +29,7 @@ uint32_t matchLength(std::span<const uint8_t> input, size_t c, size_t p, uint32_
 }
 
 // The same count, eight bytes at a time: fast where matches tend to be long.
-uint32_t longMatchLength(std::span<const uint8_t> input, size_t c, size_t p, uint32_t known, uint32_t limit)
+inline uint32_t longMatchLength(std::span<const uint8_t> input, size_t c, size_t p, uint32_t known, uint32_t limit)
 {
     uint32_t length = known;
     if constexpr (std::endian::native == std::endian::little) {
@@ -51,9 +52,16 @@ uint32_t hashOf(uint32_t prefix, unsigned bits)
     return (prefix * 0x9E3779B1u) >> (32 - bits);
 }
 
-uint32_t followerBucket(uint8_t value, uint8_t after)
+uint64_t longKeyAt(std::span<const uint8_t> input, size_t c)
 {
-    return hashOf(uint32_t{value} << 8 | after, kFollowerBits);
+    uint64_t key;
+    std::memcpy(&key, input.data() + c, kLongKey);
+    return key;
+}
+
+uint32_t longHashOf(uint64_t key, unsigned bits)
+{
+    return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15u) >> (64 - bits));
 }
 
 uint32_t lengthLimit(std::span<const uint8_t> input, size_t p)
@@ -68,8 +76,8 @@ size_t windowStart(size_t p)
 
 }  // namespace
 
-IndexedSearch::IndexedSearch(std::span<const uint8_t> input, bool listByFollower)
-    : input_(input), previous_(new uint32_t[input.size()])
+IndexedSearch::IndexedSearch(std::span<const uint8_t> input)
+    : input_(input), previous_(new uint32_t[input.size()]), longPrevious_(new uint32_t[input.size()])
 {
     const size_t count = input.size();
     const auto bits = std::clamp(static_cast<unsigned>(std::bit_width(count)), kMinBucketBits, kMaxBucketBits);
@@ -102,18 +110,18 @@ IndexedSearch::IndexedSearch(std::span<const uint8_t> input, bool listByFollower
         latest[key] = position + 1;
     }
     if (count > 0) previous_[count - 1] = 0;
+    std::vector<uint32_t> latestLong(size_t{1} << bits, 0);
+    for (size_t c = 0; c + kLongKey <= count; ++c) {
+        uint32_t& latest = latestLong[longHashOf(longKeyAt(input, c), bits)];
+        longPrevious_[c] = latest;
+        latest = static_cast<uint32_t>(c + 1);
+    }
+    for (size_t c = count >= kLongKey ? count - kLongKey + 1 : 0; c < count; ++c) longPrevious_[c] = 0;
     if (samePrevious != 0) runs[runCount++] = {runFirst, static_cast<uint32_t>(count - 2)};
 
     // The runs of each byte side by side.
     const std::span<const Run> found(runs.data(), runCount);
     listRuns(found, runHeads_, runList_, [&](const Run& run) { return input[run.first]; });
-    if (!listByFollower) return;
-    // Again by bucket of their byte and the byte after them; a run at the input's end has no
-    // byte after it and is left out.
-    followerHeads_.resize(kFollowerBuckets);
-    listRuns(found, followerHeads_, followerList_, [&](const Run& run) {
-        return run.last + 2 < count ? followerBucket(input[run.first], input[run.last + 2]) : kFollowerBuckets;
-    });
 }
 
 // Sorts `runs` (in the input's order) into one list per key, each ascending and ending in a
@@ -152,17 +160,32 @@ Match IndexedSearch::search(size_t p)
     // branch, and then weighed farthest first, so that ties need only one byte to settle.
     std::array<uint32_t, kMaxDistance> found;
     size_t count = 0;
-    for (size_t link = previous[p]; link > window; link = previous[link - 1]) {
+    // When a candidate shares p's first eight bytes, only such candidates can be the longest.
+    uint32_t known = kMinReferenceLength;
+    if (p + kLongKey <= input.size()) {
+        const uint32_t* const longPrevious = longPrevious_.get();
+        const uint64_t key = longKeyAt(input, p);
+        for (size_t link = longPrevious[p]; link > window; link = longPrevious[link - 1]) {
+            const size_t candidate = link - 1;
+            found[count] = static_cast<uint32_t>(candidate);
+            count += static_cast<size_t>(longKeyAt(input, candidate) == key);
+        }
+        known = kLongKey;
+    }
+    if (count == 0) {
+        known = kMinReferenceLength;
+        for (size_t link = previous[p]; link > window; link = previous[link - 1]) {
         const size_t candidate = link - 1;
         found[count] = static_cast<uint32_t>(candidate);
         count += static_cast<size_t>(input[candidate] == input[p]) & static_cast<size_t>(input[candidate + 1] == input[p + 1]);
+        }
     }
     Match best;
     while (count-- > 0) {
         const size_t candidate = found[count];
         // Only a candidate that also matches at the best length can be strictly longer.
         if (best.length != 0 && input[candidate + best.length] != input[p + best.length]) continue;
-        const uint32_t length = longMatchLength(input, candidate, p, kMinReferenceLength, limit);
+        const uint32_t length = longMatchLength(input, candidate, p, known, limit);
         if (length >= kMaxReferenceLength) return {kMaxReferenceLength, static_cast<uint32_t>(p - candidate)};
         if (length > best.length) {
             best = {length, static_cast<uint32_t>(p - candidate)};
@@ -172,23 +195,34 @@ Match IndexedSearch::search(size_t p)
     return best;
 }
 
+// A longer match than the known one holds the known bytes and the one after them, so any pair
+// or eight bytes among those find its candidates. The last ones, which end with the byte the
+// known candidate misses, are mostly the rarest; eight equal bytes or a pair of them are
+// skipped, being the commonest of all (p's run, met where each byte is the same, is the runs').
 Match IndexedSearch::searchLonger(size_t p, Match known)
 {
     const uint32_t limit = lengthLimit(input_, p);
-    if (input_[p] == input_[p + 1]) return findInRuns(p, limit);
-
+    if (known.length >= limit) return known;
     const std::span<const uint8_t> input = input_;
-    const uint32_t* const previous = previous_.get();
+    const size_t held = known.length + 1;
+    const uint32_t* links = longPrevious_.get();
+    size_t offset = held >= kLongKey ? held - kLongKey : 0;
+    if (held < kLongKey || longKeyAt(input, p + offset) == input[p + offset] * kEachByte) {
+        links = previous_.get();
+        offset = std::max<size_t>(held, kMinReferenceLength) - 1;
+        do {
+            if (offset-- == 0) return findInRuns(p, limit);
+        } while (input[p + offset] == input[p + offset + 1]);
+    }
+    // The positions linked from p + offset share its key, so moved back by the offset they are
+    // the candidates.
     const size_t window = windowStart(p);
     Match best = known;
-    if (best.length >= limit) return best;
-    for (size_t link = previous[p]; link > window; link = previous[link - 1]) {
-        const size_t candidate = link - 1;
+    for (size_t link = links[p + offset]; link > window + offset; link = links[link - 1]) {
+        const size_t candidate = link - 1 - offset;
         // Only a candidate that also matches at the best length can be longer.
-        if (input[candidate + best.length] != input[p + best.length] || input[candidate] != input[p] ||
-            input[candidate + 1] != input[p + 1])
-            continue;
-        const uint32_t length = longMatchLength(input, candidate, p, kMinReferenceLength, limit);
+        if (input[candidate + best.length] != input[p + best.length]) continue;
+        const uint32_t length = longMatchLength(input, candidate, p, 0, limit);
         if (length > best.length) {
             best = {length, static_cast<uint32_t>(p - candidate)};
             if (length == limit) break;
@@ -257,74 +291,4 @@ Match IndexedSearch::findInRuns(size_t p, uint32_t limit)
         }
     }
     return best;
-}
-
-// Inside a run of v ending at e, a position p with r bytes left matches its own run back to
-// distance 1 for r bytes, and an earlier run G of v (ending at eG, at most 1023 before e, and
-// at least r long) for r bytes plus whatever follows both runs alike: ext(G), which does not
-// depend on r, and is 0 unless G is followed by the byte that follows the run. Nothing else
-// matches longer. So one walk over the earlier runs of v with that follower gives every
-// position of the run its longest match: r + the largest ext(G) among runs of r bytes or more.
-void IndexedSearch::longestInRun(size_t p, RunMatches& run)
-{
-    assert(advance(p));
-    const uint8_t value = input_[p];
-    const size_t end = p + runLeft(p, static_cast<uint32_t>(input_.size() - p));
-    run.runEnd = end;
-    // Positions from p on have at most `top` bytes left that count, so runs at least that
-    // long count as that long. The largest ext among earlier runs by that length, and where.
-    const size_t top = std::min<size_t>(kMaxReferenceLength, end - p);
-    std::array<uint32_t, kMaxReferenceLength + 1> ext;
-    std::array<uint32_t, kMaxReferenceLength + 1> distance;  // read only where ext is set
-    std::fill_n(ext.begin(), top + 1, 0);
-    const uint32_t extLimit = static_cast<uint32_t>(std::min<size_t>(kMaxReferenceLength, input_.size() - end));
-    // p itself, when its byte before is another, has only the earlier runs: a run with fewer
-    // bytes inside p's window than p's run matches as many, a longer one as the inner positions.
-    const size_t window = windowStart(p);
-    const size_t ownLength = end - p;
-    const uint32_t cap = lengthLimit(input_, p);
-    run.atStart = {};
-    // Only runs followed by the byte after p's run match past their end (ext > 0).
-    if (extLimit > 0) {
-        const uint8_t after = input_[end];
-        const size_t first = firstInWindow(followerList_, followerHeads_[followerBucket(value, after)], window);
-        for (size_t k = first; followerList_[k].first < p; ++k) {
-            const Run& group = followerList_[k];
-            const size_t groupEnd = group.last + 2;
-            // Another pair of bytes in the bucket, or p's own run.
-            if (input_[group.first] != value || input_[groupEnd] != after || groupEnd >= end) continue;
-            const size_t inWindow = groupEnd - std::max<size_t>(group.first, window);
-            const uint32_t extension = longMatchLength(input_, groupEnd, end, 1, extLimit);
-            const Match atStart = inWindow < ownLength
-                                      ? Match{static_cast<uint32_t>(std::min<size_t>(inWindow, cap)), static_cast<uint32_t>(p + inWindow - groupEnd)}
-                                      : Match{static_cast<uint32_t>(std::min<size_t>(ownLength + extension, cap)), static_cast<uint32_t>(end - groupEnd)};
-            if (atStart.length > run.atStart.length) run.atStart = atStart;
-            if (end - groupEnd > kMaxDistance) continue;
-            // The run's whole length matters, even where the window cuts off its start.
-            const size_t length = std::min<size_t>(groupEnd - group.first, top);
-            if (extension > ext[length]) {
-                ext[length] = extension;
-                distance[length] = static_cast<uint32_t>(end - groupEnd);
-            }
-        }
-    }
-    // Without more, p matches as many bytes of the longest run inside its window, up to its own run's.
-    const auto reachable = static_cast<uint32_t>(std::min<size_t>(ownLength, cap));
-    for (size_t k = firstRunInWindow(p); run.atStart.length < reachable && runList_[k].first < p; ++k) {
-        const size_t groupEnd = runList_[k].last + 2;
-        if (groupEnd >= end) continue;  // p's own run
-        const size_t start = std::max<size_t>(runList_[k].first, window);
-        const auto length = static_cast<uint32_t>(std::min<size_t>(groupEnd - start, reachable));
-        if (length > run.atStart.length) run.atStart = {length, static_cast<uint32_t>(p - start)};
-    }
-    // By the run left: the best among the earlier runs at least that long, else the own run.
-    uint32_t bestExt = 0;
-    uint32_t bestDistance = 1;
-    for (size_t left = top; left >= kMinReferenceLength; --left) {
-        if (ext[left] > bestExt) {
-            bestExt = ext[left];
-            bestDistance = distance[left];
-        }
-        run.byLeft[left] = {static_cast<uint32_t>(std::min<size_t>(kMaxReferenceLength, left + bestExt)), bestDistance};
-    }
 }

@@ -21,14 +21,14 @@ struct Match {
 
 // Visits only the window positions that share the two-byte prefix at p: every other candidate
 // gives a length below 2. Each position links back to the latest earlier one of its bucket of
-// prefixes; a walk from p gathers its window's candidates, nearest first, and weighs them in the
-// plain scan's order, farthest first. A prefix of two equal bytes is looked up in a list of the
-// runs of that byte instead, a run a step, farthest first. The lists' heads only move forward,
-// so each of nextMatch(), nextLongest() and longestInRun() is called with p ascending.
+// prefixes, and again of its eight bytes; a walk gathers its window's candidates, nearest first.
+// The greedy coder weighs them in the plain scan's order, farthest first, those that share all
+// eight bytes alone where there are any. A prefix of two equal bytes is looked up in a list of
+// the runs of that byte instead, a run a step, farthest first. The lists' heads only move
+// forward, so nextMatch() and nextLongest() are called with p ascending.
 class IndexedSearch {
 public:
-    // `listByFollower`: also list the runs by the byte after them, for longestInRun().
-    explicit IndexedSearch(std::span<const uint8_t> input, bool listByFollower = false);
+    explicit IndexedSearch(std::span<const uint8_t> input);
     // The greedy coder's match at p, p above the previous call's. Most positions of graphics
     // have no candidate at all: those are answered here, inline.
     Match nextMatch(size_t p)
@@ -44,21 +44,10 @@ public:
     {
         assert(advance(p));
         if (p + kMinReferenceLength > input_.size()) return {};
-        return withoutCandidates(p) ? known : searchLonger(p, known);
+        // Nothing is longer than a known match that reaches the cap or the input's end.
+        const bool longest = known.length == kMaxReferenceLength || p + known.length == input_.size();
+        return longest || withoutCandidates(p) ? known : searchLonger(p, known);
     }
-
-    // The longest matches inside one run of equal bytes, for a coder that needs the longest
-    // match at every position. `byLeft[r]` serves every position of the run from p on with r
-    // bytes of the run left (2 <= r < 63): its longest match, before the cap of the input's
-    // end, is byLeft[r].length, at byLeft[r].distance.
-    struct RunMatches {
-        size_t runEnd = 0;
-        Match byLeft[64];
-        Match atStart;  // p's own longest match, for a p whose byte before is another
-    };
-    // Fills `run` for the run that p lies inside; p's byte after equals p's. Needs an index
-    // made with `listByFollower`.
-    void longestInRun(size_t p, RunMatches& run);
 
 private:
     // Debug builds check that the positions asked for only grow.
@@ -94,11 +83,10 @@ private:
     // Per position: 1 + the latest earlier one of its bucket, 0 for none. Every slot is set while
     // indexing, so it is allocated without the zero fill a vector would spend on it.
     std::unique_ptr<uint32_t[]> previous_;
+    // The same links for the eight bytes from each position (0 where fewer are left).
+    std::unique_ptr<uint32_t[]> longPrevious_;
     // The runs by byte, ascending, each byte's ending in a run that starts past every position;
     // runHeads_ holds each byte's first run not yet wholly left behind by the window.
     std::vector<Run> runList_;
     std::array<uint32_t, 256> runHeads_{};
-    // The same runs by bucket of their byte and the byte after them, when asked for.
-    std::vector<Run> followerList_;
-    std::vector<uint32_t> followerHeads_;
 };

@@ -32,23 +32,9 @@ std::vector<Match> longestMatches(std::span<const uint8_t> input)
 {
     const size_t count = input.size();
     std::vector<Match> longest(count);
-    IndexedSearch search(input, true);
-    IndexedSearch::RunMatches run;
+    IndexedSearch search(input);
     for (size_t p = 1; p < count; ++p) {
         const auto cap = static_cast<uint32_t>(std::min<size_t>(kMaxReferenceLength, count - p));
-        // In a run every position follows from one walk over the earlier runs, made at its start
-        // (at 1 for a run that starts the input).
-        if (p + 1 < count && input[p] == input[p + 1]) {
-            const bool starts = input[p - 1] != input[p];
-            if (starts || run.runEnd <= p) search.longestInRun(p, run);
-            if (starts) {
-                longest[p] = run.atStart;
-                continue;
-            }
-            const size_t left = run.runEnd - p;
-            longest[p] = left >= cap ? Match{cap, 1} : Match{std::min(run.byLeft[left].length, cap), run.byLeft[left].distance};
-            continue;
-        }
         // The match at p - 1 goes on at p one byte shorter: the search looks only for longer
         // ones, and for none when it reaches the cap (long repeats).
         const Match& before = longest[p - 1];
