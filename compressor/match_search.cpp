@@ -13,10 +13,11 @@ constexpr uint32_t kPastEnd = UINT32_MAX;
 // first-level cache; a list thus holds other prefixes too, which the walk passes over.
 constexpr unsigned kMinBucketBits = 8;
 constexpr unsigned kMaxBucketBits = 12;
-// A second index, of the eight bytes from each position: on data of few symbols two bytes say
-// little, and a candidate for a long match must share all eight.
+// Keys of more bytes than the prefix: on data of few symbols two bytes say little, and a
+// candidate for a match of at least a key's length must share the whole key.
+constexpr size_t kPairKey = 2;
+constexpr size_t kQuadKey = 4;
 constexpr size_t kLongKey = 8;
-constexpr uint64_t kEachByte = 0x0101010101010101u;
 
 // Bytes that match from c and p onward, counted from `known` on and never past `limit`
 // (p + limit lies inside the input, and c < p). One byte at a time: fast where most
@@ -46,22 +47,48 @@ inline uint32_t longMatchLength(std::span<const uint8_t> input, size_t c, size_t
     return matchLength(input, c, p, length, limit);
 }
 
-// The bucket of a two-byte prefix (first byte in the low bits): a multiplicative hash.
-uint32_t hashOf(uint32_t prefix, unsigned bits)
+// The bucket of a key: a multiplicative hash.
+uint32_t hashOf(uint32_t key, unsigned bits)
 {
-    return (prefix * 0x9E3779B1u) >> (32 - bits);
+    return (key * 0x9E3779B1u) >> (32 - bits);
 }
 
-uint64_t longKeyAt(std::span<const uint8_t> input, size_t c)
+uint32_t hashOf(uint64_t key, unsigned bits)
 {
-    uint64_t key;
-    std::memcpy(&key, input.data() + c, kLongKey);
+    return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15u) >> (64 - bits));
+}
+
+// The `width` bytes from c as one number (c + width inside the input): equal bytes, equal keys.
+template <size_t width>
+auto keyAt(std::span<const uint8_t> input, size_t c)
+{
+    std::conditional_t<(width > 4), uint64_t, uint32_t> key = 0;
+    std::memcpy(&key, input.data() + c, width);
     return key;
 }
 
-uint32_t longHashOf(uint64_t key, unsigned bits)
+// The `width` bytes from c are all the same (c + width inside the input).
+template <size_t width>
+bool repeatsOneByte(std::span<const uint8_t> input, size_t c)
 {
-    return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15u) >> (64 - bits));
+    std::array<uint8_t, width> same;
+    same.fill(input[c]);
+    return std::memcmp(input.data() + c, same.data(), width) == 0;
+}
+
+// Links each position to the latest earlier one whose `width` bytes fall in its bucket
+// (1 + that position, 0 for none); the last positions, with fewer bytes left, to none.
+template <size_t width>
+void linkKeys(std::span<const uint8_t> input, unsigned bits, uint32_t* links)
+{
+    const size_t count = input.size();
+    std::vector<uint32_t> latest(size_t{1} << bits, 0);
+    for (size_t c = 0; c + width <= count; ++c) {
+        uint32_t& last = latest[hashOf(keyAt<width>(input, c), bits)];
+        links[c] = last;
+        last = static_cast<uint32_t>(c + 1);
+    }
+    for (size_t c = count >= width ? count - width + 1 : 0; c < count; ++c) links[c] = 0;
 }
 
 uint32_t lengthLimit(std::span<const uint8_t> input, size_t p)
@@ -74,10 +101,49 @@ size_t windowStart(size_t p)
     return p > kMaxDistance ? p - kMaxDistance : 0;
 }
 
+// Puts in `found`, nearest first, the positions of p's window linked from p that share its
+// `width` bytes (p + width inside the input), and returns how many. Without a branch: the
+// data decide too randomly.
+template <size_t width>
+size_t gatherSharing(std::span<const uint8_t> input, const uint32_t* links, size_t p, std::span<uint32_t, kMaxDistance> found)
+{
+    const auto key = keyAt<width>(input, p);
+    const size_t window = windowStart(p);
+    size_t count = 0;
+    for (size_t link = links[p]; link > window; link = links[link - 1]) {
+        const size_t candidate = link - 1;
+        found[count] = static_cast<uint32_t>(candidate);
+        count += static_cast<size_t>(keyAt<width>(input, candidate) == key);
+    }
+    return count;
+}
+
+// The longest of `known` and the positions linked from p + offset, moved back by the offset:
+// those that share p's key there, which holds every candidate that matches through it.
+Match longestThrough(std::span<const uint8_t> input, const uint32_t* links, size_t p, size_t offset, Match known, uint32_t limit)
+{
+    const size_t window = windowStart(p);
+    Match best = known;
+    for (size_t link = links[p + offset]; link > window + offset; link = links[link - 1]) {
+        const size_t candidate = link - 1 - offset;
+        // Only a candidate that also matches at the best length can be longer.
+        if (input[candidate + best.length] != input[p + best.length]) continue;
+        const uint32_t length = longMatchLength(input, candidate, p, 0, limit);
+        if (length > best.length) {
+            best = {length, static_cast<uint32_t>(p - candidate)};
+            if (length == limit) break;
+        }
+    }
+    return best;
+}
+
 }  // namespace
 
-IndexedSearch::IndexedSearch(std::span<const uint8_t> input)
-    : input_(input), previous_(new uint32_t[input.size()]), longPrevious_(new uint32_t[input.size()])
+IndexedSearch::IndexedSearch(std::span<const uint8_t> input, bool fourByteKeys)
+    : input_(input),
+      previous_(new uint32_t[input.size()]),
+      longPrevious_(new uint32_t[input.size()]),
+      quadPrevious_(fourByteKeys ? new uint32_t[input.size()] : nullptr)
 {
     const size_t count = input.size();
     const auto bits = std::clamp(static_cast<unsigned>(std::bit_width(count)), kMinBucketBits, kMaxBucketBits);
@@ -110,41 +176,22 @@ IndexedSearch::IndexedSearch(std::span<const uint8_t> input)
         latest[key] = position + 1;
     }
     if (count > 0) previous_[count - 1] = 0;
-    std::vector<uint32_t> latestLong(size_t{1} << bits, 0);
-    for (size_t c = 0; c + kLongKey <= count; ++c) {
-        uint32_t& latest = latestLong[longHashOf(longKeyAt(input, c), bits)];
-        longPrevious_[c] = latest;
-        latest = static_cast<uint32_t>(c + 1);
-    }
-    for (size_t c = count >= kLongKey ? count - kLongKey + 1 : 0; c < count; ++c) longPrevious_[c] = 0;
+    linkKeys<kLongKey>(input, bits, longPrevious_.get());
+    if (fourByteKeys) linkKeys<kQuadKey>(input, bits, quadPrevious_.get());
     if (samePrevious != 0) runs[runCount++] = {runFirst, static_cast<uint32_t>(count - 2)};
 
-    // The runs of each byte side by side.
-    const std::span<const Run> found(runs.data(), runCount);
-    listRuns(found, runHeads_, runList_, [&](const Run& run) { return input[run.first]; });
-}
-
-// Sorts `runs` (in the input's order) into one list per key, each ascending and ending in a
-// run that starts past every position; heads[key] is where its list starts. A key of
-// heads.size() leaves a run out.
-template <class KeyOf>
-void IndexedSearch::listRuns(std::span<const Run> runs, std::span<uint32_t> heads, std::vector<Run>& list, KeyOf keyOf)
-{
-    std::vector<uint32_t> perKey(heads.size() + 1, 0);
-    for (const Run& run : runs) ++perKey[keyOf(run)];
+    // The runs of each byte side by side, each byte's list ending in a run past every position.
+    std::array<uint32_t, 257> perByte{};
+    for (size_t k = 0; k < runCount; ++k) ++perByte[input[runs[k].first]];
     uint32_t total = 0;
-    for (size_t key = 0; key < heads.size(); ++key) {
-        heads[key] = total;
-        total += perKey[key] + 1;
+    for (size_t value = 0; value < 256; ++value) {
+        runHeads_[value] = total;
+        total += perByte[value] + 1;
     }
-    list.resize(total);
-    std::vector<uint32_t> fill(heads.begin(), heads.end());
-    fill.push_back(0);  // the left-out runs' place, never filled
-    for (const Run& run : runs) {
-        const size_t key = keyOf(run);
-        if (key < heads.size()) list[fill[key]++] = run;
-    }
-    for (size_t key = 0; key < heads.size(); ++key) list[fill[key]] = {kPastEnd, kPastEnd};
+    runList_.resize(total);
+    std::array<uint32_t, 256> fill = runHeads_;
+    for (size_t k = 0; k < runCount; ++k) runList_[fill[input[runs[k].first]]++] = runs[k];
+    for (size_t value = 0; value < 256; ++value) runList_[fill[value]] = {kPastEnd, kPastEnd};
 }
 
 Match IndexedSearch::search(size_t p)
@@ -152,34 +199,15 @@ Match IndexedSearch::search(size_t p)
     const uint32_t limit = lengthLimit(input_, p);
     if (input_[p] == input_[p + 1]) return findInRuns(p, limit);
 
-    // Local copies: the compiler cannot tell that nothing here changes the members.
+    // Local copy: the compiler cannot tell that nothing here changes the member.
     const std::span<const uint8_t> input = input_;
-    const uint32_t* const previous = previous_.get();
-    const size_t window = windowStart(p);
-    // The list goes nearest first; its candidates of p's prefix are gathered, without a
-    // branch, and then weighed farthest first, so that ties need only one byte to settle.
+    // The candidates are gathered nearest first and weighed farthest first, so that ties need
+    // only one byte to settle. When one shares p's first eight bytes, only such candidates can
+    // be the longest: they are gathered first, and only where there are none those of p's prefix.
     std::array<uint32_t, kMaxDistance> found;
-    size_t count = 0;
-    // When a candidate shares p's first eight bytes, only such candidates can be the longest.
-    uint32_t known = kMinReferenceLength;
-    if (p + kLongKey <= input.size()) {
-        const uint32_t* const longPrevious = longPrevious_.get();
-        const uint64_t key = longKeyAt(input, p);
-        for (size_t link = longPrevious[p]; link > window; link = longPrevious[link - 1]) {
-            const size_t candidate = link - 1;
-            found[count] = static_cast<uint32_t>(candidate);
-            count += static_cast<size_t>(longKeyAt(input, candidate) == key);
-        }
-        known = kLongKey;
-    }
-    if (count == 0) {
-        known = kMinReferenceLength;
-        for (size_t link = previous[p]; link > window; link = previous[link - 1]) {
-        const size_t candidate = link - 1;
-        found[count] = static_cast<uint32_t>(candidate);
-        count += static_cast<size_t>(input[candidate] == input[p]) & static_cast<size_t>(input[candidate + 1] == input[p + 1]);
-        }
-    }
+    size_t count = p + kLongKey <= input.size() ? gatherSharing<kLongKey>(input, longPrevious_.get(), p, found) : 0;
+    const uint32_t known = count != 0 ? kLongKey : kPairKey;
+    if (count == 0) count = gatherSharing<kPairKey>(input, previous_.get(), p, found);
     Match best;
     while (count-- > 0) {
         const size_t candidate = found[count];
@@ -195,40 +223,22 @@ Match IndexedSearch::search(size_t p)
     return best;
 }
 
-// A longer match than the known one holds the known bytes and the one after them, so any pair
-// or eight bytes among those find its candidates. The last ones, which end with the byte the
-// known candidate misses, are mostly the rarest; eight equal bytes or a pair of them are
-// skipped, being the commonest of all (p's run, met where each byte is the same, is the runs').
+// A longer match than the known one holds the known bytes and the one after them, so any key
+// among those finds its candidates: best the one that ends with the byte the known candidate
+// misses, mostly the rarest. Keys of one repeated byte are skipped, being the commonest of all
+// (p's run, met where every byte is the same, is the runs').
 Match IndexedSearch::searchLonger(size_t p, Match known)
 {
     const uint32_t limit = lengthLimit(input_, p);
     if (known.length >= limit) return known;
-    const std::span<const uint8_t> input = input_;
     const size_t held = known.length + 1;
-    const uint32_t* links = longPrevious_.get();
-    size_t offset = held >= kLongKey ? held - kLongKey : 0;
-    if (held < kLongKey || longKeyAt(input, p + offset) == input[p + offset] * kEachByte) {
-        links = previous_.get();
-        offset = std::max<size_t>(held, kMinReferenceLength) - 1;
-        do {
-            if (offset-- == 0) return findInRuns(p, limit);
-        } while (input[p + offset] == input[p + offset + 1]);
-    }
-    // The positions linked from p + offset share its key, so moved back by the offset they are
-    // the candidates.
-    const size_t window = windowStart(p);
-    Match best = known;
-    for (size_t link = links[p + offset]; link > window + offset; link = links[link - 1]) {
-        const size_t candidate = link - 1 - offset;
-        // Only a candidate that also matches at the best length can be longer.
-        if (input[candidate + best.length] != input[p + best.length]) continue;
-        const uint32_t length = longMatchLength(input, candidate, p, 0, limit);
-        if (length > best.length) {
-            best = {length, static_cast<uint32_t>(p - candidate)};
-            if (length == limit) break;
-        }
-    }
-    return best;
+    if (held >= kLongKey && !repeatsOneByte<kLongKey>(input_, p + held - kLongKey))
+        return longestThrough(input_, longPrevious_.get(), p, held - kLongKey, known, limit);
+    if (quadPrevious_ && held >= kQuadKey && !repeatsOneByte<kQuadKey>(input_, p + held - kQuadKey))
+        return longestThrough(input_, quadPrevious_.get(), p, held - kQuadKey, known, limit);
+    for (size_t offset = std::max<size_t>(held, kPairKey) - 1; offset-- > 0;)
+        if (!repeatsOneByte<kPairKey>(input_, p + offset)) return longestThrough(input_, previous_.get(), p, offset, known, limit);
+    return findInRuns(p, limit);
 }
 
 uint32_t IndexedSearch::runLeft(size_t p, uint32_t cap) const

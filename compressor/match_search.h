@@ -28,7 +28,8 @@ struct Match {
 // forward, so nextMatch() and nextLongest() are called with p ascending.
 class IndexedSearch {
 public:
-    explicit IndexedSearch(std::span<const uint8_t> input);
+    // `fourByteKeys`: also index the four bytes from each position, which nextLongest() uses.
+    explicit IndexedSearch(std::span<const uint8_t> input, bool fourByteKeys = false);
     // The greedy coder's match at p, p above the previous call's. Most positions of graphics
     // have no candidate at all: those are answered here, inline.
     Match nextMatch(size_t p)
@@ -74,8 +75,6 @@ private:
     Match findInRuns(size_t p, uint32_t limit);
     // Equal bytes from p on, p's own included, counted up to `cap` (p + cap inside the input).
     uint32_t runLeft(size_t p, uint32_t cap) const;
-    template <class KeyOf>
-    static void listRuns(std::span<const Run> runs, std::span<uint32_t> heads, std::vector<Run>& list, KeyOf keyOf);
     static size_t firstInWindow(const std::vector<Run>& list, uint32_t& head, size_t window);
     size_t firstRunInWindow(size_t p);
 
@@ -83,8 +82,10 @@ private:
     // Per position: 1 + the latest earlier one of its bucket, 0 for none. Every slot is set while
     // indexing, so it is allocated without the zero fill a vector would spend on it.
     std::unique_ptr<uint32_t[]> previous_;
-    // The same links for the eight bytes from each position (0 where fewer are left).
+    // The same links for the eight bytes from each position, and for the four when asked for
+    // (0 where fewer bytes are left).
     std::unique_ptr<uint32_t[]> longPrevious_;
+    std::unique_ptr<uint32_t[]> quadPrevious_;
     // The runs by byte, ascending, each byte's ending in a run that starts past every position;
     // runHeads_ holds each byte's first run not yet wholly left behind by the window.
     std::vector<Run> runList_;

@@ -32,19 +32,20 @@ std::vector<Match> longestMatches(std::span<const uint8_t> input)
 {
     const size_t count = input.size();
     std::vector<Match> longest(count);
-    IndexedSearch search(input);
+    IndexedSearch search(input, true);
+    Match before;
     for (size_t p = 1; p < count; ++p) {
         const auto cap = static_cast<uint32_t>(std::min<size_t>(kMaxReferenceLength, count - p));
         // The match at p - 1 goes on at p one byte shorter: the search looks only for longer
         // ones, and for none when it reaches the cap (long repeats).
-        const Match& before = longest[p - 1];
         Match known;
         if (before.length > kMinReferenceLength) {
             uint32_t length = before.length - 1;
             while (length < cap && input[p + length] == input[p + length - before.distance]) ++length;
             known = {length, before.distance};
         }
-        longest[p] = search.nextLongest(p, known);
+        before = search.nextLongest(p, known);
+        longest[p] = before;
     }
     return longest;
 }
@@ -72,8 +73,9 @@ std::vector<uint8_t> chooseTokens(size_t count, const Match* longest)
     // on. cost[count % kRows] stands for nothing left: no token, no control byte.
     constexpr size_t kRows = kMaxReferenceLength + 1;
     std::array<SlotCosts, kRows> cost{};
+    // The costs from i + 1 on, kept at hand: each position starts from them.
+    SlotCosts next{};
     for (size_t i = count - 1; i >= 1; --i) {
-        const SlotCosts& next = cost[(i + 1) % kRows];
         const SlotCosts literal{1 + next.base, nextSlots(next.over)};
         SlotCosts least = literal;
         uint8_t references = 0;
@@ -94,13 +96,13 @@ std::vector<uint8_t> chooseTokens(size_t count, const Match* longest)
         }
         // Slot 0 opens a group: its control byte costs one more there. Where every other slot
         // already costs base + 1, all eight do now; else slot 0 had the base itself.
-        SlotCosts& here = cost[i % kRows];
         if ((least.over | 1) == 0xFF) {
-            here = {least.base + 1, static_cast<uint8_t>(least.over & 1)};
+            next = {least.base + 1, static_cast<uint8_t>(least.over & 1)};
         } else {
             assert((least.over & 1) == 0);
-            here = {least.base, static_cast<uint8_t>(least.over | 1)};
+            next = {least.base, static_cast<uint8_t>(least.over | 1)};
         }
+        cost[i % kRows] = next;
         chosen[i] = references;
     }
     return chosen;

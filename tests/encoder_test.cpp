@@ -6,6 +6,7 @@
 
 #include "compress.h"
 #include "decompress.h"
+#include "input_classes.h"
 #include "reference/plain_search.h"
 #include "support/workspace.h"
 #include "rom_builder.h"
@@ -183,6 +184,7 @@ std::vector<Bytes> generatedInputs()
         inputs.push_back(bytes);
     }
     for (uint32_t seed = 0; seed < 20; ++seed) inputs.push_back(tileGraphics(seed, 512 + 613 * seed));
+    for (const InputClass& kind : inputClasses()) inputs.push_back(kind.make(4096, 2));
     inputs.push_back(Bytes(65535, 0));
     inputs.push_back(noise(70000, 256));
     return inputs;
@@ -283,7 +285,7 @@ TEST(OptimalEncoder, MatchesAnExhaustiveSearchOnSmallInputs)
 }
 
 // Past the window and the cap, where runs of one byte are cut by the window's start and
-// runs are told apart by the byte after them.
+// runs are told apart by the byte after them, and on the inputs that stress a match search.
 TEST(OptimalEncoder, MatchesTheMinimumOnLongerInputs)
 {
     std::mt19937 random(7);
@@ -302,7 +304,8 @@ TEST(OptimalEncoder, MatchesTheMinimumOnLongerInputs)
         while (repeated.size() < 2400) repeated.push_back(repeated[repeated.size() - period] ^ (random() % 97 == 0));
         inputs.push_back(repeated);
     }
-    inputs.push_back(tileGraphics(3, 2048));
+    // The benchmark's classes: few symbols, periods, runs, noise on a period.
+    for (const InputClass& kind : inputClasses()) inputs.push_back(kind.make(2048, 5));
     for (const Bytes& input : inputs) {
         SCOPED_TRACE(testing::Message() << "input of " << input.size() << " bytes");
         const Bytes block = compressOptimal(input);
