@@ -1,8 +1,11 @@
 #include "match_search.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
+#include <type_traits>
+#include <vector>
 
 #include "block_format.h"
 
