@@ -21,11 +21,13 @@ struct Match {
 
 // Visits only the window positions that share the two-byte prefix at p: every other candidate
 // gives a length below 2. Each position links back to the latest earlier one of its bucket of
-// prefixes, and again of its eight bytes; a walk gathers its window's candidates, nearest first.
-// The greedy coder weighs them in the plain scan's order, farthest first, those that share all
-// eight bytes alone where there are any. A prefix of two equal bytes is looked up in a list of
-// the runs of that byte instead, a run a step, farthest first. The lists' heads only move
-// forward, so nextMatch() and nextLongest() are called with p ascending.
+// prefixes, and again of its eight bytes (and, when asked for, of its four); a walk gathers its
+// window's candidates, nearest first. The greedy coder weighs them in the plain scan's order,
+// farthest first, those that share all eight bytes alone where there are any. A coder that
+// knows a match looks a longer one up by a key that ends at the byte the known one misses. A
+// prefix of two equal bytes is looked up in a list of the runs of that byte instead, a run a
+// step, farthest first. The lists' heads only move forward, so nextMatch() and nextLongest()
+// are called with p ascending.
 class IndexedSearch {
 public:
     // `fourByteKeys`: also index the four bytes from each position, which nextLongest() uses.
