@@ -47,9 +47,10 @@ public:
     {
         assert(advance(p));
         if (p + kMinReferenceLength > input_.size()) return {};
-        // Nothing is longer than a known match that reaches the cap or the input's end.
+        // Nothing is longer than a known match that reaches the cap or the input's end, and
+        // without one most positions of graphics have no candidate at all.
         const bool longest = known.length == kMaxReferenceLength || p + known.length == input_.size();
-        return longest || withoutCandidates(p) ? known : searchLonger(p, known);
+        return longest || (known.length == 0 && withoutCandidates(p)) ? known : searchLonger(p, known);
     }
 
 private:

@@ -31,7 +31,10 @@ constexpr size_t kSlots = kTokensPerGroup;
 std::vector<Match> longestMatches(std::span<const uint8_t> input)
 {
     const size_t count = input.size();
-    std::vector<Match> longest(count);
+    // Filled as found, without a zero fill first.
+    std::vector<Match> longest;
+    longest.reserve(count);
+    longest.emplace_back();
     IndexedSearch search(input, true);
     Match before;
     for (size_t p = 1; p < count; ++p) {
@@ -45,7 +48,7 @@ std::vector<Match> longestMatches(std::span<const uint8_t> input)
             known = {length, before.distance};
         }
         before = search.nextLongest(p, known);
-        longest[p] = before;
+        longest.push_back(before);
     }
     return longest;
 }
