@@ -16,8 +16,8 @@ constexpr uint32_t kPastEnd = UINT32_MAX;
 // first-level cache; a list thus holds other prefixes too, which the walk passes over.
 constexpr unsigned kMinBucketBits = 8;
 constexpr unsigned kMaxBucketBits = 12;
-// Keys of more bytes than the prefix: on data of few symbols two bytes say little, and a
-// candidate for a match of at least a key's length must share the whole key.
+// The keys indexed: the two-byte prefix, and longer ones, since on data of few symbols two
+// bytes say little and a candidate for a match of at least a key's length shares the whole key.
 constexpr size_t kPairKey = 2;
 constexpr size_t kQuadKey = 4;
 constexpr size_t kLongKey = 8;
