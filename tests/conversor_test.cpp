@@ -353,13 +353,16 @@ std::vector<Rgb> cgramColours(size_t first, size_t count)
 void addTextChunk(const fs::path& path, const std::string& key, const std::string& value)
 {
     Bytes png = readBytes(path);
-    Bytes chunk;
-    const std::string data = key + '\0' + value;
-    for (int i = 3; i >= 0; --i) chunk.push_back(static_cast<uint8_t>(data.size() >> (8 * i)));
-    const std::string body = "tEXt" + data;
-    chunk.insert(chunk.end(), body.begin(), body.end());
+    const std::string body = "tEXt" + key + '\0' + value;
     const auto crc = static_cast<uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
-    for (int i = 3; i >= 0; --i) chunk.push_back(static_cast<uint8_t>(crc >> (8 * i)));
+    // Length (of the data after the type), type and data, CRC: the numbers big-endian.
+    Bytes chunk(4 + body.size() + 4);
+    auto bigEndian = [&](size_t at, size_t number) {
+        for (size_t i = 0; i < 4; ++i) chunk[at + i] = static_cast<uint8_t>(number >> (8 * (3 - i)));
+    };
+    bigEndian(0, body.size() - 4);
+    std::copy(body.begin(), body.end(), chunk.begin() + 4);
+    bigEndian(4 + body.size(), crc);
     png.insert(png.end() - 12, chunk.begin(), chunk.end());
     writeBytes(path, png);
 }

@@ -73,10 +73,14 @@ inline constexpr uint64_t kPackedHash = 0x2084c595ff41b749;
 
 Bytes hexBytes(const std::string& hex);  // "40 41 0C" -> {0x40, 0x41, 0x0C}
 
-#if defined(__GNUC__)
+// MinGW's plain `printf` archetype is Microsoft's old one, which lacks %zu; the C runtime the
+// tests run on has it, as GNU's does.
+#if defined(__MINGW32__)
+#define TEST_PRINTF_FORMAT __attribute__((format(gnu_printf, 1, 2)))
+#elif defined(__GNUC__)
 #define TEST_PRINTF_FORMAT __attribute__((format(printf, 1, 2)))
 #else
 #define TEST_PRINTF_FORMAT
 #endif
 // printf into a string, for expected texts built from numbers.
-std::string formatted(const char* format, ...) TEST_PRINTF_FORMAT;  // "40 41 0C" -> {0x40, 0x41, 0x0C}
+std::string formatted(const char* format, ...) TEST_PRINTF_FORMAT;
