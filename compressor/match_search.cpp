@@ -184,7 +184,7 @@ IndexedSearch::IndexedSearch(std::span<const uint8_t> input, bool fourByteKeys)
     if (samePrevious != 0) runs[runCount++] = {runFirst, static_cast<uint32_t>(count - 2)};
 
     // The runs of each byte side by side, each byte's list ending in a run past every position.
-    std::array<uint32_t, 257> perByte{};
+    std::array<uint32_t, 256> perByte{};
     for (size_t k = 0; k < runCount; ++k) ++perByte[input[runs[k].first]];
     uint32_t total = 0;
     for (size_t value = 0; value < 256; ++value) {
