@@ -35,7 +35,7 @@ std::vector<Match> longestMatches(std::span<const uint8_t> input)
     std::vector<Match> longest;
     longest.reserve(count);
     longest.emplace_back();
-    IndexedSearch search(input, true);
+    IndexedSearch search(input, /*fourByteKeys=*/ true);
     Match before;
     for (size_t p = 1; p < count; ++p) {
         const auto cap = static_cast<uint32_t>(std::min<size_t>(kMaxReferenceLength, count - p));
