@@ -112,18 +112,8 @@ Result<std::vector<Rgb>> sheetColours(const std::optional<PaletteChoice>& choice
     return greyRamp(1u << depth);
 }
 
-// What a picture written in this run shows, for the gallery.
-struct Written {
-    fs::path image;
-    size_t width;
-    size_t height;
-    size_t length;
-    size_t tiles;
-    unsigned depth;
-};
-
 Status binToPng(const fs::path& source, const fs::path& target, const Options& options,
-                const std::optional<PaletteChoice>& choice, std::vector<Written>& written)
+                const std::optional<PaletteChoice>& choice, std::vector<GalleryItem>& written)
 {
     std::error_code error;
     if (!options.overwrite && fs::exists(target, error) &&
@@ -264,7 +254,7 @@ int convert(std::span<const std::string> args, std::ostream& out)
             return 1;
         }
     }
-    std::vector<Written> written;
+    std::vector<GalleryItem> written;  // what each picture written shows, for the gallery
     int status = 0;
     for (const std::string& file : options.files) {
         const fs::path source = file;
@@ -288,9 +278,7 @@ int convert(std::span<const std::string> args, std::ostream& out)
         }
     }
     if (options.gallery) {
-        std::vector<GalleryItem> items;
-        for (const Written& w : written) items.push_back({w.image, w.width, w.height, w.length, w.tiles, w.depth});
-        if (!writeGallery(*options.gallery, items)) {
+        if (!writeGallery(*options.gallery, written)) {
             print(out, kGalleryWriteFailed, options.gallery->string());
             return 1;
         }
