@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "file_io.h"
+#include "layout.h"
 #include "messages.h"
 #include "text_lines.h"
 
@@ -18,9 +19,7 @@ constexpr std::string_view kBlanks = " \t";
 
 std::string_view trim(std::string_view text)
 {
-    const size_t first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+    return trimmed(text, kBlanks);
 }
 
 // "r g b" at the start of a line, each 0-255, separated by blanks; what follows (a GIMP colour
@@ -77,7 +76,7 @@ std::vector<Rgb> parseSnesWords(std::span<const uint8_t> bytes)
     auto widen = [](unsigned five) { return static_cast<uint8_t>(five << 3 | five >> 2); };
     std::vector<Rgb> colours(bytes.size() / 2);
     for (size_t i = 0; i < colours.size(); ++i) {
-        const unsigned word = bytes[2 * i] | bytes[2 * i + 1] << 8;
+        const uint32_t word = load16(bytes, 2 * i);
         colours[i] = {widen(word & 0x1F), widen(word >> 5 & 0x1F), widen(word >> 10 & 0x1F)};
     }
     return colours;

@@ -21,9 +21,7 @@ constexpr std::string_view kBlanks = " \t\r\n\v\f";
 
 std::string_view trim(std::string_view text)
 {
-    const size_t first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+    return trimmed(text, kBlanks);
 }
 
 std::string hex(uint32_t value, int width)

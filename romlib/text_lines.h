@@ -21,3 +21,11 @@ public:
 private:
     std::string_view rest_;
 };
+
+// The text without the characters of `blanks` at either end.
+inline std::string_view trimmed(std::string_view text, std::string_view blanks)
+{
+    const size_t first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
