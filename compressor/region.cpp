@@ -9,23 +9,18 @@
 
 using namespace compressor_messages;
 
-namespace {
-
-// ROM-data offsets of the table, from entry 0 (LoROM 0x86FA01) to the end of entry 164.
-constexpr uint32_t kTableStart = 0x37A01;
-constexpr uint32_t kTableEnd = kTableStart + kTableEntries * kTableEntrySize;
-
-}  // namespace
-
 Status checkRegion(const Region& region)
 {
+    // ROM-data offsets of the table, from entry 0 to the end of the last entry.
+    const uint32_t tableStart = loRomToPc(kTableAddress);
+    const uint32_t tableEnd = tableStart + kTableEntries * kTableEntrySize;
     const uint64_t end = uint64_t{region.base} + region.size;
     if (region.size == 0 || end > kLoRomReach) return Failure(kRegionOutOfReach, region.base, region.size);
     const auto last = static_cast<uint32_t>(end - 1);
     if (region.base < kHeaderAreaEnd && end > kHeaderAreaStart) return Failure(kRegionOverHeader, region.base, last);
-    if (region.base < kTableEnd && end > kTableStart) {
-        const uint32_t first = region.base > kTableStart ? region.base : kTableStart;
-        return Failure(kRegionOverTable, region.base, last, tableEntryAddress((first - kTableStart) / kTableEntrySize));
+    if (region.base < tableEnd && end > tableStart) {
+        const uint32_t first = region.base > tableStart ? region.base : tableStart;
+        return Failure(kRegionOverTable, region.base, last, tableEntryAddress((first - tableStart) / kTableEntrySize));
     }
     return {};
 }
