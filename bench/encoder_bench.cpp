@@ -1,16 +1,18 @@
 // Throughput and block sizes of the encoder (its two match searches, and optimal coding)
 // over a set of graphics files, the three side by side, and both coders on input classes that
 // stress a match search.
-//   encoder_bench [DIRECTORY] [--benchmark_* flags]
-// DIRECTORY: every regular file in it (for example ../shared/corpus/tiles); without one, a
-// generated set of tile graphics.
+//   encoder_bench [DIRECTORY | --generated] [--benchmark_* flags]
+// DIRECTORY: every regular file in it; without one, the project's corpus of real tile graphics
+// (tests/data/corpus/tiles); --generated: a generated set of tile graphics.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "compress.h"
@@ -26,14 +28,18 @@ using Files = std::vector<std::vector<uint8_t>>;
 Files loadFiles(int argc, char** argv)
 {
     Files files;
-    if (argc > 1) {
-        for (const auto& entry : std::filesystem::directory_iterator(argv[1])) {
-            std::vector<uint8_t> bytes;
-            if (entry.is_regular_file() && readWholeFile(entry.path(), bytes) && !bytes.empty())
-                files.push_back(std::move(bytes));
-        }
-    } else {
+    if (argc > 1 && std::string_view(argv[1]) == "--generated") {
         for (uint32_t seed = 0; seed < 64; ++seed) files.push_back(tileGraphics(seed, 512 + 480 * seed));
+        return files;
+    }
+    // Sorted, so that the side-by-side runs meet the files in one order on every system.
+    std::vector<std::filesystem::path> paths;
+    for (const auto& entry : std::filesystem::directory_iterator(argc > 1 ? argv[1] : CORPUS_DIR))
+        if (entry.is_regular_file()) paths.push_back(entry.path());
+    std::sort(paths.begin(), paths.end());
+    for (const auto& path : paths) {
+        std::vector<uint8_t> bytes;
+        if (readWholeFile(path, bytes) && !bytes.empty()) files.push_back(std::move(bytes));
     }
     return files;
 }

@@ -31,13 +31,14 @@ using namespace compressor_messages;
 
 constexpr std::string_view kProgram = "compressor.exe";
 constexpr Option kOptions[] = {
-    {"-p", 2, "[-p <base> <tamanho>]", true},  // any argument that begins with -p
-    {"-o", 0, "[-o]"},
-    {"-c", 0, "[-c]"},
-    {"-s", 1, "[-s <arquivo>]"},
-    {"-b", 1, "[-b <patch.bps|patch.ips>]"},
-    {"-e", 0, "[-e]"},
-    {"-n", 0, "[-n]"},
+    // any argument that begins with -p
+    {"-p", 2, "[-p <base> <tamanho>]", true, "a região livre, em hexadecimal (padrão D0000 6D800)"},
+    {"-o", 0, "[-o]", false, "blocos mínimos: mais lento, para quando não cabe"},
+    {"-c", 0, "[-c]", false, "reescreve o checksum do cabeçalho interno"},
+    {"-s", 1, "[-s <arquivo>]", false, "grava a ROM nova nesse arquivo; a do log.txt só é lida"},
+    {"-b", 1, "[-b <patch.bps|patch.ips>]", false, "grava também um patch BPS ou IPS da ROM lida para a gravada"},
+    {"-e", 0, "[-e]", false, "só os gráficos editados: os outros ficam onde estão"},
+    {"-n", 0, "[-n]", false, "simula: mostra o plano sem gravar nada"},
 };
 constexpr uint32_t kBankBit = 0x800000;
 constexpr int kFileUnreadable = 1;
@@ -329,10 +330,9 @@ Result<Done> insert(const Options& options, std::ostream& out)
 int runCompressor(std::span<const std::string> args, std::ostream& out)
 {
     return runReportingMemory(out, [&] {
-        beginProgram(out, kBanner);
         const std::string usage = usageText(kProgram, kOptions);
         const Result<Arguments> arguments = parseArguments(kOptions, args);
-        if (printUsageIfAsked(arguments, usage, out)) return arguments.ok() ? 0 : 1;
+        if (const std::optional<int> status = beginRun(out, kBanner, arguments, kOptions, usage)) return *status;
         if (!arguments->operands.empty()) {  // the program takes options alone
             print(out, kUnknownOption, arguments->operands.front());
             printLine(out, kUsageText, usage);

@@ -2,10 +2,12 @@
 #include <string>
 #include <vector>
 
+#include "console_host.h"
 #include "insert.h"
 
 int main(int argc, char** argv)
 {
+    ConsoleSession console(std::cout);
     const std::vector<std::string> args(argv, argv + argc);
-    return runCompressor(args, std::cout);
+    return console.finish(runCompressor(args, std::cout));
 }

@@ -11,6 +11,7 @@
 #include "file_io.h"
 #include "gallery.h"
 #include "messages.h"
+#include "operands.h"
 #include "options.h"
 #include "palette.h"
 #include "png_io.h"
@@ -24,14 +25,16 @@ using namespace conversor_messages;
 
 constexpr std::string_view kProgram = "conversor";
 constexpr Option kOptions[] = {
-    {"-b", 1, "[-b 2|4|8]"},
-    {"-l", 1, "[-l TILES_POR_LINHA]"},
-    {"-p", 1, "[-p PALETA]"},
-    {"-r", 1, "[-r LINHA]"},
-    {"-f", 0, "[-f]"},
-    {"-g", 1, "[-g GALERIA.html]"},
+    {"-b", 1, "[-b 2|4|8]", false, "bits por pixel dos tiles (padrão 4)"},
+    {"-l", 1, "[-l TILES_POR_LINHA]", false, "tiles por linha da imagem (padrão 16)"},
+    {"-p", 1, "[-p PALETA]", false, "as cores: dump da CGRAM, JASC-PAL ou GIMP (padrão: cinza)"},
+    {"-r", 1, "[-r LINHA]", false, "a linha da paleta, a partir de 0"},
+    {"-f", 0, "[-f]", false, "converte mesmo quando o .png é mais novo"},
+    {"-g", 1, "[-g GALERIA.html]", false, "grava uma página com todas as imagens gravadas"},
 };
 constexpr std::string_view kOperands = "ARQUIVO...";
+constexpr OperandsHelp kOperandsHelp = {
+    kOperands, "cada .bin vira .png e cada .png vira .bin; aceita * e ?, e pastas (os grafico_*.bin delas)"};
 // Text chunks that let a converted image come back as the very file it was made from: its
 // depth, its length, and the colours it was written with.
 constexpr const char* kDepthKey = "snes-bpp";
@@ -229,12 +232,29 @@ Status pngToBin(const fs::path& source, const fs::path& target, const Options& o
     return {};
 }
 
+// One file by its extension: a .bin to the .png beside it, a .png to the .bin; `target` is
+// set to the file written.
+Status convertOne(const fs::path& source, fs::path& target, const Options& options,
+                  const std::optional<PaletteChoice>& choice, std::vector<GalleryItem>& written)
+{
+    const std::string extension = lowerExtension(source);
+    if (extension == ".bin") return binToPng(source, target.replace_extension(".png"), options, choice, written);
+    if (extension == ".png") return pngToBin(source, target.replace_extension(".bin"), options, choice);
+    return Failure(kUnknownExtension);
+}
+
+void printRefusal(std::ostream& out, const std::string& file, const Failure& reason)
+{
+    print(out, kRefused, file);
+    print(out, reason);
+    out << '\n';
+}
+
 int convert(std::span<const std::string> args, std::ostream& out)
 {
-    beginProgram(out, kBanner);
     const std::string usage = usageText(kProgram, kOptions, kOperands);
     const Result<Arguments> arguments = parseArguments(kOptions, args);
-    if (printUsageIfAsked(arguments, usage, out)) return arguments.ok() ? 0 : 1;
+    if (const std::optional<int> status = beginRun(out, kBanner, arguments, kOptions, usage, kOperandsHelp)) return *status;
     Options options;
     if (!readOptions(*arguments, options)) {
         printLine(out, kUsageText, usage);
@@ -256,25 +276,22 @@ int convert(std::span<const std::string> args, std::ostream& out)
     }
     std::vector<GalleryItem> written;  // what each picture written shows, for the gallery
     int status = 0;
-    for (const std::string& file : options.files) {
-        const fs::path source = file;
-        const std::string extension = lowerExtension(source);
-        fs::path target = source;
-        Status converted;
-        if (extension == ".bin") {
-            converted = binToPng(source, target.replace_extension(".png"), options, choice, written);
-        } else if (extension == ".png") {
-            converted = pngToBin(source, target.replace_extension(".bin"), options, choice);
-        } else {
-            converted = Failure(kUnknownExtension);
-        }
-        if (!converted.ok()) {
-            print(out, kRefused, file);
-            print(out, converted.failure());
-            out << '\n';
+    for (const std::string& operand : options.files) {
+        const Result<std::vector<fs::path>> files = expandOperand(operand);
+        if (!files.ok()) {
+            printRefusal(out, operand, files.failure());
             status = 1;
-        } else {
-            print(out, kWritten, target.string());
+            continue;
+        }
+        for (const fs::path& source : *files) {
+            fs::path target = source;
+            const Status converted = convertOne(source, target, options, choice, written);
+            if (converted.ok()) {
+                print(out, kWritten, target.string());
+            } else {
+                printRefusal(out, source.string(), converted.failure());
+                status = 1;
+            }
         }
     }
     if (options.gallery) {

@@ -2,10 +2,12 @@
 #include <string>
 #include <vector>
 
+#include "console_host.h"
 #include "convert.h"
 
 int main(int argc, char** argv)
 {
+    ConsoleSession console(std::cout);
     const std::vector<std::string> args(argv, argv + argc);
-    return runConversor(args, std::cout);
+    return console.finish(runConversor(args, std::cout));
 }

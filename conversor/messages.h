@@ -31,6 +31,8 @@ inline constexpr Message<size_t, size_t, unsigned, unsigned> kIndexTooHigh =
     "o pixel (%zu,%zu) tem o índice %u, além das %u cores";
 inline constexpr Message<size_t, size_t, unsigned, unsigned, unsigned> kColourNotInPalette =
     "o pixel (%zu,%zu) tem a cor #%02x%02x%02x, que não está na paleta";
+inline constexpr Message<> kNoMatch = "nenhum arquivo corresponde ao padrão";
+inline constexpr Message<> kNoGraphicsInFolder = "a pasta não tem nenhum grafico_*.bin";
 inline constexpr Message<> kUnknownExtension = "extensão desconhecida (use .bin ou .png)";
 inline constexpr Message<std::string, std::string> kPngNewer =
     "%s é mais novo que %s: converta-o de volta primeiro, ou use -f para sobrescrevê-lo";

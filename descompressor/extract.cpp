@@ -20,10 +20,22 @@ using namespace descompressor_messages;
 
 constexpr std::string_view kProgram = "descompressor.exe";
 constexpr Option kOptions[] = {
-    {"-i", 1, "-i <rom>", true},  // any argument that begins with -i
+    // any argument that begins with -i
+    {"-i", 1, "-i <rom>", true, "a ROM a extrair (também basta o caminho dela, como ao soltá-la no programa)"},
 };
-// The program's name, -i and the path: nothing else.
+// The program's name, -i and the path; or the name and the path alone (a ROM dropped on it).
 constexpr size_t kArgumentCount = 3;
+constexpr size_t kDroppedArgumentCount = 2;
+
+// The ROM path of "-i ROM" or of a lone operand; none for any other command line.
+std::optional<std::string> romPathFrom(const Arguments& arguments, size_t argumentCount)
+{
+    if (const std::vector<std::string>* romArgument = arguments.last("-i"))
+        if (argumentCount == kArgumentCount) return romArgument->front();
+    if (argumentCount == kDroppedArgumentCount && arguments.options.empty() && arguments.operands.size() == 1)
+        return arguments.operands.front();
+    return std::nullopt;
+}
 // What the temporary file of log.txt is named after.
 constexpr std::string_view kTemporaryTag = "descompressor-tmp";
 
@@ -87,17 +99,15 @@ Status writeExtraction(const std::string& romPath, const std::vector<Graphic>& g
 int extract(std::span<const std::string> args, std::istream& in, std::ostream& out)
 {
     Rom rom;
-    beginProgram(out, kBanner);
-
     const std::string usage = usageText(kProgram, kOptions);
     const Result<Arguments> arguments = parseArguments(kOptions, args);
-    if (printUsageIfAsked(arguments, usage, out)) return arguments.ok() ? 0 : 1;
-    const std::vector<std::string>* romArgument = arguments->last("-i");
-    if (args.size() != kArgumentCount || romArgument == nullptr) {
+    if (const std::optional<int> status = beginRun(out, kBanner, arguments, kOptions, usage)) return *status;
+    const std::optional<std::string> romArgument = romPathFrom(*arguments, args.size());
+    if (!romArgument) {
         printLine(out, kUsageText, usage);
         return 1;
     }
-    const std::string& romPath = romArgument->front();
+    const std::string& romPath = *romArgument;
     if (romPath.find_first_of("\r\n") != std::string::npos) {
         print(out, kPathWithLineBreak);
         return 1;

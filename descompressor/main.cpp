@@ -2,10 +2,12 @@
 #include <string>
 #include <vector>
 
+#include "console_host.h"
 #include "extract.h"
 
 int main(int argc, char** argv)
 {
+    ConsoleSession console(std::cout);
     const std::vector<std::string> args(argv, argv + argc);
-    return runDescompressor(args, std::cin, std::cout);
+    return console.finish(runDescompressor(args, std::cin, std::cout));
 }

@@ -1,6 +1,13 @@
 #include "options.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "console.h"
+
+#ifndef MMX2GFX_VERSION
+#error "the build states the version (MMX2GFX_VERSION) once, in the top CMakeLists.txt"
+#endif
 
 namespace {
 
@@ -15,6 +22,11 @@ const Option* findOption(std::span<const Option> table, std::string_view argumen
 
 }  // namespace
 
+std::string versionText()
+{
+    return std::string("mmx2gfx ") + MMX2GFX_VERSION;
+}
+
 Result<Arguments> parseArguments(std::span<const Option> table, std::span<const std::string> args)
 {
     Arguments parsed;
@@ -22,6 +34,10 @@ Result<Arguments> parseArguments(std::span<const Option> table, std::span<const 
         const std::string& argument = args[i];
         if (argument == "-h" || argument == "--help") {
             parsed.help = true;
+            continue;
+        }
+        if (argument == "--version") {
+            parsed.version = true;
             continue;
         }
         const Option* option = findOption(table, argument);
@@ -38,12 +54,33 @@ Result<Arguments> parseArguments(std::span<const Option> table, std::span<const 
     return parsed;
 }
 
-bool printUsageIfAsked(const Result<Arguments>& arguments, std::string_view usage, std::ostream& out)
+std::optional<int> beginRun(std::ostream& out, const Message<>& banner, const Result<Arguments>& arguments,
+                            std::span<const Option> table, std::string_view usage, OperandsHelp operands)
 {
-    if (arguments.ok() && !arguments->help) return false;
+    if (arguments.ok() && arguments->version && !arguments->help) {
+        out << versionText() << '\n';
+        return 0;
+    }
+    beginProgram(out, banner);
+    if (arguments.ok() && !arguments->help) return std::nullopt;
     if (!arguments.ok()) print(out, arguments.failure());
     printLine(out, kUsageText, std::string(usage));
-    return true;
+    if (!arguments.ok()) return 1;
+
+    std::vector<std::pair<std::string, std::string>> lines;
+    for (const Option& option : table) {
+        if (option.help.empty()) continue;
+        std::string_view words = option.usage;  // "[-o]" -> "-o"
+        if (words.size() >= 2 && words.front() == '[' && words.back() == ']') words = words.substr(1, words.size() - 2);
+        lines.emplace_back(words, option.help);
+    }
+    if (!operands.words.empty()) lines.emplace_back(operands.words, operands.help);
+    lines.emplace_back("-h, --help", kHelpOptionHelp.format());
+    lines.emplace_back("--version", kVersionOptionHelp.format(versionText()));
+    size_t column = 0;
+    for (const auto& line : lines) column = std::max(column, line.first.size());
+    for (auto& [words, help] : lines) print(out, kHelpLine, words.append(column - words.size(), ' '), help);
+    return 0;
 }
 
 std::string usageText(std::string_view program, std::span<const Option> table, std::string_view operands)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@ struct Option {
     unsigned values = 0;      // arguments that follow it
     std::string_view usage;   // its words in the usage line: "[-p <base> <tamanho>]"
     bool matchesPrefix = false;  // any argument that begins with the name is this option
+    std::string_view help = {};  // what it does, for the -h text: "a região livre, em hexadecimal ..."
 };
 
 struct Arguments {
@@ -24,6 +26,7 @@ struct Arguments {
     std::vector<Given> options;         // in command-line order
     std::vector<std::string> operands;  // arguments that are no option nor an option's value
     bool help = false;                  // -h or --help
+    bool version = false;               // --version
 
     bool has(std::string_view name) const { return last(name) != nullptr; }
     // The values of the option's last occurrence, a later one overriding; none when not given.
@@ -40,15 +43,31 @@ inline constexpr Message<std::string> kUnknownOption = "Opção desconhecida: %s
 inline constexpr Message<> kMissingValue = "";
 // The usage text as usageText() gives it.
 inline constexpr Message<std::string> kUsageText = "%s";
+// One line of the -h text: the option's words, padded to one column, and what it does.
+inline constexpr Message<std::string, std::string> kHelpLine = "  %s  %s\n";
+inline constexpr Message<> kHelpOptionHelp = "mostra este uso e sai";
+inline constexpr Message<std::string> kVersionOptionHelp = "mostra a versão (%s) e sai";
 
-// Reads args[1..] against the table. "-h" and "--help" set `help`; another argument that
-// begins with "-" and names no option fails with kUnknownOption; an option without all its
-// values fails with kMissingValue. A lone "-" is an operand.
+// What every program answers to --version, alone on its line: "mmx2gfx 1.1.0".
+std::string versionText();
+
+// Reads args[1..] against the table. "-h" and "--help" set `help`, "--version" `version`;
+// another argument that begins with "-" and names no option fails with kUnknownOption; an
+// option without all its values fails with kMissingValue. A lone "-" is an operand.
 Result<Arguments> parseArguments(std::span<const Option> table, std::span<const std::string> args);
 
-// When the arguments failed or asked for help: prints the failure, if any, then the usage text
-// as a line, and returns true. The exit status is then 0 for help, 1 for a failure.
-bool printUsageIfAsked(const Result<Arguments>& arguments, std::string_view usage, std::ostream& out);
+// What the operands are, for the -h text: {"ARQUIVO...", "cada .bin vira .png ..."}.
+struct OperandsHelp {
+    std::string_view words;
+    std::string_view help;
+};
+
+// Every program starts so. For --version: the version line alone, status 0. Otherwise the
+// banner (beginProgram), then for -h the usage, an empty line and a line per option, the
+// operands, -h and --version (status 0); for a failure its text and the usage (status 1).
+// No status: the run goes on.
+std::optional<int> beginRun(std::ostream& out, const Message<>& banner, const Result<Arguments>& arguments,
+                            std::span<const Option> table, std::string_view usage, OperandsHelp operands = {});
 
 // "Uso:\n<program> <each option's usage> <operands>\n".
 std::string usageText(std::string_view program, std::span<const Option> table, std::string_view operands = {});

@@ -382,7 +382,17 @@ TEST_F(Insertion, HelpPrintsTheUsageAndTouchesNothing)
     for (const char* help : {"-h", "--help"}) {
         const Outcome run = insert({help});
         EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.output, kBanner + "Uso:\ncompressor.exe [-p <base> <tamanho>] [-o] [-c] [-s <arquivo>] [-b <patch.bps|patch.ips>] [-e] [-n]\n\n");
+        EXPECT_EQ(run.output, kBanner +
+                                  "Uso:\ncompressor.exe [-p <base> <tamanho>] [-o] [-c] [-s <arquivo>] [-b <patch.bps|patch.ips>] [-e] [-n]\n\n"
+                                  "  -p <base> <tamanho>       a regi\xe3o livre, em hexadecimal (padr\xe3o D0000 6D800)\n"
+                                  "  -o                        blocos m\xednimos: mais lento, para quando n\xe3o cabe\n"
+                                  "  -c                        reescreve o checksum do cabe\xe7" "alho interno\n"
+                                  "  -s <arquivo>              grava a ROM nova nesse arquivo; a do log.txt s\xf3 \xe9 lida\n"
+                                  "  -b <patch.bps|patch.ips>  grava tamb\xe9m um patch BPS ou IPS da ROM lida para a gravada\n"
+                                  "  -e                        s\xf3 os gr\xe1" "ficos editados: os outros ficam onde est\xe3o\n"
+                                  "  -n                        simula: mostra o plano sem gravar nada\n"
+                                  "  -h, --help                mostra este uso e sai\n"
+                                  "  --version                 mostra a vers\xe3o (mmx2gfx " MMX2GFX_VERSION ") e sai\n");
         expectUnchanged("rom.smc", before);
     }
 }

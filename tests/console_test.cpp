@@ -2,8 +2,12 @@
 
 #include <cstdlib>
 #include <sstream>
+#ifdef _WIN32
+#include <io.h>
+#endif
 
 #include "console.h"
+#include "console_host.h"
 
 namespace {
 
@@ -93,4 +97,58 @@ TEST(Console, AFailedAllocationEndsTheRunWithAMessage)
     EXPECT_EQ(runReportingMemory(out, []() -> int { throw std::bad_alloc(); }), 1);
     EXPECT_EQ(out.str(), "Mem\xf3ria insuficiente.\n");
     EXPECT_EQ(runReportingMemory(out, [] { return 0; }), 0);
+}
+
+TEST(Console, Windows1252BytesBecomeTheirUtf16Characters)
+{
+    struct Case {
+        std::string bytes;
+        std::u16string wide;
+    };
+    const Case cases[] = {
+        {"Voc\xea j\xe1 extraiu", u"Você já extraiu"},
+        {"Compress\xe3o insuficiente.", u"Compressão insuficiente."},
+        {"\x80\x8a\x93\x94\x9f", u"€Š“”Ÿ"},
+        {"\x81\x8d\x8f\x90\x9d", u"\u0081\u008d\u008f\u0090\u009d"},  // unassigned: the C1 controls
+        {std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
+        {"\xa0\xff", u"\u00a0ÿ"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(windows1252ToUtf16(c.bytes), c.wide) << c.bytes;
+}
+
+TEST(Console, AProgramWaitsForEnterOnlyInAConsoleOfItsOwn)
+{
+    struct Case {
+        unsigned processes;
+        bool inputIsConsole;
+        bool pauses;
+    };
+    const Case cases[] = {
+        {1, true, true},    // started from Explorer: the window would close with the program
+        {2, true, false},   // run from cmd or PowerShell
+        {3, true, false},   // from a script run in cmd
+        {1, false, false},  // standard input closed or redirected
+        {0, true, false},   // the count could not be had
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shouldPauseAtExit(c.processes, c.inputIsConsole), c.pauses) << c.processes << " " << c.inputIsConsole;
+}
+
+TEST(Console, RedirectedOutputKeepsItsBytes)
+{
+#ifdef _WIN32
+    // A character device that is no console (NUL) counts as none; a pipe or a file neither.
+    if (_isatty(_fileno(stdout))) GTEST_SKIP() << "run from a console: ctest's pipe is what this checks";
+#endif
+    EXPECT_FALSE(standardOutputIsConsole());
+    std::ostringstream out;
+    std::streambuf* const buffer = out.rdbuf();
+    {
+        ConsoleSession session(out);
+        EXPECT_EQ(out.rdbuf(), buffer) << "a stream that is no console is written as it is";
+        out << "Voc\xea";
+        EXPECT_EQ(session.finish(3), 3);
+    }
+    EXPECT_EQ(out.rdbuf(), buffer);
+    EXPECT_EQ(out.str(), "Voc\xea");
 }

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "convert.h"
+#include "operands.h"
 #include "palette.h"
 #include "png_io.h"
 #include "tiles.h"
@@ -566,6 +567,87 @@ TEST_F(Conversion, ANewerPictureIsNotOverwritten)
     run = convert({"-f", "a.bin"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(readImage("a.png").width, 128u);
+}
+
+TEST(Operands, WildcardsMatchAsAWindowsShellWould)
+{
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"*.bin", "grafico_86fa01.bin", true},
+        {"*.bin", "grafico_86fa01.bin.png", false},
+        {"*.bin", ".bin", true},
+        {"grafico_86fa0?.bin", "grafico_86fa01.bin", true},
+        {"grafico_86fa0?.bin", "grafico_86fa1.bin", false},
+        {"a*b*c", "aXXbYYc", true},
+        {"a*b*c", "aXXbYY", false},
+        {"a*b*c", "abcbc", true},
+        {"**a", "a", true},
+        {"*", "", true},
+        {"?", "", false},
+        {"x", "xy", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(matchesWildcard(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
+#ifdef _WIN32
+    EXPECT_TRUE(matchesWildcard("*.BIN", "grafico_86fa01.bin")) << "Windows names have no case";
+#else
+    EXPECT_FALSE(matchesWildcard("*.BIN", "grafico_86fa01.bin"));
+#endif
+}
+
+TEST_F(Conversion, PatternsAndFoldersAreExpandedByTheProgram)
+{
+    // cmd.exe and PowerShell pass "*" through: the program expands it, and a folder stands for
+    // its graphics files, so that a gallery of every graphic takes one command.
+    fs::create_directories("arquivos");
+    fs::create_directories("vazia");
+    writeBytes("arquivos/grafico_86fa06.bin", Bytes(32, 1));
+    writeBytes("arquivos/grafico_86fa01.bin", Bytes(32, 2));
+    writeBytes("arquivos/outro.bin", Bytes(32, 3));
+    writeBytes("arquivos/notas.txt", Bytes(4, 0));
+    const std::string separator(1, static_cast<char>(fs::path::preferred_separator));
+    const std::string dir = "arquivos" + separator;
+    const std::string written01 = "Gravado: " + dir + "grafico_86fa01.png\n";
+    const std::string written06 = "Gravado: " + dir + "grafico_86fa06.png\n";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string output;  // after the banner
+    };
+    const Case cases[] = {
+        {{"-f", dir + "*.bin"}, 0, written01 + written06 + "Gravado: " + dir + "outro.png\n"},
+        {{"-f", dir + "grafico_86fa0?.bin"}, 0, written01 + written06},
+        {{"-f", "arquivos"}, 0, written01 + written06},
+        {{"-f", dir + "nada*.bin", "arquivos"}, 1,
+         "Recusado: " + dir + "nada*.bin: nenhum arquivo corresponde ao padr\xe3o\n" + written01 + written06},
+        {{"-f", "vazia"}, 1, "Recusado: vazia: a pasta n\xe3o tem nenhum grafico_*.bin\n"},
+        {{"-f", "arquivos/*" + separator + "x.bin"}, 1,
+         "Recusado: arquivos/*" + separator + "x.bin: nenhum arquivo corresponde ao padr\xe3o\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const Outcome run = convert(c.args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.output, kBanner + c.output);
+    }
+    EXPECT_EQ(readImage("arquivos/grafico_86fa01.png").width, 8u * 16);
+
+    // The gallery of a folder shows every graphic in it.
+    const Outcome gallery = convert({"-f", "-g", "galeria.html", "arquivos"});
+    ASSERT_EQ(gallery.status, 0) << gallery.output;
+    const std::string html = readText("galeria.html");
+    EXPECT_NE(html.find("grafico_86fa01.png"), std::string::npos);
+    EXPECT_NE(html.find("grafico_86fa06.png"), std::string::npos);
+    EXPECT_EQ(html.find("outro.png"), std::string::npos);
+#ifdef _WIN32
+    // As cmd.exe passes it, with a backslash and in another case.
+    const Outcome typed = convert({"-f", "ARQUIVOS\\GRAFICO_*.BIN"});
+    EXPECT_EQ(typed.status, 0);
+    EXPECT_EQ(typed.output, kBanner + "Gravado: ARQUIVOS\\grafico_86fa01.png\nGravado: ARQUIVOS\\grafico_86fa06.png\n");
+#endif
 }
 
 TEST_F(Conversion, TheGalleryShowsEveryPictureOfTheRun)

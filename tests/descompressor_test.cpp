@@ -90,6 +90,10 @@ TEST_F(Extraction, ArgumentsOtherThanDashIAndAPathPrintTheUsage)
         std::string output;  // after the banner
     };
     const std::string usage = "Uso:\ndescompressor.exe -i <rom>\n\n";
+    const std::string kHelp = usage +
+        "  -i <rom>    a ROM a extrair (tamb\xe9m basta o caminho dela, como ao solt\xe1-la no programa)\n"
+        "  -h, --help  mostra este uso e sai\n"
+        "  --version   mostra a vers\xe3o (mmx2gfx " MMX2GFX_VERSION ") e sai\n";
     const Case cases[] = {
         {{}, 1, usage},
         {{"-i"}, 1, usage},
@@ -97,8 +101,8 @@ TEST_F(Extraction, ArgumentsOtherThanDashIAndAPathPrintTheUsage)
         {{"rom.smc", "x"}, 1, usage},
         {{"x", "-i"}, 1, usage},
         {{"-x", "rom.smc"}, 1, "Op\xe7\xe3o desconhecida: -x\n" + usage},
-        {{"-h"}, 0, usage},
-        {{"--help", "-i", "rom.smc"}, 0, usage},
+        {{"-h"}, 0, kHelp},
+        {{"--help", "-i", "rom.smc"}, 0, kHelp},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -115,6 +119,20 @@ TEST_F(Extraction, AnArgumentThatBeginsWithDashITakesTheNext)
     const Outcome run = extract({"-irom.smc", "x"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(readLogLines()[0], "x");
+}
+
+TEST_F(Extraction, AROMDroppedOnTheProgramIsExtractedAsWithDashI)
+{
+    // Explorer starts a program with the dropped file's path as its one argument.
+    const Outcome dropped = extract({"rom.smc"});
+    EXPECT_EQ(dropped.status, 0);
+    EXPECT_EQ(dropped.output, kBanner + checksumLine());
+    EXPECT_EQ(readLogLines()[0], "rom.smc");
+    EXPECT_EQ(readBytes(graphicsPath(tableEntryAddress(0))), game_.graphics[0]);
+
+    const Outcome missing = extract({"sumiu.smc"}, "s\n");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.output.find("Erro ao abrir arquivo [sumiu.smc]"), std::string::npos) << missing.output;
 }
 
 TEST_F(Extraction, ARomPathOfAnyLengthIsKeptWhole)

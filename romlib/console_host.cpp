@@ -1,0 +1,134 @@
+#include "console_host.h"
+
+#include <array>
+#include <ostream>
+
+#include "console.h"
+
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+#endif
+
+namespace {
+
+// Windows-1252's 0x80-0x9F; 0 where the byte is unassigned.
+constexpr std::array<char16_t, 32> kC1Range = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+#ifdef _WIN32
+HANDLE standardHandle(DWORD which)
+{
+    return GetStdHandle(which);
+}
+
+bool isConsole(HANDLE handle)
+{
+    DWORD mode = 0;
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
+}
+
+// Collects the program's bytes and hands them to the console as UTF-16 on each flush (the
+// stream is flushed before every question and at the end).
+class WideConsoleBuffer : public std::streambuf {
+public:
+    explicit WideConsoleBuffer(HANDLE console) : console_(console) { setp(bytes_.data(), bytes_.data() + bytes_.size()); }
+    ~WideConsoleBuffer() override { sync(); }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (sync() != 0) return traits_type::eof();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    int sync() override
+    {
+        const std::u16string wide = windows1252ToUtf16({pbase(), static_cast<size_t>(pptr() - pbase())});
+        setp(bytes_.data(), bytes_.data() + bytes_.size());
+        size_t done = 0;
+        while (done < wide.size()) {
+            DWORD written = 0;
+            const auto count = static_cast<DWORD>(wide.size() - done);
+            if (!WriteConsoleW(console_, reinterpret_cast<const wchar_t*>(wide.data() + done), count, &written, nullptr) ||
+                written == 0)
+                return -1;
+            done += written;
+        }
+        return 0;
+    }
+
+private:
+    HANDLE console_;
+    std::array<char, 4096> bytes_{};
+};
+#endif
+
+}  // namespace
+
+std::u16string windows1252ToUtf16(std::string_view text)
+{
+    std::u16string wide;
+    wide.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool c1 = byte >= 0x80 && byte < 0xA0;
+        wide += c1 && kC1Range[byte - 0x80] != 0 ? kC1Range[byte - 0x80] : static_cast<char16_t>(byte);
+    }
+    return wide;
+}
+
+bool shouldPauseAtExit(unsigned processesOnConsole, bool inputIsConsole)
+{
+    return processesOnConsole == 1 && inputIsConsole;
+}
+
+bool standardOutputIsConsole()
+{
+#ifdef _WIN32
+    return isConsole(standardHandle(STD_OUTPUT_HANDLE));
+#else
+    return false;
+#endif
+}
+
+ConsoleSession::ConsoleSession(std::ostream& out) : out_(out)
+{
+#ifdef _WIN32
+    if (standardOutputIsConsole()) {
+        console_ = std::make_unique<WideConsoleBuffer>(standardHandle(STD_OUTPUT_HANDLE));
+        original_ = out_.rdbuf(console_.get());
+    }
+#endif
+}
+
+ConsoleSession::~ConsoleSession()
+{
+    out_.flush();
+    if (console_) out_.rdbuf(original_);
+}
+
+int ConsoleSession::finish(int status)
+{
+#ifdef _WIN32
+    DWORD processes[2];
+    const HANDLE input = standardHandle(STD_INPUT_HANDLE);
+    if (shouldPauseAtExit(GetConsoleProcessList(processes, 2), isConsole(input))) {
+        printLine(out_, kPressEnter);
+        out_.flush();
+        // What was typed ahead (the rest of an earlier answer's line) does not count as Enter.
+        FlushConsoleInputBuffer(input);
+        wchar_t line[256];
+        DWORD read = 0;
+        ReadConsoleW(input, line, 256, &read, nullptr);
+    }
+#endif
+    out_.flush();
+    return status;
+}

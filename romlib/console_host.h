@@ -1,0 +1,45 @@
+// How a program meets the console it runs in. On Windows a console shows text in its own code
+// page (850 on a Brazilian one), not in Windows-1252: messages written to a console go to it as
+// UTF-16. And a program started from Explorer has a console of its own that closes with it, so
+// it waits for Enter before it ends.
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+#include <streambuf>
+#include <string>
+#include <string_view>
+
+#include "message.h"
+
+inline constexpr Message<> kPressEnter = "Pressione Enter para sair.";
+
+// Windows-1252 text as UTF-16: Latin-1 but for 0x80-0x9F, where Windows-1252 has letters and
+// signs (€, Š, “ …); its five unassigned bytes stay the C1 controls of the same value.
+std::u16string windows1252ToUtf16(std::string_view text);
+
+// Whether a run ends by waiting for Enter: only when no other process shares its console (it
+// was started from Explorer, whose window closes with it) and its standard input is that
+// console (never with input closed or redirected, never under cmd or a script).
+bool shouldPauseAtExit(unsigned processesOnConsole, bool inputIsConsole);
+
+// Whether standard output is a console (Windows); always false elsewhere.
+bool standardOutputIsConsole();
+
+// A program's console for the length of its main. On Windows, when standard output is a
+// console, `out` writes to it through WriteConsoleW, its Windows-1252 bytes as UTF-16;
+// redirected to a file or a pipe it writes the bytes as they are. Elsewhere it changes nothing.
+class ConsoleSession {
+public:
+    explicit ConsoleSession(std::ostream& out);
+    ~ConsoleSession();
+    ConsoleSession(const ConsoleSession&) = delete;
+    ConsoleSession& operator=(const ConsoleSession&) = delete;
+    // The program's last step: waits for Enter when shouldPauseAtExit says so; gives `status` back.
+    int finish(int status);
+
+private:
+    std::ostream& out_;
+    std::unique_ptr<std::streambuf> console_;
+    std::streambuf* original_ = nullptr;
+};
