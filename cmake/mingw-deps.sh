@@ -11,11 +11,22 @@ toolchain="$here/mingw-w64-x86_64.cmake"
 work="$prefix/src"
 mkdir -p "$work/apt/lists/partial" "$work/apt/cache/archives/partial" "$work/download"
 
-# The mirror the machine's own apt sources name, for the deb-src line.
-mirror=$( { grep -h -E '^URIs:' /etc/apt/sources.list.d/*.sources 2>/dev/null | awk '{print $2}';
-            grep -h -E '^deb ' /etc/apt/sources.list 2>/dev/null | awk '{print $2}'; } | grep -v security | head -n 1 || true)
-mirror=${mirror:-http://deb.debian.org/debian}
-suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
+# The Debian mirror the machine's own apt sources name for its release, for the deb-src line:
+# this script has no address of its own, so a machine set up without one is told how to go on.
+suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+mirror=$( { awk -v suite="$suite" '
+              /^[[:space:]]*$/ { if (uris != "" && (" " suites " ") ~ (" " suite " ")) print uris; uris = ""; suites = ""; next }
+              /^URIs:/ { uris = $2 } /^Suites:/ { $1 = ""; suites = $0 }
+              END { if (uris != "" && (" " suites " ") ~ (" " suite " ")) print uris }' \
+              /etc/apt/sources.list.d/*.sources 2>/dev/null;
+            sed -E 's/\[[^]]*\] *//' /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
+              awk -v suite="$suite" '$1 ~ /^deb(-src)?$/ && $3 == suite { print $2 }'; } | head -n 1 || true)
+if [ -z "$mirror" ]; then
+  echo "mingw-deps.sh: this machine's apt sources (/etc/apt/sources.list, /etc/apt/sources.list.d/)" >&2
+  echo "name no Debian mirror for '${suite:-its release}' to fetch zlib's and libpng's sources from:" >&2
+  echo "set one up and run it again." >&2
+  exit 1
+fi
 echo "deb-src $mirror $suite main" > "$work/apt/sources.list"
 apt_options=(-o "Dir::Etc::SourceList=$work/apt/sources.list" -o Dir::Etc::SourceParts=/dev/null
              -o "Dir::State::Lists=$work/apt/lists" -o "Dir::Cache=$work/apt/cache")
