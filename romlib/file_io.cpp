@@ -163,7 +163,11 @@ std::string temporaryPrefix(const fs::path& target, std::string_view tag)
 }
 
 // A new file beside the target, created exclusively so that nothing else is ever overwritten.
-std::FILE* createTemporaryBeside(const fs::path& target, std::string_view tag, fs::path& temporary)
+// Each name is armed for removal before the file is created, so that no signal finds the file
+// there and the handler not yet set; a name that is taken is disarmed again (it carries this
+// process's id, so at worst it was a dead run's leftover).
+std::FILE* createTemporaryBeside(const fs::path& target, std::string_view tag, fs::path& temporary,
+                                 std::unique_ptr<RemovedOnInterrupt>& removed)
 {
     std::string name = temporaryPrefix(target, tag);
     name.append(std::to_string(processId())).push_back('-');
@@ -173,8 +177,11 @@ std::FILE* createTemporaryBeside(const fs::path& target, std::string_view tag, f
         name.append(std::to_string(attempt));
         temporary = target;
         temporary.replace_filename(name);
+        removed = std::make_unique<RemovedOnInterrupt>(temporary);
         if (std::FILE* file = createExclusively(temporary)) return file;
+        removed.reset();
     }
+    temporary.clear();
     return nullptr;
 }
 
@@ -236,9 +243,8 @@ PendingFile::PendingFile(const fs::path& filePath, std::span<const uint8_t> byte
     if (!permissions) permissions = replacing ? fs::status(target_, error).permissions() : permissionsOfANewFile();
     if (error) return;
 
-    std::FILE* file = createTemporaryBeside(target_, tag, temporary_);
+    std::FILE* file = createTemporaryBeside(target_, tag, temporary_, removed_);
     if (file == nullptr) return;
-    removed_ = std::make_unique<RemovedOnInterrupt>(temporary_);
     if (replacing) keepOwner(file, target_);
     bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     written = std::fflush(file) == 0 && written;
