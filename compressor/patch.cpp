@@ -82,27 +82,192 @@ std::vector<std::pair<size_t, size_t>> changedStretches(std::span<const uint8_t>
     return stretches;
 }
 
+// Where a stretch of the target can be copied from: the longest match at a target position in
+// the source and in the target before it. Positions that share their first kKeyBytes bytes are
+// chained, latest first; a walk tries at most kMaxCandidates of them.
+class CopyFinder {
+public:
+    struct Match {
+        size_t from = 0;
+        size_t length = 0;
+    };
+
+    CopyFinder(std::span<const uint8_t> source, std::span<const uint8_t> target)
+        : source_(source), target_(target), sourceHead_(kBuckets, kNone), sourcePrevious_(source.size(), kNone),
+          targetPrevious_(target.size(), kNone)
+    {
+        for (size_t i = 0; i + kKeyBytes <= source.size(); ++i) {
+            uint32_t& head = sourceHead_[bucket(source, i)];
+            sourcePrevious_[i] = head;
+            head = static_cast<uint32_t>(i);
+        }
+        std::vector<uint32_t> targetHead(kBuckets, kNone);
+        for (size_t i = 0; i + kKeyBytes <= target.size(); ++i) {
+            uint32_t& head = targetHead[bucket(target, i)];
+            targetPrevious_[i] = head;
+            head = static_cast<uint32_t>(i);
+        }
+    }
+
+    // The longest source[from..] equal to target[at..].
+    Match inSource(size_t at) const
+    {
+        Match best;
+        if (at + kKeyBytes > target_.size()) return best;
+        unsigned tried = 0;
+        for (uint32_t from = sourceHead_[bucket(target_, at)]; from != kNone && tried < kMaxCandidates;
+             from = sourcePrevious_[from], ++tried)
+            consider(best, source_, from, at);
+        return best;
+    }
+
+    // The longest target[from..] equal to target[at..] with from < at; the two may overlap, as
+    // TargetCopy copies byte by byte.
+    Match inTarget(size_t at) const
+    {
+        Match best;
+        if (at + kKeyBytes > target_.size()) return best;
+        unsigned tried = 0;
+        for (uint32_t from = targetPrevious_[at]; from != kNone && tried < kMaxCandidates;
+             from = targetPrevious_[from], ++tried)
+            consider(best, target_, from, at);
+        return best;
+    }
+
+    // How far `origin`[from..] and target[at..] agree.
+    size_t agreement(std::span<const uint8_t> origin, size_t from, size_t at) const
+    {
+        size_t length = 0;
+        while (from + length < origin.size() && at + length < target_.size() && origin[from + length] == target_[at + length])
+            ++length;
+        return length;
+    }
+
+private:
+    static constexpr size_t kKeyBytes = 4;
+    static constexpr unsigned kBucketBits = 20;
+    static constexpr size_t kBuckets = size_t{1} << kBucketBits;
+    static constexpr unsigned kMaxCandidates = 256;
+    static constexpr uint32_t kNone = UINT32_MAX;
+
+    static uint32_t bucket(std::span<const uint8_t> bytes, size_t at)
+    {
+        const uint32_t key = uint32_t{bytes[at]} | uint32_t{bytes[at + 1]} << 8 | uint32_t{bytes[at + 2]} << 16 |
+                             uint32_t{bytes[at + 3]} << 24;
+        return (key * 2654435761u) >> (32 - kBucketBits);
+    }
+
+    void consider(Match& best, std::span<const uint8_t> origin, size_t from, size_t at) const
+    {
+        if (best.length > 0 && (at + best.length >= target_.size() || from + best.length >= origin.size() ||
+                                origin[from + best.length] != target_[at + best.length]))
+            return;  // cannot be longer than the best so far
+        const size_t length = agreement(origin, from, at);
+        if (length > best.length) best = {from, length};
+    }
+
+    std::span<const uint8_t> source_;
+    std::span<const uint8_t> target_;
+    std::vector<uint32_t> sourceHead_;
+    std::vector<uint32_t> sourcePrevious_;
+    std::vector<uint32_t> targetPrevious_;
+};
+
+// The bytes BPS's number takes for a value.
+size_t numberLength(uint64_t value)
+{
+    size_t length = 1;
+    while (value >>= 7) {
+        --value;
+        ++length;
+    }
+    return length;
+}
+
+// BPS's signed offset, relative to where the last copy of its kind ended.
+uint64_t relativeOffset(size_t from, size_t last)
+{
+    return from >= last ? uint64_t{from - last} << 1 : (uint64_t{last - from} << 1) | 1;
+}
+
+enum BpsAction : uint64_t { sourceRead = 0, targetRead = 1, sourceCopy = 2, targetCopy = 3 };
+
+// One way to go on at a target position: what it writes, from where, and what it costs.
+struct Step {
+    BpsAction action = targetRead;
+    size_t from = 0;
+    size_t length = 0;
+    size_t cost = 0;
+    // Bytes saved against writing the same bytes as literals.
+    long long gain() const { return static_cast<long long>(length) - static_cast<long long>(cost); }
+};
+
+// The best step at `at`: the source's bytes in place (SourceRead), a copy from anywhere in the
+// source or from the target written so far (the copy that ends where the last one of its kind
+// did is tried first, its offset being the cheapest), each weighed by the bytes it saves.
+Step bestStep(const CopyFinder& finder, std::span<const uint8_t> source, std::span<const uint8_t> target, size_t at,
+              size_t sourceOffset, size_t targetOffset)
+{
+    Step best;
+    auto weigh = [&](BpsAction action, size_t from, size_t length, size_t last) {
+        if (length == 0) return;
+        Step step{action, from, length, numberLength((length - 1) << 2 | action), };
+        if (action == sourceCopy || action == targetCopy) step.cost += numberLength(relativeOffset(from, last));
+        if (step.gain() > best.gain()) best = step;
+    };
+    weigh(sourceRead, at, finder.agreement(source, at, at), 0);
+    weigh(sourceCopy, sourceOffset, finder.agreement(source, sourceOffset, at), sourceOffset);
+    const CopyFinder::Match inSource = finder.inSource(at);
+    weigh(sourceCopy, inSource.from, inSource.length, sourceOffset);
+    if (targetOffset < at) weigh(targetCopy, targetOffset, finder.agreement(target, targetOffset, at), targetOffset);
+    const CopyFinder::Match inTarget = finder.inTarget(at);
+    weigh(targetCopy, inTarget.from, inTarget.length, targetOffset);
+    return best;
+}
+
 }  // namespace
 
 std::vector<uint8_t> makeBpsPatch(std::span<const uint8_t> source, std::span<const uint8_t> target)
 {
-    enum Action : uint64_t { sourceRead = 0, targetRead = 1 };
     Output out;
     out.text("BPS1");
     out.number(source.size());
     out.number(target.size());
     out.number(0);  // no metadata
+    const CopyFinder finder(source, target);
     size_t at = 0;
-    auto action = [&](Action kind, size_t end) {
-        out.number((end - at - 1) << 2 | kind);
-        if (kind == targetRead) out.bytes(target.subspan(at, end - at));
-        at = end;
+    size_t literalsFrom = 0;  // the literals waiting for a TargetRead are target[literalsFrom, at)
+    size_t sourceOffset = 0;
+    size_t targetOffset = 0;
+    auto flushLiterals = [&] {
+        if (literalsFrom == at) return;
+        out.number((at - literalsFrom - 1) << 2 | targetRead);
+        out.bytes(target.subspan(literalsFrom, at - literalsFrom));
     };
-    for (const auto& [first, end] : changedStretches(source, target)) {
-        if (first > at) action(sourceRead, first);
-        action(targetRead, end);
+    while (at < target.size()) {
+        const Step step = bestStep(finder, source, target, at, sourceOffset, targetOffset);
+        // A step that saves nothing, or one that a step from the next byte beats by more than the
+        // literal it costs, leaves this byte a literal. Amid literals a step must save more than
+        // one byte, the header of the TargetRead that it splits off.
+        if (step.gain() <= (literalsFrom < at ? 1 : 0) ||
+            (at + 1 < target.size() && bestStep(finder, source, target, at + 1, sourceOffset, targetOffset).gain() > step.gain() + 1)) {
+            ++at;
+            continue;
+        }
+        flushLiterals();
+        out.number((step.length - 1) << 2 | step.action);
+        if (step.action == sourceCopy) {
+            const uint64_t offset = relativeOffset(step.from, sourceOffset);
+            out.number(offset);
+            sourceOffset = step.from + step.length;
+        } else if (step.action == targetCopy) {
+            out.number(relativeOffset(step.from, targetOffset));
+            targetOffset = step.from + step.length;
+        }
+        at += step.length;
+        literalsFrom = at;
     }
-    if (at < target.size()) action(sourceRead, target.size());
+    flushLiterals();
     out.littleEndian32(crc32Of(source));
     out.littleEndian32(crc32Of(target));
     out.littleEndian32(crc32Of(out.data()));

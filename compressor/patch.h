@@ -6,8 +6,10 @@
 #include <span>
 #include <vector>
 
-// BPS: "BPS1", the sizes, no metadata, actions (SourceRead over equal stretches, TargetRead
-// over changed ones), and the CRC-32s of source, target and patch.
+// BPS: "BPS1", the sizes, no metadata, actions, and the CRC-32s of source, target and patch.
+// Each stretch of the target is taken from where it costs least: the source's bytes in place
+// (SourceRead), a copy from anywhere in the source (SourceCopy: a block that moved) or from the
+// target written so far (TargetCopy: a repeat), or the bytes themselves (TargetRead).
 std::vector<uint8_t> makeBpsPatch(std::span<const uint8_t> source, std::span<const uint8_t> target);
 
 // IPS: "PATCH", records of the changed stretches (runs of one byte as RLE records), "EOF".

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 #include <filesystem>
 #include <set>
 
@@ -183,6 +185,72 @@ TEST_F(Shipping, OnlyEditedFilesMove)
     for (uint32_t i = 0; i < kTableEntries; ++i) EXPECT_EQ(readBytes(graphicsPath(tableEntryAddress(i))), files[i]) << i;
 }
 
+#ifndef _WIN32  // Flips is built and run here with the host's make and shell
+// The real patcher most ROM hackers use, built once from its source beside the project; none
+// when that source is not there.
+std::optional<fs::path> flips()
+{
+    const fs::path source = FLIPS_SOURCE_DIR;
+    const fs::path build = FLIPS_BUILD_DIR;
+    if (!fs::is_regular_file(source / "Makefile")) return std::nullopt;
+    if (!fs::exists(build / "flips")) {
+        fs::remove_all(build);
+        fs::copy(source, build, fs::copy_options::recursive);
+        for (const auto& entry : fs::recursive_directory_iterator(build))
+            fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
+        std::string make = "make -C '";
+        make.append(build.string()).append("' TARGET=cli CFLAGS=-O2 >'").append(build.string()).append("/make.log' 2>&1");
+        if (std::system(make.c_str()) != 0) return std::nullopt;
+    }
+    return build / "flips";
+}
+
+int runFlips(const fs::path& program, const std::string& arguments)
+{
+    std::string command = "'";
+    command.append(program.string()).append("' ").append(arguments).append(" >/dev/null 2>&1");
+    return std::system(command.c_str());
+}
+#endif
+
+TEST_F(Shipping, BpsPatchesCopyWhatTheImageAlreadyHolds)
+{
+    // Three edits of three kinds: the first tile inverted, one pixel, the whole file.
+    edit(0x86fa01);
+    Bytes bytes = readBytes(graphicsPath(0x86fa60));
+    bytes[bytes.size() / 2] ^= 0x10;
+    writeBytes(graphicsPath(0x86fa60), bytes);
+    bytes = readBytes(graphicsPath(0x86fd35));
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(bytes[i] ^ (i * 29));
+    writeBytes(graphicsPath(0x86fd35), bytes);
+    const Bytes original = readBytes("rom.smc");
+
+    ASSERT_EQ(insert({"-e", "-s", "e.smc", "-b", "e.bps"}).status, 0);
+    ASSERT_EQ(insert({"-s", "full.smc", "-b", "full.bps"}).status, 0);
+    expectPatchGives("e.bps", original, readBytes("e.smc"));
+    expectPatchGives("full.bps", original, readBytes("full.smc"));
+    // Pinned: a change in either is a change in what users download. The full run moves all
+    // 165 blocks (0x17ab6 bytes): they are copied from where the image had them.
+    EXPECT_EQ(fs::file_size("e.bps"), 2502u);
+    EXPECT_EQ(fs::file_size("full.bps"), 3312u);
+
+#ifdef _WIN32
+    GTEST_SKIP() << "Flips is built from its source with the host's make, not under Wine";
+#else
+    const std::optional<fs::path> program = flips();
+    if (!program) GTEST_SKIP() << "no Flips source at " << FLIPS_SOURCE_DIR << ", or it did not build";
+    for (const char* name : {"e", "full"}) {
+        SCOPED_TRACE(name);
+        const std::string ours = std::string(name) + ".bps";
+        const std::string theirs = std::string(name) + "-flips.bps";
+        ASSERT_EQ(runFlips(*program, "--create --bps rom.smc " + std::string(name) + ".smc " + theirs), 0);
+        EXPECT_LE(fs::file_size(ours), fs::file_size(theirs)) << "Flips makes a smaller patch of the same pair";
+        ASSERT_EQ(runFlips(*program, "--apply " + ours + " rom.smc applied.smc"), 0);
+        EXPECT_EQ(readBytes("applied.smc"), readBytes(std::string(name) + ".smc")) << "Flips applies it to another image";
+    }
+#endif
+}
+
 TEST_F(Shipping, SimulationWritesNothingAndPlansWhatARunDoes)
 {
     edit(0x86fa01);
@@ -253,6 +321,7 @@ TEST(Patches, EdgesOfTheFormats)
         const char* what;
         Bytes source;
         Bytes target;
+        size_t bpsAtMost = SIZE_MAX;  // a copy takes a few bytes, not a literal run
     };
     Bytes base(0x20000);
     for (size_t i = 0; i < base.size(); ++i) base[i] = static_cast<uint8_t>(i * 37 >> 3);
@@ -275,6 +344,17 @@ TEST(Patches, EdgesOfTheFormats)
              return t;
          }()},
         {"every byte changed", base, changed({{0, base.size()}}, base.size())},
+        {"a stretch moved elsewhere (a copy from the source)", base, [&] {
+             Bytes t = base;
+             std::copy(base.begin() + 0x100, base.begin() + 0x900, t.begin() + 0x4000);
+             return t;
+         }(), 40},
+        {"a stretch written twice (a copy from the target, overlapping itself)", base, [&] {
+             Bytes t = changed({{0x2000, 0x2003}}, base.size());
+             for (size_t i = 0x2003; i < 0x2400; ++i) t[i] = t[i - 3];
+             return t;
+         }(), 40},
+        {"shrunk", base, Bytes(base.begin(), base.begin() + 0x1000), 40},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -282,6 +362,8 @@ TEST(Patches, EdgesOfTheFormats)
         const std::optional<reference::BpsResult> fromBps = reference::applyBps(c.source, bps);
         ASSERT_TRUE(fromBps);
         EXPECT_EQ(fromBps->target, c.target);
+        EXPECT_LE(bps.size(), c.bpsAtMost);
+        if (c.target.size() < c.source.size()) continue;  // IPS cannot shrink a file
         const std::optional<Bytes> ips = makeIpsPatch(c.source, c.target);
         ASSERT_TRUE(ips);
         EXPECT_EQ(reference::applyIps(c.source, *ips), c.target);
