@@ -93,7 +93,8 @@ public:
     };
 
     CopyFinder(std::span<const uint8_t> source, std::span<const uint8_t> target)
-        : source_(source), target_(target), sourceHead_(kBuckets, kNone), sourcePrevious_(source.size(), kNone),
+        : source_(source), target_(target), bucketBits_(bucketBitsFor(std::max(source.size(), target.size()))),
+          sourceHead_(size_t{1} << bucketBits_, kNone), sourcePrevious_(source.size(), kNone),
           targetPrevious_(target.size(), kNone)
     {
         for (size_t i = 0; i + kKeyBytes <= source.size(); ++i) {
@@ -101,7 +102,7 @@ public:
             sourcePrevious_[i] = head;
             head = static_cast<uint32_t>(i);
         }
-        std::vector<uint32_t> targetHead(kBuckets, kNone);
+        std::vector<uint32_t> targetHead(size_t{1} << bucketBits_, kNone);
         for (size_t i = 0; i + kKeyBytes <= target.size(); ++i) {
             uint32_t& head = targetHead[bucket(target, i)];
             targetPrevious_[i] = head;
@@ -145,16 +146,24 @@ public:
 
 private:
     static constexpr size_t kKeyBytes = 4;
-    static constexpr unsigned kBucketBits = 20;
-    static constexpr size_t kBuckets = size_t{1} << kBucketBits;
+    static constexpr unsigned kMinBucketBits = 8;
+    static constexpr unsigned kMaxBucketBits = 20;
     static constexpr unsigned kMaxCandidates = 256;
     static constexpr uint32_t kNone = UINT32_MAX;
 
-    static uint32_t bucket(std::span<const uint8_t> bytes, size_t at)
+    // About one bucket a byte up to a million of them: a small pair pays for no large table.
+    static unsigned bucketBitsFor(size_t bytes)
+    {
+        unsigned bits = kMinBucketBits;
+        while (bits < kMaxBucketBits && (size_t{1} << bits) < bytes) ++bits;
+        return bits;
+    }
+
+    uint32_t bucket(std::span<const uint8_t> bytes, size_t at) const
     {
         const uint32_t key = uint32_t{bytes[at]} | uint32_t{bytes[at + 1]} << 8 | uint32_t{bytes[at + 2]} << 16 |
                              uint32_t{bytes[at + 3]} << 24;
-        return (key * 2654435761u) >> (32 - kBucketBits);
+        return (key * 2654435761u) >> (32 - bucketBits_);
     }
 
     void consider(Match& best, std::span<const uint8_t> origin, size_t from, size_t at) const
@@ -168,6 +177,7 @@ private:
 
     std::span<const uint8_t> source_;
     std::span<const uint8_t> target_;
+    unsigned bucketBits_;
     std::vector<uint32_t> sourceHead_;
     std::vector<uint32_t> sourcePrevious_;
     std::vector<uint32_t> targetPrevious_;
