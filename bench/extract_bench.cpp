@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "extract.h"
 #include "file_io.h"
 #include "rom_builder.h"
+#include "scratch_directory.h"
 
 namespace fs = std::filesystem;
 
@@ -51,15 +51,10 @@ void freshAndAgain(benchmark::State& state)
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    const fs::path directory = fs::temp_directory_path() / ("mmx2gfx-extract-bench-" + std::to_string(std::random_device{}()));
-    fs::create_directories(directory);
-    const fs::path original = fs::current_path();
-    fs::current_path(directory);
+    const ScratchDirectory scratch("mmx2gfx-extract-bench");
     if (!writeWholeFile("demo.smc", buildGameRom(kDemoSeed).image)) return 1;
     benchmark::RegisterBenchmark("extract/fresh_and_again", freshAndAgain)->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    fs::current_path(original);
-    fs::remove_all(directory);
     return 0;
 }

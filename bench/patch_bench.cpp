@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -17,6 +16,7 @@
 #include "insert.h"
 #include "patch.h"
 #include "rom_builder.h"
+#include "scratch_directory.h"
 
 namespace fs = std::filesystem;
 
@@ -68,10 +68,7 @@ void patchOf(benchmark::State& state, const Pair& pair)
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    const fs::path directory = fs::temp_directory_path() / ("mmx2gfx-patch-bench-" + std::to_string(std::random_device{}()));
-    fs::create_directories(directory);
-    const fs::path original = fs::current_path();
-    fs::current_path(directory);
+    const ScratchDirectory scratch("mmx2gfx-patch-bench");
     if (!writeWholeFile("demo.smc", buildGameRom(kDemoSeed).image)) return 1;
     std::istringstream noAnswer;
     std::ostringstream said;
@@ -88,7 +85,5 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("bps/full_run", patchOf, full)->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    fs::current_path(original);
-    fs::remove_all(directory);
     return 0;
 }
