@@ -1,6 +1,7 @@
 #include "patch.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 #include <zlib.h>
@@ -94,45 +95,24 @@ public:
 
     CopyFinder(std::span<const uint8_t> source, std::span<const uint8_t> target)
         : source_(source), target_(target), bucketBits_(bucketBitsFor(std::max(source.size(), target.size()))),
-          sourceHead_(size_t{1} << bucketBits_, kNone), sourcePrevious_(source.size(), kNone),
-          targetPrevious_(target.size(), kNone)
+          sourceHead_(link(source, sourcePrevious_))
     {
-        for (size_t i = 0; i + kKeyBytes <= source.size(); ++i) {
-            uint32_t& head = sourceHead_[bucket(source, i)];
-            sourcePrevious_[i] = head;
-            head = static_cast<uint32_t>(i);
-        }
-        std::vector<uint32_t> targetHead(size_t{1} << bucketBits_, kNone);
-        for (size_t i = 0; i + kKeyBytes <= target.size(); ++i) {
-            uint32_t& head = targetHead[bucket(target, i)];
-            targetPrevious_[i] = head;
-            head = static_cast<uint32_t>(i);
-        }
+        link(target, targetPrevious_);  // a target position's candidates start at its own link
     }
 
     // The longest source[from..] equal to target[at..].
     Match inSource(size_t at) const
     {
-        Match best;
-        if (at + kKeyBytes > target_.size()) return best;
-        unsigned tried = 0;
-        for (uint32_t from = sourceHead_[bucket(target_, at)]; from != kNone && tried < kMaxCandidates;
-             from = sourcePrevious_[from], ++tried)
-            consider(best, source_, from, at);
-        return best;
+        if (at + kKeyBytes > target_.size()) return {};
+        return longest(source_, sourcePrevious_, sourceHead_[bucket(target_, at)], at);
     }
 
     // The longest target[from..] equal to target[at..] with from < at; the two may overlap, as
     // TargetCopy copies byte by byte.
     Match inTarget(size_t at) const
     {
-        Match best;
-        if (at + kKeyBytes > target_.size()) return best;
-        unsigned tried = 0;
-        for (uint32_t from = targetPrevious_[at]; from != kNone && tried < kMaxCandidates;
-             from = targetPrevious_[from], ++tried)
-            consider(best, target_, from, at);
-        return best;
+        if (at + kKeyBytes > target_.size()) return {};
+        return longest(target_, targetPrevious_, targetPrevious_[at], at);
     }
 
     // How far `origin`[from..] and target[at..] agree.
@@ -159,6 +139,30 @@ private:
         return bits;
     }
 
+    // Links each position of `bytes` to the latest earlier one in its bucket; gives the buckets'
+    // latest positions.
+    std::vector<uint32_t> link(std::span<const uint8_t> bytes, std::vector<uint32_t>& previous) const
+    {
+        std::vector<uint32_t> head(size_t{1} << bucketBits_, kNone);
+        previous.assign(bytes.size(), kNone);
+        for (size_t i = 0; i + kKeyBytes <= bytes.size(); ++i) {
+            uint32_t& latest = head[bucket(bytes, i)];
+            previous[i] = latest;
+            latest = static_cast<uint32_t>(i);
+        }
+        return head;
+    }
+
+    // The longest agreement with target[at..] among the chain of `origin` positions from `first`.
+    Match longest(std::span<const uint8_t> origin, const std::vector<uint32_t>& previous, uint32_t first, size_t at) const
+    {
+        Match best;
+        unsigned tried = 0;
+        for (uint32_t from = first; from != kNone && tried < kMaxCandidates; from = previous[from], ++tried)
+            consider(best, origin, from, at);
+        return best;
+    }
+
     uint32_t bucket(std::span<const uint8_t> bytes, size_t at) const
     {
         const uint32_t key = uint32_t{bytes[at]} | uint32_t{bytes[at + 1]} << 8 | uint32_t{bytes[at + 2]} << 16 |
@@ -178,9 +182,10 @@ private:
     std::span<const uint8_t> source_;
     std::span<const uint8_t> target_;
     unsigned bucketBits_;
-    std::vector<uint32_t> sourceHead_;
+    // Declared before the head, which link() fills them for.
     std::vector<uint32_t> sourcePrevious_;
     std::vector<uint32_t> targetPrevious_;
+    std::vector<uint32_t> sourceHead_;
 };
 
 // The bytes BPS's number takes for a value.
@@ -221,7 +226,7 @@ Step bestStep(const CopyFinder& finder, std::span<const uint8_t> source, std::sp
     Step best;
     auto weigh = [&](BpsAction action, size_t from, size_t length, size_t last) {
         if (length == 0) return;
-        Step step{action, from, length, numberLength((length - 1) << 2 | action), };
+        Step step{action, from, length, numberLength((length - 1) << 2 | action)};
         if (action == sourceCopy || action == targetCopy) step.cost += numberLength(relativeOffset(from, last));
         if (step.gain() > best.gain()) best = step;
     };
@@ -254,21 +259,31 @@ std::vector<uint8_t> makeBpsPatch(std::span<const uint8_t> source, std::span<con
         out.number((at - literalsFrom - 1) << 2 | targetRead);
         out.bytes(target.subspan(literalsFrom, at - literalsFrom));
     };
+    // The next byte's best step, looked at before this byte was left a literal: a literal moves
+    // neither offset, so it is the best step there still.
+    std::optional<Step> ahead;
     while (at < target.size()) {
-        const Step step = bestStep(finder, source, target, at, sourceOffset, targetOffset);
+        const Step step = ahead ? *ahead : bestStep(finder, source, target, at, sourceOffset, targetOffset);
+        ahead.reset();
         // A step that saves nothing, or one that a step from the next byte beats by more than the
         // literal it costs, leaves this byte a literal. Amid literals a step must save more than
         // one byte, the header of the TargetRead that it splits off.
-        if (step.gain() <= (literalsFrom < at ? 1 : 0) ||
-            (at + 1 < target.size() && bestStep(finder, source, target, at + 1, sourceOffset, targetOffset).gain() > step.gain() + 1)) {
+        if (step.gain() <= (literalsFrom < at ? 1 : 0)) {
             ++at;
             continue;
+        }
+        if (at + 1 < target.size()) {
+            const Step next = bestStep(finder, source, target, at + 1, sourceOffset, targetOffset);
+            if (next.gain() > step.gain() + 1) {
+                ahead = next;
+                ++at;
+                continue;
+            }
         }
         flushLiterals();
         out.number((step.length - 1) << 2 | step.action);
         if (step.action == sourceCopy) {
-            const uint64_t offset = relativeOffset(step.from, sourceOffset);
-            out.number(offset);
+            out.number(relativeOffset(step.from, sourceOffset));
             sourceOffset = step.from + step.length;
         } else if (step.action == targetCopy) {
             out.number(relativeOffset(step.from, targetOffset));

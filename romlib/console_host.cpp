@@ -6,8 +6,12 @@
 #include "console.h"
 
 #ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #include <windows.h>
 #endif
 
@@ -20,11 +24,6 @@ constexpr std::array<char16_t, 32> kC1Range = {
 };
 
 #ifdef _WIN32
-HANDLE standardHandle(DWORD which)
-{
-    return GetStdHandle(which);
-}
-
 bool isConsole(HANDLE handle)
 {
     DWORD mode = 0;
@@ -92,7 +91,7 @@ bool shouldPauseAtExit(unsigned processesOnConsole, bool inputIsConsole)
 bool standardOutputIsConsole()
 {
 #ifdef _WIN32
-    return isConsole(standardHandle(STD_OUTPUT_HANDLE));
+    return isConsole(GetStdHandle(STD_OUTPUT_HANDLE));
 #else
     return false;
 #endif
@@ -102,7 +101,7 @@ ConsoleSession::ConsoleSession(std::ostream& out) : out_(out)
 {
 #ifdef _WIN32
     if (standardOutputIsConsole()) {
-        console_ = std::make_unique<WideConsoleBuffer>(standardHandle(STD_OUTPUT_HANDLE));
+        console_ = std::make_unique<WideConsoleBuffer>(GetStdHandle(STD_OUTPUT_HANDLE));
         original_ = out_.rdbuf(console_.get());
     }
 #endif
@@ -118,7 +117,7 @@ int ConsoleSession::finish(int status)
 {
 #ifdef _WIN32
     DWORD processes[2];
-    const HANDLE input = standardHandle(STD_INPUT_HANDLE);
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     if (shouldPauseAtExit(GetConsoleProcessList(processes, 2), isConsole(input))) {
         printLine(out_, kPressEnter);
         out_.flush();

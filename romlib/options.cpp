@@ -20,6 +20,25 @@ const Option* findOption(std::span<const Option> table, std::string_view argumen
     return nullptr;
 }
 
+// The -h lines: each option's words (without the usage's brackets), the operands, -h and
+// --version, their texts in one column.
+void printHelp(std::ostream& out, std::span<const Option> table, OperandsHelp operands)
+{
+    std::vector<std::pair<std::string, std::string>> lines;
+    for (const Option& option : table) {
+        if (option.help.empty()) continue;
+        std::string_view words = option.usage;  // "[-o]" -> "-o"
+        if (words.size() >= 2 && words.front() == '[' && words.back() == ']') words = words.substr(1, words.size() - 2);
+        lines.emplace_back(words, option.help);
+    }
+    if (!operands.words.empty()) lines.emplace_back(operands.words, operands.help);
+    lines.emplace_back("-h, --help", kHelpOptionHelp.format());
+    lines.emplace_back("--version", kVersionOptionHelp.format(versionText()));
+    size_t column = 0;
+    for (const auto& line : lines) column = std::max(column, line.first.size());
+    for (auto& [words, help] : lines) print(out, kHelpLine, words.append(column - words.size(), ' '), help);
+}
+
 }  // namespace
 
 std::string versionText()
@@ -66,20 +85,7 @@ std::optional<int> beginRun(std::ostream& out, const Message<>& banner, const Re
     if (!arguments.ok()) print(out, arguments.failure());
     printLine(out, kUsageText, std::string(usage));
     if (!arguments.ok()) return 1;
-
-    std::vector<std::pair<std::string, std::string>> lines;
-    for (const Option& option : table) {
-        if (option.help.empty()) continue;
-        std::string_view words = option.usage;  // "[-o]" -> "-o"
-        if (words.size() >= 2 && words.front() == '[' && words.back() == ']') words = words.substr(1, words.size() - 2);
-        lines.emplace_back(words, option.help);
-    }
-    if (!operands.words.empty()) lines.emplace_back(operands.words, operands.help);
-    lines.emplace_back("-h, --help", kHelpOptionHelp.format());
-    lines.emplace_back("--version", kVersionOptionHelp.format(versionText()));
-    size_t column = 0;
-    for (const auto& line : lines) column = std::max(column, line.first.size());
-    for (auto& [words, help] : lines) print(out, kHelpLine, words.append(column - words.size(), ' '), help);
+    printHelp(out, table, operands);
     return 0;
 }
 
