@@ -19,6 +19,7 @@
 #include "layout.h"
 #include "messages.h"
 #include "options.h"
+#include "packing.h"
 #include "patch.h"
 #include "region.h"
 #include "rom.h"
@@ -40,7 +41,6 @@ constexpr Option kOptions[] = {
     {"-e", 0, "[-e]", false, "só os gráficos editados: os outros ficam onde estão"},
     {"-n", 0, "[-n]", false, "simula: mostra o plano sem gravar nada"},
 };
-constexpr uint32_t kBankBit = 0x800000;
 constexpr int kFileUnreadable = 1;
 // What the temporary files of an update are named after: "<rom>.compressor-tmp-...".
 constexpr std::string_view kTemporaryTag = "compressor-tmp";
@@ -132,91 +132,79 @@ Result<size_t> entryPosition(const Rom& rom, const LogEntry& entry)
     return position;
 }
 
-// The block an entry's pointer names now: its length, and whether it decodes to `file` (to its
-// declared size, wholly inside the image) from outside the region.
-struct CurrentBlock {
-    uint32_t length = 0;
-    bool keepsFile = false;
+// Every listed file, read whole and checked against its entry's declared size, and whether it
+// differs from what its entry's block decodes to now.
+struct ListedFiles {
+    std::vector<std::vector<uint8_t>> bytes;
+    std::vector<ListedFile> files;     // those read before any failure
+    std::optional<Failure> failure;    // what stopped the reading
+
+    ListedFiles&& failed(Failure why)
+    {
+        failure = std::move(why);
+        return std::move(*this);
+    }
 };
 
-CurrentBlock currentBlock(const Rom& rom, size_t position, std::span<const uint8_t> file, const Region& region,
-                          std::vector<uint8_t>& scratch)
+ListedFiles readListedFiles(const ExtractionLog& log, const Rom& rom)
 {
-    const uint32_t pointer = load24(rom.image, position);
-    const uint32_t declared = load16(rom.image, position + kDeclaredSizeField);
-    const uint32_t offset = loRomToPc(pointer);
-    const size_t start = std::min<size_t>(romDataStart(rom.image.size()) + offset, rom.image.size());
-    scratch.assign(size_t{declared} + kDecodeSlack, 0);
-    const DecodeResult decoded = decodeBlock(std::span(rom.image).subspan(start), declared, scratch);
-    const bool outside = uint64_t{offset} + decoded.blockLength <= region.base || offset >= uint64_t{region.base} + region.size;
-    const bool same = !decoded.truncated && decoded.producedLength == file.size() &&
-                      std::equal(file.begin(), file.end(), scratch.begin());
-    return {decoded.blockLength, same && outside};
-}
-
-struct Packed {
-    std::vector<uint8_t> staging;            // the region's new bytes, from its base on
-    std::vector<std::optional<uint32_t>> newPointers;  // one per log entry; none for one kept as it is
-};
-
-// Compresses every listed file, each of its entry's declared size, into the region and gives
-// each entry its new pointer, printing a line per entry: its progress, or what -n plans, or
-// that -e keeps it. Nothing outside the program is changed here. When the region runs out the
-// rest are still compressed, to say how much room they all need.
-Result<Packed> pack(const ExtractionLog& log, const Rom& rom, const Options& options, std::ostream& out)
-{
-    const Region& region = options.region;
-    Packed packed;
-    std::vector<uint8_t> input;
-    std::vector<uint8_t> block;
-    std::vector<uint8_t> check;
-    std::optional<size_t> ranOut;  // the log entry whose block no longer fit
-    uint64_t needed = 0;
+    const std::span<const uint8_t> data = std::span(rom.image).subspan(romDataStart(rom.image.size()));
+    ListedFiles listed;
+    listed.bytes.resize(log.entries.size());
+    std::vector<uint8_t> decoded;
     for (size_t i = 0; i < log.entries.size(); ++i) {
         const LogEntry& entry = log.entries[i];
         const std::string filePath = graphicsFilePath(entry.name).string();
         const Result<size_t> position = entryPosition(rom, entry);
-        if (!position.ok()) return position.failure();
-        if (!readWholeFile(filePath, input)) return Failure(kFileReadError, filePath, kFileUnreadable);
-        if (input.empty()) return Failure(kEmptyFile, filePath);
+        if (!position.ok()) return listed.failed(position.failure());
+        std::vector<uint8_t>& input = listed.bytes[i];
+        if (!readWholeFile(filePath, input)) return listed.failed(Failure(kFileReadError, filePath, kFileUnreadable));
+        if (input.empty()) return listed.failed(Failure(kEmptyFile, filePath));
         const uint32_t declared = load16(rom.image, *position + kDeclaredSizeField);
-        if (input.size() != declared) return Failure(kLengthMismatch, filePath, input.size(), declared);
-        CurrentBlock current;
-        if (options.onlyEdited || options.simulate) current = currentBlock(rom, *position, input, region, check);
-        if (options.onlyEdited && current.keepsFile) {
-            print(out, kKept, filePath);
-            packed.newPointers.emplace_back();
-            continue;
-        }
-        block.resize(std::max(block.size(), maxBlockLength(input.size())));
-        const uint32_t length = options.optimal ? compressBlockOptimal(input, block) : compressBlock(input, block);
-
-        // The block must read back as the file before anything reaches the ROM.
-        check.assign(input.size() + kDecodeSlack, 0);
-        const DecodeResult decoded = decodeBlock(std::span(block).first(length), static_cast<uint32_t>(input.size()), check);
-        if (length == 0 || decoded.truncated || decoded.blockLength != length || decoded.producedLength != input.size() ||
-            !std::equal(input.begin(), input.end(), check.begin()))
-            return Failure(kBlockMismatch, filePath);
-
-        needed += length;
-        if (options.simulate) print(out, kPlannedEntry, filePath, current.length, length);
-        if (ranOut) continue;
-        const auto posBuff = static_cast<uint32_t>(packed.staging.size());
-        if (uint64_t{posBuff} + length > region.size) {
-            ranOut = i;
-            continue;
-        }
-        packed.newPointers.push_back(pcToLoRom(region.base + posBuff) - kBankBit);
-        packed.staging.insert(packed.staging.end(), block.begin(), block.begin() + length);
-        const auto next = static_cast<uint32_t>(packed.staging.size());
-        if (!options.simulate) print(out, kProgress, pcToLoRom(region.base + next), next);
+        if (input.size() != declared) return listed.failed(Failure(kLengthMismatch, filePath, input.size(), declared));
+        const uint32_t index = *tableEntryIndex(entry.entryAddress);
+        const CurrentBlock current = currentBlock(data, index, decoded);
+        listed.files.push_back({filePath, index, input, !current.whole || decoded != input});
     }
-    if (ranOut) {
-        const LogEntry& entry = log.entries[*ranOut];
-        return Failure(kRegionFull, entry.entryAddress, graphicsFilePath(entry.name).string(),
-                       static_cast<uint32_t>(needed), region.size);
+    return listed;
+}
+
+// What the run prints of its plan: without -e and -n the progress line of every block placed;
+// with either, the entries that change, how many were edited and the region's use.
+void printPlan(const Plan& plan, std::span<const ListedFile> files, const Options& options, std::ostream& out)
+{
+    const Region& region = options.region;
+    if (!options.onlyEdited && !options.simulate) {
+        for (const uint32_t posBuff : plan.progress) print(out, kProgress, pcToLoRom(region.base + posBuff), posBuff);
+        return;
     }
-    return packed;
+    if (plan.shortfall) return;
+    for (const Plan::Change& change : plan.changes)
+        print(out, kPlannedEntry, files[change.file].path, change.currentLength, change.newLength, change.offset);
+    const auto edited = static_cast<size_t>(std::count_if(files.begin(), files.end(), [](const ListedFile& file) { return file.edited; }));
+    print(out, kPlanSummary, edited, files.size() - edited);
+    const auto used = static_cast<uint32_t>(plan.regionUsed);
+    print(out, kPlannedRegion, region.base, region.base + (region.size - 1), used, region.size - used);
+}
+
+// Compressão insuficiente, with the sizes, and whether the shortest blocks (-o) would fit.
+Failure shortfallFailure(const Plan& plan, const ExtractionLog& log, const Rom& rom,
+                         std::span<const CurrentBlock> table, std::span<const ListedFile> files, const Options& options)
+{
+    std::string hint;
+    if (!options.optimal) {
+        const std::span<const uint8_t> data = std::span(rom.image).subspan(romDataStart(rom.image.size()));
+        const Result<Plan> shortest = planUpdate(data, table, files, options.region, options.onlyEdited, true);
+        if (shortest.ok())
+            hint = (shortest->shortfall ? kOptimalDoesNotFit : kOptimalFits).format(static_cast<uint32_t>(shortest->regionNeeded));
+    }
+    const Plan::Shortfall& shortfall = *plan.shortfall;
+    const uint64_t needed = plan.regionNeeded;
+    const LogEntry& entry = log.entries[shortfall.file];
+    const Message<unsigned, std::string, unsigned, unsigned, std::string>& message =
+        options.onlyEdited ? kEditedRegionFull : kRegionFull;
+    return Failure(message, entry.entryAddress, files[shortfall.file].path, static_cast<uint32_t>(needed),
+                   static_cast<uint32_t>(shortfall.available), hint);
 }
 
 // Sets the internal header's checksum and complement for the image as it now stands, and
@@ -234,16 +222,18 @@ uint32_t fixChecksum(std::vector<uint8_t>& image)
     return checksum;
 }
 
-// Patches the pointers and the region into the image in memory, growing it where the region
+// Patches the pointers and the blocks into the image in memory, growing it where a block
 // reaches past its end, and fixes the checksum when asked.
-void patch(std::vector<uint8_t>& image, const ExtractionLog& log, const Packed& packed, const Options& options,
+void patch(std::vector<uint8_t>& image, const ExtractionLog& log, const Plan& plan, const Options& options,
            std::ostream& out)
 {
     const uint32_t header = romDataStart(image.size());
     for (size_t i = 0; i < log.entries.size(); ++i)
-        if (packed.newPointers[i]) store24(image, header + loRomToPc(log.entries[i].entryAddress), *packed.newPointers[i]);
-    growToHold(image, uint64_t{options.region.base} + packed.staging.size());
-    std::copy(packed.staging.begin(), packed.staging.end(), image.begin() + header + options.region.base);
+        if (plan.newPointers[i]) store24(image, header + loRomToPc(log.entries[i].entryAddress), *plan.newPointers[i]);
+    for (const Write& write : plan.writes) {
+        growToHold(image, uint64_t{write.offset} + write.bytes.size());
+        std::copy(write.bytes.begin(), write.bytes.end(), image.begin() + header + write.offset);
+    }
     if (options.fixChecksum) print(out, kChecksumFixed, fixChecksum(image));
 }
 
@@ -292,19 +282,32 @@ Result<Done> insert(const Options& options, std::ostream& out)
     Result<Rom> rom = loadGame(log->romPath, inPlace, out);
     if (!rom.ok()) return rom.failure();
 
-    const Result<Packed> packed = pack(*log, *rom, options, out);
-    if (!packed.ok()) return packed.failure();
-    if (rom->hasCopierHeader) printLine(out, kRomHasHeader);
-    if (options.simulate) {
-        const Region& region = options.region;
-        const auto used = static_cast<uint32_t>(packed->staging.size());
-        print(out, kPlannedRegion, region.base, region.base + (region.size - 1), used, region.size - used);
-        return Done::planned;
+    const ListedFiles listed = readListedFiles(*log, *rom);
+    const std::span<const uint8_t> data = std::span(rom->image).subspan(romDataStart(rom->image.size()));
+    const std::vector<CurrentBlock> table = currentBlocks(data);
+    if (listed.failure) {
+        // A plain run shows the progress of the blocks before the file that failed, as it
+        // would have packed them.
+        if (!options.onlyEdited && !options.simulate)
+            if (const Result<Plan> before = planUpdate(data, table, listed.files, options.region, false, options.optimal); before.ok())
+                printPlan(*before, listed.files, options, out);
+        return *listed.failure;
     }
-    if (inPlace && !options.patchPath && log->entries.empty() && !options.fixChecksum) return Done::written;
+    const Result<Plan> plan = planUpdate(data, table, listed.files, options.region, options.onlyEdited, options.optimal);
+    if (!plan.ok()) return plan.failure();
+    printPlan(*plan, listed.files, options, out);
+    if (plan->shortfall) return shortfallFailure(*plan, *log, *rom, table, listed.files, options);
+    if (const Overwritten lost = unusedBytesOverwritten(data, table, plan->writes); lost.count > 0)
+        print(out, kOverwritesUnused, lost.count, lost.first);
+    if (rom->hasCopierHeader) printLine(out, kRomHasHeader);
+    if (options.simulate) return Done::planned;
 
     std::vector<uint8_t> image = rom->image;
-    patch(image, *log, *packed, options, out);
+    patch(image, *log, *plan, options, out);
+    const bool nothingChanges = plan->writes.empty() && !options.fixChecksum &&
+                                std::none_of(plan->newPointers.begin(), plan->newPointers.end(),
+                                             [](const std::optional<uint32_t>& pointer) { return pointer.has_value(); });
+    if (inPlace && !options.patchPath && nothingChanges) return Done::written;
     std::optional<PendingFile> patchFile;
     if (options.patchPath) {
         const Result<std::vector<uint8_t>> bytes = makePatch(rom->image, image, options.patchFormat);

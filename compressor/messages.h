@@ -24,13 +24,23 @@ inline constexpr Message<std::string> kEmptyFile = "Arquivo vazio: [%s]\n";
 inline constexpr Message<std::string, size_t, unsigned> kLengthMismatch = "O arquivo [%s] tem %zu bytes; a tabela declara %u.\n";
 inline constexpr Message<std::string> kBlockMismatch = "O bloco comprimido de [%s] não reproduz o arquivo.\n";
 inline constexpr Message<unsigned, unsigned> kProgress = "posBuff: %06x [%06x]\n";
-inline constexpr Message<unsigned, std::string, unsigned, unsigned> kRegionFull =
+// The last value is the line that says whether -o would help, or nothing.
+inline constexpr Message<unsigned, std::string, unsigned, unsigned, std::string> kRegionFull =
     "Compressão insuficiente.\n"
-    "A região acaba na entrada %06x [%s]: os blocos precisam de %x bytes, a região tem %x.\n";
-inline constexpr Message<std::string> kKept = "mantido: %s\n";
-inline constexpr Message<std::string, unsigned, unsigned> kPlannedEntry = "%s: bloco atual %04x, novo %04x\n";
+    "A região acaba na entrada %06x [%s]: os blocos precisam de %u bytes, a região tem %u.\n%s";
+inline constexpr Message<unsigned, std::string, unsigned, unsigned, std::string> kEditedRegionFull =
+    "Compressão insuficiente.\n"
+    "Não há lugar para a entrada %06x [%s]: os blocos editados precisam de %u bytes, a região tem %u livres.\n%s";
+inline constexpr Message<unsigned> kOptimalFits = "com -o os blocos ocupariam %u bytes: cabem.\n";
+inline constexpr Message<unsigned> kOptimalDoesNotFit =
+    "com -o os blocos ocupariam %u bytes: também não cabem; escolha uma região maior com -p.\n";
+inline constexpr Message<std::string, unsigned, unsigned, unsigned> kPlannedEntry =
+    "%s: bloco atual %u bytes, novo %u bytes, em 0x%06x\n";
+inline constexpr Message<size_t, size_t> kPlanSummary = "%zu gráficos editados, %zu mantidos.\n";
 inline constexpr Message<unsigned, unsigned, unsigned, unsigned> kPlannedRegion =
-    "Região %06x-%06x: %x bytes usados, %x livres.\n";
+    "Região 0x%06x-0x%06x: %u bytes usados, %u livres.\n";
+inline constexpr Message<size_t, unsigned> kOverwritesUnused =
+    "Atenção: a região sobrescreve %zu bytes que nenhum bloco da tabela usa (o primeiro em 0x%06x).\n";
 inline constexpr Message<> kRomHasHeader = "Rom com Header";
 inline constexpr Message<int, unsigned> kEntryOutsideRom = "log.txt, linha %d: a entrada %06x fica fora da ROM.\n";
 inline constexpr Message<unsigned> kChecksumFixed = "checksum: %04x\n";

@@ -13,6 +13,7 @@
 #include "console.h"
 #include "extraction_log.h"
 #include "layout.h"
+#include "placement.h"
 #include "rom.h"
 #include "support/workspace.h"
 #include "rom_builder.h"
@@ -160,9 +161,15 @@ TEST_F(Insertion, RegionExactlyFullIsAcceptedOneByteLessIsNot)
     EXPECT_EQ(run.status, 1);
     // The last block no longer fits: its progress line is missing, and the detail says where.
     EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '['), 164 + 1);
-    EXPECT_EQ(run.output.substr(run.output.find("Compress\xe3o")),
-              "Compress\xe3o insuficiente.\nA regi\xe3o acaba na entrada 86fd35 [" + graphicsPath(0x86fd35) +
-                  "]: os blocos precisam de 17ab6 bytes, a regi\xe3o tem 17ab5.\n");
+    // Sizes in decimal; the shortest blocks would fit, and the detail says so.
+    const std::string detail = run.output.substr(run.output.find("Compress\xe3o"));
+    EXPECT_EQ(detail.substr(0, detail.rfind("com -o")),
+              formatted("Compress\xe3o insuficiente.\nA regi\xe3o acaba na entrada 86fd35 [%s]: os blocos precisam de "
+                        "%u bytes, a regi\xe3o tem %u.\n",
+                        graphicsPath(0x86fd35).c_str(), kRegionLength, kRegionLength - 1));
+    const size_t shortest = std::stoul(detail.substr(detail.rfind("ocupariam ") + 10));
+    EXPECT_LT(shortest, kRegionLength - 1);
+    EXPECT_EQ(detail.substr(detail.rfind("com -o")), formatted("com -o os blocos ocupariam %zu bytes: cabem.\n", shortest));
     EXPECT_EQ(readBytes("rom.smc"), before);
 
     run = insert({"-p", "d0000", formatted("%x", kRegionLength)});
@@ -490,3 +497,57 @@ TEST_F(Insertion, ChecksumOptionRewritesOnlyTheHeaderPair)
 }
 
 
+
+// Where -e's new blocks go, region 0x100-0x1FF throughout.
+TEST(Placement, OverTheirOwnBlockElseFirstFitLargestFirst)
+{
+    const Region region{0x100, 0x100};
+    struct Case {
+        const char* what;
+        std::vector<Extent> taken;
+        std::vector<BlockToPlace> blocks;
+        std::vector<uint32_t> offsets;
+        std::optional<size_t> unplaced;
+        uint64_t used;
+    };
+    const Case cases[] = {
+        {"the largest first, though the table lists it last: else 0x30 would not fit",
+         {{0x130, 0x1F0}},
+         {{0, 0x08, std::nullopt}, {1, 0x30, std::nullopt}},
+         {0x1F0, 0x100},
+         std::nullopt,
+         0xF8},
+        {"of one length, the lower table index first", {}, {{7, 0x10, std::nullopt}, {3, 0x10, std::nullopt}}, {0x110, 0x100}, std::nullopt, 0x20},
+        {"over its own block when no longer, even outside the region; else into the region",
+         {},
+         {{0, 0x20, Extent{0x40, 0x60}}, {1, 0x21, Extent{0x80, 0xA0}}},
+         {0x40, 0x100},
+         std::nullopt,
+         0x21},
+        {"an own block inside the region leaves its tail free for the next",
+         {{0x120, 0x200}},
+         {{0, 0x08, Extent{0x100, 0x120}}, {1, 0x18, std::nullopt}},
+         {0x100, 0x108},
+         std::nullopt,
+         0x100},
+        {"taken extents reaching outside the region count only inside it",
+         {{0x00, 0x180}, {0x1C0, 0x400}},
+         {{0, 0x40, std::nullopt}},
+         {0x180},
+         std::nullopt,
+         0x100},
+        {"no hole holds it, though the bytes free would: the first block left over is named",
+         {{0x180, 0x181}},
+         {{0, 0x80, std::nullopt}, {1, 0x7F, std::nullopt}, {2, 0x80, std::nullopt}},
+         {0x100, 0, 0},
+         2,
+         0x81},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Layout layout = placeBlocks(region, c.taken, c.blocks);
+        EXPECT_EQ(layout.offsets, c.offsets);
+        EXPECT_EQ(layout.unplaced, c.unplaced);
+        EXPECT_EQ(layout.regionUsed, c.used);
+    }
+}

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <set>
 
+#include "compress.h"
 #include "extraction_log.h"
 #include "graphics_table.h"
 #include "layout.h"
@@ -145,44 +146,192 @@ TEST_F(Shipping, SaveAsTheRomItselfUpdatesInPlace)
     EXPECT_FALSE(fs::exists("./rom.smc.compressor-tmp"));
 }
 
-TEST_F(Shipping, OnlyEditedFilesMove)
+// What descompressor's log says of each entry: the pointer read and the block length.
+struct LoggedBlock {
+    uint32_t offset;
+    uint32_t length;
+};
+std::vector<LoggedBlock> loggedBlocks()
 {
-    const Bytes original = readBytes("rom.smc");
-    edit(0x86fa60);  // entry 19
-    Outcome run = insert({"-e"});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(count(run.output, "mantido: "), 164u);
-    EXPECT_EQ(count(run.output, "posBuff: "), 1u);
-    EXPECT_NE(run.output.find("mantido: " + graphicsPath(0x86fa5b) + "\nposBuff: "), std::string::npos);
-    Bytes rom = readBytes("rom.smc");
-    for (uint32_t i = 0; i < kTableEntries; ++i)
-        EXPECT_EQ(pointerOf(rom, i), i == 19 ? 0x1A8000u : pointerOf(original, i)) << i;
-    const size_t blockLength = std::stoul(run.output.substr(run.output.find('[') + 1, 6), nullptr, 16);
-    for (size_t i = 0; i < rom.size(); ++i) {
-        const bool pointer = i >= 0x37A60 && i < 0x37A63;
-        const bool region = i >= 0xD0000 && i < 0xD0000 + blockLength;
-        if (!pointer && !region) {
-            ASSERT_EQ(rom[i], original[i]) << std::hex << i;
-        }
+    std::vector<LoggedBlock> blocks;
+    const std::vector<std::string> lines = readLogLines();
+    for (size_t i = 2; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        const uint32_t pointer = static_cast<uint32_t>(std::stoul(line.substr(19, 6), nullptr, 16));
+        blocks.push_back({loRomToPc(pointer), static_cast<uint32_t>(std::stoul(line.substr(26, 4), nullptr, 16))});
     }
+    return blocks;
+}
 
-    // A second run, whose region already holds the first one's block: that block moves again,
-    // with the newly edited one; every other entry stays.
-    edit(0x86fd35);
-    run = insert({"-e"});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(count(run.output, "mantido: "), 163u);
-    EXPECT_EQ(count(run.output, "posBuff: "), 2u);
-    rom = readBytes("rom.smc");
-    EXPECT_EQ(pointerOf(rom, 19), 0x1A8000u);
-    EXPECT_EQ(pointerOf(rom, 164), 0x1A8000u + blockLength);
-    EXPECT_EQ(pointerOf(rom, 0), pointerOf(original, 0));
+Bytes compressed(const Bytes& file, bool optimal)
+{
+    Bytes block(maxBlockLength(file.size()));
+    block.resize(optimal ? compressBlockOptimal(file, block) : compressBlock(file, block));
+    return block;
+}
 
-    std::vector<Bytes> files;
-    for (uint32_t i = 0; i < kTableEntries; ++i) files.push_back(readBytes(graphicsPath(tableEntryAddress(i))));
+// Bytes no LZ coder can shorten.
+Bytes noise(size_t size, uint32_t seed)
+{
+    Bytes bytes(size);
+    for (uint8_t& byte : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        byte = static_cast<uint8_t>(seed >> 16);
+    }
+    return bytes;
+}
+
+std::string planLine(uint32_t entryAddress, uint32_t current, uint32_t next, uint32_t offset)
+{
+    return formatted("%s: bloco atual %u bytes, novo %u bytes, em 0x%06x\n", graphicsPath(entryAddress).c_str(), current,
+                     next, offset);
+}
+
+std::string regionLine(uint32_t used)
+{
+    return formatted("Regi\xe3o 0x0d0000-0x13d7ff: %u bytes usados, %u livres.\n", used, 0x6D800 - used);
+}
+
+// After a full run every block lives in the region. -e then rewrites an edited block over its
+// own when it is no longer (one shrunk, one of the same length) and puts one that grew into the
+// first hole that holds it; nothing else in the image changes.
+TEST_F(Shipping, EditedBlocksStayPutOrTakeTheFirstHoleThatHoldsThem)
+{
+    struct Case {
+        bool copierHeader;
+        std::vector<std::string> extra;  // with -e
+    };
+    for (const Case& c : {Case{false, {}}, Case{true, {"-o", "-c"}}}) {
+        SCOPED_TRACE(c.copierHeader ? "with a copier header, -o and -c" : "plain");
+        fs::remove_all("arquivos");
+        prepare(c.copierHeader);
+        const bool optimal = !c.extra.empty();
+        ASSERT_EQ(insert(optimal ? std::vector<std::string>{"-o"} : std::vector<std::string>{}).status, 0);
+        ASSERT_EQ(extract({"-i", "rom.smc"}, "s").status, 0);
+        const std::vector<LoggedBlock> blocks = loggedBlocks();
+        ASSERT_EQ(blocks.size(), kTableEntries);
+        uint32_t regionUsed = 0;
+        for (const LoggedBlock& block : blocks) {
+            ASSERT_GE(block.offset, 0xD0000u);
+            regionUsed += block.length;
+        }
+
+        // Entry 10 shrinks, entry 60 keeps its block's length, entry 100 grows.
+        const uint32_t shrunk = 10, same = 60, grown = 100;
+        Bytes shrunkFile(readBytes(graphicsPath(tableEntryAddress(shrunk))).size(), 0);
+        Bytes sameFile = readBytes(graphicsPath(tableEntryAddress(same)));
+        const Bytes grownFile = noise(readBytes(graphicsPath(tableEntryAddress(grown))).size(), 5);
+        bool found = false;
+        for (size_t at = 0; at < sameFile.size() && !found; ++at) {
+            sameFile[at] ^= 0x01;
+            found = compressed(sameFile, optimal).size() == blocks[same].length;
+            if (!found) sameFile[at] ^= 0x01;
+        }
+        ASSERT_TRUE(found) << "no one-bit edit keeps the block's length";
+        writeBytes(graphicsPath(tableEntryAddress(shrunk)), shrunkFile);
+        writeBytes(graphicsPath(tableEntryAddress(same)), sameFile);
+        writeBytes(graphicsPath(tableEntryAddress(grown)), grownFile);
+        const Bytes shrunkBlock = compressed(shrunkFile, optimal), sameBlock = compressed(sameFile, optimal),
+                    grownBlock = compressed(grownFile, optimal);
+        ASSERT_LT(shrunkBlock.size(), blocks[shrunk].length);
+        ASSERT_GT(grownBlock.size(), blocks[grown].length);
+
+        // The holes, lowest first: the shrunk block's tail, the grown one's old block, the
+        // region's unused end.
+        const uint32_t holes[][2] = {{blocks[shrunk].offset + static_cast<uint32_t>(shrunkBlock.size()),
+                                      blocks[shrunk].offset + blocks[shrunk].length},
+                                     {blocks[grown].offset, blocks[grown].offset + blocks[grown].length},
+                                     {0xD0000 + regionUsed, 0xD0000 + 0x6D800}};
+        uint32_t grownAt = 0;
+        for (const auto& hole : holes)
+            if (hole[1] - hole[0] >= grownBlock.size()) {
+                grownAt = hole[0];
+                break;
+            }
+        ASSERT_NE(grownAt, 0u);
+
+        const Bytes before = readBytes("rom.smc");
+        std::vector<std::string> args = {"-e"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const Outcome run = insert(args);
+        ASSERT_EQ(run.status, 0) << run.output;
+        const uint32_t used = regionUsed - blocks[shrunk].length + static_cast<uint32_t>(shrunkBlock.size()) -
+                              blocks[grown].length + static_cast<uint32_t>(grownBlock.size());
+        const std::string plan =
+            kBanner +
+            planLine(tableEntryAddress(shrunk), blocks[shrunk].length, static_cast<uint32_t>(shrunkBlock.size()), blocks[shrunk].offset) +
+            planLine(tableEntryAddress(same), blocks[same].length, blocks[same].length, blocks[same].offset) +
+            planLine(tableEntryAddress(grown), blocks[grown].length, static_cast<uint32_t>(grownBlock.size()), grownAt) +
+            "3 gr\xe1" "ficos editados, 162 mantidos.\n" + regionLine(used) + (c.copierHeader ? "Rom com Header\n" : "");
+        EXPECT_EQ(run.output.substr(0, plan.size()), plan);
+        EXPECT_EQ(run.output.substr(run.output.size() - kSuccess.size()), kSuccess);
+
+        // Byte for byte: the three blocks, the grown entry's pointer and (-c) the checksum.
+        Bytes expected = before;
+        const size_t header = romDataStart(before.size());
+        std::copy(shrunkBlock.begin(), shrunkBlock.end(), expected.begin() + header + blocks[shrunk].offset);
+        std::copy(sameBlock.begin(), sameBlock.end(), expected.begin() + header + blocks[same].offset);
+        std::copy(grownBlock.begin(), grownBlock.end(), expected.begin() + header + grownAt);
+        store24(expected, header + loRomToPc(tableEntryAddress(grown)), pcToLoRom(grownAt) - 0x800000);
+        const Bytes after = readBytes("rom.smc");
+        ASSERT_EQ(after.size(), expected.size());
+        for (size_t i = 0; i < after.size(); ++i) {
+            const bool checksum = optimal && i >= header + 0x7FDC && i < header + 0x7FE0;
+            if (!checksum) {
+                ASSERT_EQ(after[i], expected[i]) << std::hex << i;
+            }
+        }
+
+        std::vector<Bytes> files;
+        for (uint32_t i = 0; i < kTableEntries; ++i) files.push_back(readBytes(graphicsPath(tableEntryAddress(i))));
+        fs::remove_all("arquivos");
+        ASSERT_EQ(extract({"-i", "rom.smc"}).status, 0);
+        for (uint32_t i = 0; i < kTableEntries; ++i) EXPECT_EQ(readBytes(graphicsPath(tableEntryAddress(i))), files[i]) << i;
+    }
+}
+
+// Two entries that name one block: an edit of one must not write over what the other reads.
+TEST_F(Shipping, ABlockSharedByTwoEntriesIsNotWrittenOver)
+{
+    GameRom game = buildGameRom(11);
+    writeTableEntry(game.image, 1, game.pointers[0], static_cast<uint16_t>(game.graphics[0].size()));
+    writeBytes("rom.smc", game.image);
     fs::remove_all("arquivos");
     ASSERT_EQ(extract({"-i", "rom.smc"}).status, 0);
-    for (uint32_t i = 0; i < kTableEntries; ++i) EXPECT_EQ(readBytes(graphicsPath(tableEntryAddress(i))), files[i]) << i;
+    const Bytes kept = readBytes(graphicsPath(0x86fa06));
+    const Bytes zeros(kept.size(), 0);  // far shorter than the block: it would fit over it
+    writeBytes(graphicsPath(0x86fa01), zeros);
+
+    // No room in a region of 16 bytes: the edit is not placed, and the detail says why.
+    const Snapshot clean = snapshot("rom.smc");
+    Outcome run = insert({"-e", "-p", "D0000", "4"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find(formatted("Compress\xe3o insuficiente.\nN\xe3o h\xe1 lugar para a entrada 86fa01 [%s]: os "
+                                        "blocos editados precisam de %zu bytes, a regi\xe3o tem 4 livres.\ncom -o",
+                                        graphicsPath(0x86fa01).c_str(), compressed(zeros, false).size())),
+              std::string::npos)
+        << run.output;
+    expectUnchanged("rom.smc", clean);
+
+    run = insert({"-e"});
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, kBanner + planLine(0x86fa01, game.blockLengths[0], static_cast<uint32_t>(compressed(zeros, false).size()), 0xD0000) +
+                              "1 gr\xe1" "ficos editados, 164 mantidos.\n" + regionLine(static_cast<uint32_t>(compressed(zeros, false).size())) + kSuccess);
+    const Bytes rom = readBytes("rom.smc");
+    EXPECT_EQ(pointerOf(rom, 0), 0x1A8000u);
+    EXPECT_EQ(pointerOf(rom, 1), game.pointers[0]);
+    EXPECT_TRUE(std::equal(rom.begin() + loRomToPc(game.pointers[0]), rom.begin() + loRomToPc(game.pointers[0]) + game.blockLengths[0],
+                           game.image.begin() + loRomToPc(game.pointers[0])));
+    fs::remove_all("arquivos");
+    ASSERT_EQ(extract({"-i", "rom.smc"}).status, 0);
+    EXPECT_EQ(readBytes(graphicsPath(0x86fa01)), zeros);
+    EXPECT_EQ(readBytes(graphicsPath(0x86fa06)), kept);
+
+    // Nothing edited: nothing is written.
+    const Snapshot now = snapshot("rom.smc");
+    run = insert({"-e"});
+    EXPECT_EQ(run.output, kBanner + "0 gr\xe1" "ficos editados, 165 mantidos.\n" + regionLine(static_cast<uint32_t>(compressed(zeros, false).size())) + kSuccess);
+    expectUnchanged("rom.smc", now);
 }
 
 #ifndef _WIN32  // Flips is built and run here with the host's make and shell
@@ -254,29 +403,48 @@ TEST_F(Shipping, BpsPatchesCopyWhatTheImageAlreadyHolds)
 TEST_F(Shipping, SimulationWritesNothingAndPlansWhatARunDoes)
 {
     edit(0x86fa01);
+    // Bytes in the region that no block uses, amid padding that does not count.
+    Bytes rom = readBytes("rom.smc");
+    for (size_t i = 0; i < 16; ++i) rom[0xD0010 + i] = static_cast<uint8_t>(0x11 + i);
+    rom[0xD0014] = 0x00;
+    rom[0xD0015] = 0xFF;
+    writeBytes("rom.smc", rom);
+    const std::string warning =
+        "Aten\xe7\xe3o: a regi\xe3o sobrescreve 14 bytes que nenhum bloco da tabela usa (o primeiro em 0x0d0010).\n";
+
     const Snapshot before = snapshot("rom.smc");
     const std::set<std::string> files = directoryListing();
     Outcome run = insert({"-n", "-s", "out.smc", "-b", "out.bps"});
     EXPECT_EQ(run.status, 0);
+    // Every block moves into the region.
     EXPECT_EQ(count(run.output, ": bloco atual "), 165u);
-    EXPECT_NE(run.output.find(graphicsPath(0x86fa06) + ": bloco atual 038d, novo 038d\n"), std::string::npos);
     EXPECT_EQ(run.output.find("posBuff"), std::string::npos);
-    const std::string region = run.output.substr(run.output.rfind("Regi"));
+    const std::string plan = run.output;
     expectUnchanged("rom.smc", before);
     EXPECT_EQ(directoryListing(), files) << "no image, patch or lock left";
 
-    // The real run fills the region as planned.
+    // The real run does what was planned.
     run = insert({});
     ASSERT_EQ(run.status, 0);
+    EXPECT_NE(run.output.find(warning + kSuccess), std::string::npos);
     const std::string last = run.output.substr(run.output.rfind("posBuff: "));
     const uint32_t used = static_cast<uint32_t>(std::stoul(last.substr(last.find('[') + 1, 6), nullptr, 16));
-    EXPECT_EQ(region, formatted("Regi\xe3o 0d0000-13d7ff: %x bytes usados, %x livres.\n", used, 0x6D800 - used));
+    rom = readBytes("rom.smc");
+    const uint32_t second = loRomToPc(pointerOf(rom, 1));
+    EXPECT_NE(plan.find(planLine(0x86fa06, 909, 909, second)), std::string::npos);
+    EXPECT_EQ(plan.substr(plan.find("1 gr\xe1" "ficos")),
+              std::string("1 gr\xe1" "ficos editados, 164 mantidos.\n") + regionLine(used) + warning);
 
-    // A region too small: the plan says so, with status 1.
+    // Planned again, nothing would change.
+    run = insert({"-n"});
+    EXPECT_EQ(run.output, kBanner + "0 gr\xe1" "ficos editados, 165 mantidos.\n" + regionLine(used));
+
+    // A region too small: the plan says so, with status 1, and that -o would not help.
     const Snapshot now = snapshot("rom.smc");
     run = insert({"-n", "-p", "D0000", "1000"});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.output.find("Compress\xe3o insuficiente.\n"), std::string::npos);
+    EXPECT_NE(run.output.find(": tamb\xe9m n\xe3o cabem; escolha uma regi\xe3o maior com -p.\n"), std::string::npos);
     expectUnchanged("rom.smc", now);
 }
 
