@@ -31,6 +31,9 @@ inline constexpr Message<unsigned, std::string, unsigned, unsigned, std::string>
 inline constexpr Message<unsigned, std::string, unsigned, unsigned, std::string> kEditedRegionFull =
     "Compressão insuficiente.\n"
     "Não há lugar para a entrada %06x [%s]: os blocos editados precisam de %u bytes, a região tem %u livres.\n%s";
+inline constexpr Message<unsigned, unsigned, unsigned> kRegionOverBlock =
+    "Os blocos cobririam o bloco atual da entrada %06x (0x%06x-0x%06x), que o log.txt não lista: "
+    "extraia de novo com descompressor ou escolha outra região com -p.\n";
 inline constexpr Message<unsigned> kOptimalFits = "com -o os blocos ocupariam %u bytes: cabem.\n";
 inline constexpr Message<unsigned> kOptimalDoesNotFit =
     "com -o os blocos ocupariam %u bytes: também não cabem; escolha uma região maior com -p.\n";

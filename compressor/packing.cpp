@@ -67,6 +67,17 @@ Result<Plan> packAll(std::span<const uint8_t> data, std::span<const CurrentBlock
         plan.progress.push_back(static_cast<uint32_t>(staging.size()));
     }
     plan.regionUsed = staging.size();
+
+    // An entry that is not repacked keeps its pointer: the blocks must not cover what it reads.
+    std::vector<bool> listed(table.size(), false);
+    for (const ListedFile& file : files) listed[file.tableIndex] = true;
+    const Extent written{region.base, region.base + staging.size()};
+    for (uint32_t index = 0; index < table.size(); ++index) {
+        const Extent& extent = table[index].extent;
+        if (!listed[index] && extent.start < extent.end && overlaps(extent, written))
+            return Failure(kRegionOverBlock, tableEntryAddress(index), static_cast<uint32_t>(extent.start),
+                           static_cast<uint32_t>(extent.end - 1));
+    }
     if (!staging.empty()) plan.writes.push_back({region.base, std::move(staging)});
     return plan;
 }

@@ -64,7 +64,9 @@ struct Plan {
 // placed as placeBlocks says: over its entry's old block when that is whole, shared with no
 // other entry's block and clear of the internal header and the table, else into the region less
 // every other block (of the kept and the unlisted entries). The last of several files of one
-// entry is the one used. kBlockMismatch when a block does not decode back to its file.
+// entry is the one used. kBlockMismatch when a block does not decode back to its file;
+// kRegionOverBlock when, without onlyEdited, the blocks would cover a byte of an unlisted
+// entry's block.
 Result<Plan> planUpdate(std::span<const uint8_t> data, std::span<const CurrentBlock> table,
                         std::span<const ListedFile> files, const Region& region, bool onlyEdited, bool optimal);
 

@@ -1,5 +1,6 @@
 #include "extraction_log.h"
 
+#include <array>
 #include <charconv>
 #include <cstdio>
 
@@ -91,6 +92,7 @@ Result<ExtractionLog> parseExtractionLog(std::string_view text)
 
     int count = 0;
     if (!lines.next(line) || !parseCount(line, count) || count < 0) return Failure(kLogBadCount, 2);
+    std::array<int, kTableEntries> lineOf{};  // where each table entry was listed, 0 for not yet
     for (int index = 0; index < count; ++index) {
         const int lineNumber = kFirstEntryLine + index;
         if (!lines.next(line)) return Failure(kLogMissingLine, lineNumber, count);
@@ -99,8 +101,16 @@ Result<ExtractionLog> parseExtractionLog(std::string_view text)
         entry.name = std::string(fields.substr(0, fields.find_first_of(kBlanks)));
         entry.line = lineNumber;
         if (!parseName(entry.name, entry.entryAddress)) return Failure(kLogBadName, lineNumber, entry.name);
+        // Two lines for one entry would pack two blocks for one pointer: one of them is lost room,
+        // and which one wins depends on the order.
+        int& seen = lineOf[*tableEntryIndex(entry.entryAddress)];
+        if (seen != 0) return Failure(kLogRepeatedEntry, lineNumber, entry.name, seen);
+        seen = lineNumber;
         log.entries.push_back(std::move(entry));
     }
+    // More lines than the count says: the count no longer tells what the log lists.
+    for (int lineNumber = kFirstEntryLine + count; lines.next(line); ++lineNumber)
+        if (!trim(line).empty()) return Failure(kLogExtraLine, lineNumber, count);
     return log;
 }
 

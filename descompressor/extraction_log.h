@@ -50,10 +50,15 @@ inline constexpr Message<> kLogReadError = "Erro de leitura do arquivo log.txt";
 inline constexpr Message<int> kLogBadCount = "log.txt, linha %d: número de entradas inválido.\n";
 inline constexpr Message<int, int> kLogMissingLine = "log.txt, linha %d: entrada ausente (o arquivo anuncia %d).\n";
 inline constexpr Message<int, std::string> kLogBadName = "log.txt, linha %d: nome de arquivo inválido [%s].\n";
+inline constexpr Message<int, int> kLogExtraLine =
+    "log.txt, linha %d: o arquivo anuncia %d entradas, mas tem mais linhas; extraia de novo com descompressor.\n";
+inline constexpr Message<int, std::string, int> kLogRepeatedEntry =
+    "log.txt, linha %d: [%s] já está na linha %d; cada entrada vai uma vez só.\n";
 
 // Parses a log's text; LF and CR LF line ends read the same. Fails, naming the line, when the
-// count is not a number of 0 or more, lines are missing or a name is not one that descompressor
-// writes for a table entry (the case of its hexadecimal digits aside).
+// count is not a number of 0 or more, lines are missing, a line that is not blank follows the
+// last entry, a name is not one that descompressor writes for a table entry (the case of its
+// hexadecimal digits aside) or an entry stands twice.
 Result<ExtractionLog> parseExtractionLog(std::string_view text);
 
 // Reads and parses the file; kLogReadError when it is no regular file or cannot be read.

@@ -126,21 +126,21 @@ TEST_F(Insertion, LogVariantsThatReadTheSame)
 {
     const std::string lines = "grafico_86fa01.bin 1a8000 0abc 0d0abc\r\n"
                               "  grafico_86FA06.bin\textra fields\r\n"
-                              "grafico_86fa01.bin\r\n";  // the same entry again: packed twice, later wins
+                              "\r\n \r\n";  // blank lines after the last entry
     fs::rename("rom.smc", "my rom.smc");
     const std::string upperCase = graphicsFilePath("grafico_86FA06.bin").string();
 #ifndef _WIN32  // on Windows names that differ in case only are one file already
     fs::rename(graphicsPath(0x86fa06), upperCase);
 #endif
-    writeText("log.txt", "my rom.smc\r\n3\r\n" + lines);
+    writeText("log.txt", "my rom.smc\r\n2\r\n" + lines);
     const Outcome run = insert({});
     EXPECT_EQ(run.status, 0);
-    const uint32_t ends[] = {kFirstLength, kFirstLength + kSecondLength, 2 * kFirstLength + kSecondLength};
+    const uint32_t ends[] = {kFirstLength, kFirstLength + kSecondLength};
     std::string progress;
     for (const uint32_t end : ends) progress += formatted("posBuff: %06x [%06x]\n", pcToLoRom(0xD0000 + end), end);
     EXPECT_EQ(run.output, kBanner + progress + kSuccess);
     const Bytes rom = readBytes("my rom.smc");
-    EXPECT_EQ(pointerAt(rom, 0x37A01), 0x1A8000 + kFirstLength + kSecondLength);
+    EXPECT_EQ(pointerAt(rom, 0x37A01), 0x1A8000u);
     EXPECT_EQ(pointerAt(rom, 0x37A06), 0x1A8000 + kFirstLength);
 }
 
@@ -307,13 +307,20 @@ TEST_F(Insertion, RefusalsLeaveTheRomAsItWas)
          "A regi\xe3o 037a04-047a03 cobre a entrada 86fa01 da tabela de gr\xe1" "ficos.\n"},
         {"a region over the last entry's size", logHead(1) + entry, {"-p", "37D39", "10"},
          "A regi\xe3o 037d39-037d48 cobre a entrada 86fd35 da tabela de gr\xe1" "ficos.\n"},
+        {"blocks over the block of an entry the log does not list", logHead(1) + entry, {"-p", "40100", "1000"},
+         "Os blocos cobririam o bloco atual da entrada 86fa06 (0x040108-0x040494), que o log.txt n\xe3o lista: "
+         "extraia de novo com descompressor ou escolha outra regi\xe3o com -p.\n"},
         // log.txt.
         {"no log", "", {}, "Erro de leitura do arquivo log.txt"},
         {"count not a number", "rom.smc\nmuitos\n" + entry, {}, "log.txt, linha 2: n\xfamero de entradas inv\xe1lido.\n"},
         {"count missing", "rom.smc\n", {}, "log.txt, linha 2: n\xfamero de entradas inv\xe1lido.\n"},
         {"a negative count", "rom.smc\n-5\n", {}, "log.txt, linha 2: n\xfamero de entradas inv\xe1lido.\n"},
-        {"fewer lines than the count", logHead(3) + entry + entry, {},
+        {"fewer lines than the count", logHead(3) + entry + "grafico_86fa06.bin\n", {},
          "log.txt, linha 5: entrada ausente (o arquivo anuncia 3).\n"},
+        {"more lines than the count", logHead(1) + entry + "grafico_86fa06.bin\n", {},
+         "log.txt, linha 4: o arquivo anuncia 1 entradas, mas tem mais linhas; extraia de novo com descompressor.\n"},
+        {"an entry twice, its digits in another case", logHead(2) + entry + "grafico_86FA01.bin\n", {},
+         "log.txt, linha 4: [grafico_86FA01.bin] j\xe1 est\xe1 na linha 3; cada entrada vai uma vez s\xf3.\n"},
         {"not a graphics name", logHead(1) + "imagem_86fa01.bin\n", {},
          "log.txt, linha 3: nome de arquivo inv\xe1lido [imagem_86fa01.bin].\n"},
         {"no digits", logHead(1) + "grafico_.bin\n", {}, "log.txt, linha 3: nome de arquivo inv\xe1lido [grafico_.bin].\n"},
