@@ -250,10 +250,46 @@ Result<std::vector<uint8_t>> makePatch(std::span<const uint8_t> before, std::spa
     return std::move(*ips);
 }
 
-bool sameFile(const fs::path& a, const fs::path& b)
+// The ROM path of log.txt. One written on Windows may hold backslashes, which name no folder
+// here: such a path is read with slashes when it names no file as it stands.
+fs::path romPathOf(const ExtractionLog& log)
 {
+    fs::path path = log.romPath;
+#ifndef _WIN32
     std::error_code error;
-    return fs::equivalent(a, b, error);
+    if (log.romPath.find('\\') != std::string::npos && !fs::exists(path, error)) {
+        std::string slashed = log.romPath;
+        std::replace(slashed.begin(), slashed.end(), '\\', '/');
+        path = slashed;
+    }
+#endif
+    return path;
+}
+
+// No output of the run lands on one of its inputs (the ROM, log.txt, the graphics files) or on
+// the other output, and each goes to a place for a file. An -s name that is another link of
+// the ROM's file is refused: writing either name would change both.
+Status checkOutputs(const Options& options, const ExtractionLog& log, const fs::path& source, bool inPlace)
+{
+    std::vector<fs::path> inputs = {source, kLogFileName};
+    for (const LogEntry& entry : log.entries) inputs.push_back(graphicsFilePath(entry.name));
+    std::vector<fs::path> outputs;
+    if (options.saveAs && !inPlace) {
+        if (!isPlaceForAFile(*options.saveAs)) return Failure(kNoPlaceForAFile, "-s", options.saveAs->string());
+        if (reachSameFile(*options.saveAs, source)) return Failure(kAnotherNameOfTheRom, options.saveAs->string(), source.string());
+        outputs.push_back(*options.saveAs);
+    }
+    if (options.patchPath) {
+        if (!isPlaceForAFile(*options.patchPath)) return Failure(kNoPlaceForAFile, "-b", options.patchPath->string());
+        outputs.push_back(*options.patchPath);
+    }
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        for (const fs::path& input : inputs)
+            if (reachSameFile(outputs[i], input)) return Failure(kOutputIsInput, outputs[i].string(), input.string());
+        for (size_t j = 0; j < i; ++j)
+            if (reachSameFile(outputs[i], outputs[j])) return Failure(kOutputIsInput, outputs[i].string(), outputs[j].string());
+    }
+    return {};
 }
 
 enum class Done { written, planned };
@@ -263,15 +299,16 @@ Result<Done> insert(const Options& options, std::ostream& out)
     if (Status region = checkRegion(options.region); !region.ok()) return region.failure();
     const Result<ExtractionLog> log = readExtractionLog(kLogFileName);
     if (!log.ok()) return log.failure();
-    const fs::path source = log->romPath;
-    const bool inPlace = !options.saveAs || sameFile(*options.saveAs, source);
+    const fs::path source = romPathOf(*log);
+    const bool inPlace = !options.saveAs || sameResolvedName(*options.saveAs, source);
     const fs::path written = inPlace ? source : *options.saveAs;
+    if (Status outputs = checkOutputs(options, *log, source, inPlace); !outputs.ok()) return outputs.failure();
 
     // One run at a time on an image, from reading it to replacing it: the ROM when it is updated
-    // in place, the image of -s when one is there already.
+    // in place, the image of -s when one is there already. A plan writes nothing: it only reads.
     std::unique_ptr<UpdateLock> lock;
     std::error_code error;
-    if (inPlace || fs::exists(written, error)) {
+    if (!options.simulate && (inPlace || fs::exists(written, error))) {
         switch (UpdateLock::acquire(written, lock)) {
         case UpdateLock::Outcome::locked: break;
         case UpdateLock::Outcome::busy: return Failure(kRomBusy, written.string());
@@ -279,7 +316,7 @@ Result<Done> insert(const Options& options, std::ostream& out)
         }
         removeLeftovers(written, kTemporaryTag);
     }
-    Result<Rom> rom = loadGame(log->romPath, inPlace, out);
+    Result<Rom> rom = loadGame(source.string(), inPlace && !options.simulate, out);
     if (!rom.ok()) return rom.failure();
 
     const ListedFiles listed = readListedFiles(*log, *rom);

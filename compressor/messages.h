@@ -18,6 +18,12 @@ inline constexpr Message<unsigned, unsigned> kRegionOverHeader =
 inline constexpr Message<unsigned, unsigned, unsigned> kRegionOverTable =
     "A região %06x-%06x cobre a entrada %06x da tabela de gráficos.\n";
 inline constexpr Message<std::string> kRomNotFound = "Rom [%s] não encontrada.";
+inline constexpr Message<std::string, std::string> kNoPlaceForAFile =
+    "%s [%s]: não é um arquivo que se possa gravar (uma pasta, um dispositivo ou um nome vazio).\n";
+inline constexpr Message<std::string, std::string> kAnotherNameOfTheRom =
+    "[%s] é a mesma ROM que [%s] (um link físico): gravar num dos nomes mudaria os dois; use -s com um arquivo novo.\n";
+inline constexpr Message<std::string, std::string> kOutputIsInput =
+    "[%s] é o mesmo arquivo que [%s], que esta execução lê ou grava: escolha outro nome.\n";
 inline constexpr Message<std::string> kRomBusy = "A ROM [%s] está sendo atualizada por outro processo.\n";
 inline constexpr Message<std::string, int> kFileReadError = "Erro de leitura de [%s]\nErro de compressão: %d\n";
 inline constexpr Message<std::string> kEmptyFile = "Arquivo vazio: [%s]\n";

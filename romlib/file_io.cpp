@@ -3,6 +3,7 @@
 #include <cctype>
 #include <csignal>
 #include <cstdio>
+#include <cwctype>
 #include <fstream>
 #include <string>
 
@@ -198,6 +199,50 @@ void keepOwner([[maybe_unused]] std::FILE* file, [[maybe_unused]] const fs::path
 }
 
 }  // namespace
+
+fs::path resolvedPath(const fs::path& filePath)
+{
+    std::error_code error;
+    fs::path path = fs::absolute(filePath, error);
+    // A bounded walk: a loop of links ends it as the system would refuse it.
+    for (int links = 0; links < 40 && fs::is_symlink(fs::symlink_status(path, error)); ++links) {
+        const fs::path target = fs::read_symlink(path, error);
+        if (error) break;
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    const fs::path resolved = fs::weakly_canonical(path, error);
+    return (error ? path : resolved).lexically_normal();
+}
+
+bool sameResolvedName(const fs::path& a, const fs::path& b)
+{
+#ifdef _WIN32
+    std::wstring left = resolvedPath(a).wstring(), right = resolvedPath(b).wstring();
+    auto lower = [](std::wstring& text) {
+        for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
+    };
+    lower(left);
+    lower(right);
+    return left == right;
+#else
+    return resolvedPath(a) == resolvedPath(b);
+#endif
+}
+
+bool reachSameFile(const fs::path& a, const fs::path& b)
+{
+    std::error_code error;
+    if (fs::exists(a, error) && fs::exists(b, error)) return fs::equivalent(a, b, error);
+    return sameResolvedName(a, b);
+}
+
+bool isPlaceForAFile(const fs::path& filePath)
+{
+    if (filePath.empty()) return false;
+    std::error_code error;
+    const fs::file_status status = fs::status(filePath, error);
+    return status.type() == fs::file_type::not_found || status.type() == fs::file_type::regular;
+}
 
 std::string lowerExtension(const fs::path& filePath)
 {

@@ -21,6 +21,21 @@ bool readWholeFile(const std::filesystem::path& filePath, std::vector<uint8_t>& 
 // Creates or truncates the file and writes the bytes; false when opening, writing or closing fails.
 bool writeWholeFile(const std::filesystem::path& filePath, std::span<const uint8_t> bytes);
 
+// The name a path reaches once every symbolic link on it, the last one included, is followed
+// (dangling ones too), made absolute and normal.
+std::filesystem::path resolvedPath(const std::filesystem::path& filePath);
+
+// Whether two names resolve to one name (in either case on Windows, whose names are so).
+bool sameResolvedName(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// Whether writing one name changes what the other reads: the same file where both exist (one
+// inode, so hard links too), else the same resolved name (in either case on Windows).
+bool reachSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// Whether an output may go to the name: not empty, and no file there yet or a regular file
+// (links followed); a folder or a device is no place for one.
+bool isPlaceForAFile(const std::filesystem::path& filePath);
+
 class RemovedOnInterrupt;
 
 // A new content for a file, written beside it and waiting to replace it, so that the file holds

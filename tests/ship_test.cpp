@@ -25,6 +25,9 @@ namespace {
 
 const std::string kBanner = "Compressor v1.0\n";
 const std::string kSuccess = "Arquivos comprimidos com sucesso!\n";
+constexpr const char* kSameFileAs = "\xe9 o mesmo arquivo que ";
+constexpr const char* kChooseAnother = ", que esta execu\xe7\xe3o l\xea ou grava: escolha outro nome.\n";
+constexpr const char* kNoPlace = "n\xe3o \xe9 um arquivo que se possa gravar (uma pasta, um dispositivo ou um nome vazio).\n";
 
 // Inverts the first 32 bytes of a graphics file, as the demo's edit does.
 void edit(uint32_t entryAddress)
@@ -448,6 +451,32 @@ TEST_F(Shipping, SimulationWritesNothingAndPlansWhatARunDoes)
     expectUnchanged("rom.smc", now);
 }
 
+// A plan only reads: a read-only ROM will do and a leftover of a killed run stays for the run
+// that writes. An image grows only when a block is placed past its end. A ROM path written on
+// Windows reads here too.
+TEST_F(Shipping, APlanOnlyReadsAndOnlyAPlacedBlockGrowsTheImage)
+{
+    writeText("rom.smc.compressor-tmp-4242-0", "a killed run's");
+    fs::permissions("rom.smc", fs::perms::owner_read | fs::perms::group_read);
+    Outcome run = insert({"-n"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(fs::exists("rom.smc.compressor-tmp-4242-0"));
+    fs::permissions("rom.smc", fs::perms::owner_read | fs::perms::owner_write);
+
+    const uintmax_t size = fs::file_size("rom.smc");
+    run = insert({"-e", "-p", "3f8000", "8000", "-s", "same.smc"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(fs::file_size("same.smc"), size) << "nothing was placed";
+
+    fs::create_directory("sub");
+    fs::rename("rom.smc", "sub/rom.smc");
+    std::vector<std::string> lines = readLogLines();
+    lines[0] = "sub\\rom.smc";
+    writeText("log.txt", logText(lines));
+    run = insert({"-n"});
+    EXPECT_EQ(run.status, 0) << run.output;
+}
+
 TEST_F(Shipping, RefusalsWriteNeitherImageNorPatch)
 {
     const size_t size = readBytes(graphicsPath(0x86fa01)).size();
@@ -465,11 +494,38 @@ TEST_F(Shipping, RefusalsWriteNeitherImageNorPatch)
          formatted("O arquivo [%s] tem %zu bytes; a tabela declara %zu.\n", graphicsPath(0x86fa01).c_str(), size + 1, size),
          [&] { writeBytes(graphicsPath(0x86fa01), Bytes(size + 1, 7)); }},
         {"a region too small", {"-p", "D0000", "100", "-s", "out.smc", "-b", "out.bps"}, ""},
+        // Outputs that would land on an input or on each other.
+        {"-s and -b one name", {"-e", "-s", "hack.bps", "-b", "hack.bps"},
+         "[hack.bps] " + std::string(kSameFileAs) + "[hack.bps]" + kChooseAnother},
+        {"-s log.txt", {"-s", "log.txt"}, "[log.txt] " + std::string(kSameFileAs) + "[log.txt]" + kChooseAnother},
+        {"-s a graphics file", {"-s", graphicsPath(0x86fa60)},
+         "[" + graphicsPath(0x86fa60) + "] " + kSameFileAs + "[" + graphicsPath(0x86fa60) + "]" + kChooseAnother},
+        {"-b a hard link of the ROM", {"-b", "limpa.bps"},
+         "[limpa.bps] " + std::string(kSameFileAs) + "[rom.smc]" + kChooseAnother,
+         [] { fs::create_hard_link("rom.smc", "limpa.bps"); }},
+        {"-s a hard link of the ROM", {"-s", "hack.smc"},
+         "[hack.smc] \xe9 a mesma ROM que [rom.smc] (um link f\xedsico): gravar num dos nomes mudaria os dois; use -s com "
+         "um arquivo novo.\n",
+         [] { fs::create_hard_link("rom.smc", "hack.smc"); }},
+        {"-s a folder", {"-s", "arquivos"}, "-s [arquivos]: " + std::string(kNoPlace)},
+        {"-s an empty name", {"-s", ""}, "-s []: " + std::string(kNoPlace)},
+        {"-b a folder", {"-s", "out.smc", "-b", "old.bps"}, "-b [old.bps]: " + std::string(kNoPlace),
+         [] { fs::create_directory("old.bps"); }},
+#ifndef _WIN32  // links and devices as POSIX has them
+        {"-b a link to the ROM", {"-e", "-b", "limpa.bps"},
+         "[limpa.bps] " + std::string(kSameFileAs) + "[rom.smc]" + kChooseAnother,
+         [] { fs::create_symlink("rom.smc", "limpa.bps"); }},
+        {"-s a dangling link to the patch", {"-s", "new.smc", "-b", "new.bps"},
+         "[new.bps] " + std::string(kSameFileAs) + "[new.smc]" + kChooseAnother,
+         [] { fs::create_symlink("new.bps", "new.smc"); }},
+        {"-s a device", {"-s", "/dev/null"}, "-s [/dev/null]: " + std::string(kNoPlace)},
+#endif
     };
     const Snapshot before = snapshot("rom.smc");
     const Bytes first = readBytes(graphicsPath(0x86fa01));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        for (const char* name : {"hack.smc", "limpa.bps", "new.smc", "old.bps"}) fs::remove_all(name);
         writeBytes(graphicsPath(0x86fa01), first);
         c.prepare();
         const std::set<std::string> files = directoryListing();
