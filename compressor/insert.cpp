@@ -294,7 +294,7 @@ Status checkOutputs(const Options& options, const ExtractionLog& log, const fs::
 
 enum class Done { written, planned };
 
-Result<Done> insert(const Options& options, std::ostream& out)
+Result<Done> insert(const Options& options, InterruptScope& interrupts, std::ostream& out)
 {
     if (Status region = checkRegion(options.region); !region.ok()) return region.failure();
     const Result<ExtractionLog> log = readExtractionLog(kLogFileName);
@@ -357,9 +357,18 @@ Result<Done> insert(const Options& options, std::ostream& out)
         inPlace ? std::nullopt : std::optional(fs::status(source, error).permissions());
     PendingFile imageFile(written, image, kTemporaryTag, permissions);
     if (!imageFile.ready()) return Failure(kWriteError);
-    // Both are written whole before either replaces its file; the image goes last.
-    if (patchFile && !patchFile->commit()) return Failure(kPatchWriteError, options.patchPath->string());
-    if (!imageFile.commit()) return Failure(kWriteError);
+    // Both are written whole before either replaces its file, and they replace them as one: the
+    // image first, put back should the patch then fail.
+    if (patchFile) {
+        switch (commitTogether(imageFile, *patchFile, interrupts, kTemporaryTag)) {
+        case CommitOutcome::done: break;
+        case CommitOutcome::firstFailed: return Failure(kWriteError);
+        case CommitOutcome::secondFailed: return Failure(kPatchWriteError, options.patchPath->string());
+        }
+    } else {
+        interrupts.letRunFinish();
+        if (!imageFile.commit()) return Failure(kWriteError);
+    }
     if (options.patchPath) print(out, kPatchWritten, options.patchPath->string());
     if (!inPlace) print(out, kImageWritten, written.string());
     return Done::written;
@@ -384,7 +393,10 @@ int runCompressor(std::span<const std::string> args, std::ostream& out)
             printLine(out, kUsageText, usage);
             return 1;
         }
-        const Result<Done> done = insert(*options, out);
+        // Held until the last line is printed: a run stopped before its files are in place ends
+        // with status 1 and nothing changed, one stopped after ends as the success it is.
+        InterruptScope interrupts;
+        const Result<Done> done = insert(*options, interrupts, out);
         if (!done.ok()) {
             print(out, done.failure());
             return 1;

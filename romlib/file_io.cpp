@@ -106,49 +106,90 @@ constexpr int kInterruptions[] = {
 void (*previousHandlers[std::size(kInterruptions)])(int) = {};
 size_t pendingCount = 0;
 
+// While a pair of files is committed, what puts the first one back: 1 renames restoreFrom over
+// restoreTo (its old content), 2 removes restoreTo (it had none).
+NativeChar restoreFrom[4096];
+NativeChar restoreTo[4096];
+volatile std::sig_atomic_t restoreArmed = 0;
+// Set once the run's outputs are being put in place: a signal no longer ends it.
+volatile std::sig_atomic_t runFinishing = 0;
+
+#ifdef _WIN32
+int renameNative(const NativeChar* from, const NativeChar* to)
+{
+    return MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING) ? 0 : -1;
+}
+int unlinkNative(const NativeChar* path)
+{
+    return _wunlink(path);
+}
+#else
+int renameNative(const NativeChar* from, const NativeChar* to)
+{
+    return std::rename(from, to);
+}
+int unlinkNative(const NativeChar* path)
+{
+    return unlink(path);
+}
+#endif
+
+bool copyNative(const fs::path& path, NativeChar (&buffer)[4096])
+{
+    const auto& native = path.native();
+    if (native.size() >= std::size(buffer)) return false;
+    std::copy(native.begin(), native.end(), buffer);
+    buffer[native.size()] = 0;
+    return true;
+}
+
 extern "C" void removePendingAndExit(int)
 {
-    for (size_t slot = 0; slot < kPendingSlots; ++slot) {
-        if (!pendingArmed[slot]) continue;
-#ifdef _WIN32
-        _wunlink(pendingPaths[slot]);
-#else
-        unlink(pendingPaths[slot]);
-#endif
-    }
+    if (runFinishing) return;
+    if (restoreArmed == 1) renameNative(restoreFrom, restoreTo);
+    if (restoreArmed == 2) unlinkNative(restoreTo);
+    for (size_t slot = 0; slot < kPendingSlots; ++slot)
+        if (pendingArmed[slot]) unlinkNative(pendingPaths[slot]);
     _exit(1);
 }
 
 }  // namespace
 
 // While it lives, a signal that would end the program removes `path` first (exit status 1).
+// With no path, it only keeps the handlers set.
 class RemovedOnInterrupt {
 public:
+    RemovedOnInterrupt() { install(); }
     explicit RemovedOnInterrupt(const fs::path& path)
     {
-        const auto& native = path.native();
         for (size_t slot = 0; slot < kPendingSlots && slot_ == kPendingSlots; ++slot)
-            if (!pendingArmed[slot] && native.size() < std::size(pendingPaths[slot])) slot_ = slot;
+            if (!pendingArmed[slot] && copyNative(path, pendingPaths[slot])) slot_ = slot;
         if (slot_ == kPendingSlots) return;
-        std::copy(native.begin(), native.end(), pendingPaths[slot_]);
-        pendingPaths[slot_][native.size()] = 0;
         pendingArmed[slot_] = 1;
-        if (pendingCount++ == 0)
-            for (size_t i = 0; i < std::size(kInterruptions); ++i)
-                previousHandlers[i] = std::signal(kInterruptions[i], removePendingAndExit);
+        install();
     }
     ~RemovedOnInterrupt()
     {
-        if (slot_ == kPendingSlots) return;
-        pendingArmed[slot_] = 0;
-        if (--pendingCount == 0)
+        if (!installed_) return;
+        if (slot_ != kPendingSlots) pendingArmed[slot_] = 0;
+        if (--pendingCount == 0) {
             for (size_t i = 0; i < std::size(kInterruptions); ++i) std::signal(kInterruptions[i], previousHandlers[i]);
+            runFinishing = 0;
+        }
     }
     RemovedOnInterrupt(const RemovedOnInterrupt&) = delete;
     RemovedOnInterrupt& operator=(const RemovedOnInterrupt&) = delete;
 
 private:
+    void install()
+    {
+        installed_ = true;
+        if (pendingCount++ == 0)
+            for (size_t i = 0; i < std::size(kInterruptions); ++i)
+                previousHandlers[i] = std::signal(kInterruptions[i], removePendingAndExit);
+    }
     size_t slot_ = kPendingSlots;
+    bool installed_ = false;
 };
 
 namespace {
@@ -338,6 +379,69 @@ bool writeFileAtomically(const fs::path& filePath, std::span<const uint8_t> byte
 {
     PendingFile pending(filePath, bytes, tag, permissions);
     return pending.commit();
+}
+
+InterruptScope::InterruptScope() : handlers_(std::make_unique<RemovedOnInterrupt>()) {}
+
+InterruptScope::~InterruptScope() = default;
+
+void InterruptScope::letRunFinish()
+{
+    runFinishing = 1;
+}
+
+CommitOutcome commitTogether(PendingFile& first, PendingFile& second, InterruptScope& scope, std::string_view tag,
+                    const std::function<void()>& between)
+{
+    if (!first.ready()) return CommitOutcome::firstFailed;
+    if (!second.ready()) return CommitOutcome::secondFailed;
+    std::error_code error;
+    const fs::path& target = first.target_;
+    const bool replacing = fs::exists(target, error);
+    // The first target's old content stays reachable, under a temporary name, until the second
+    // file is in place: a hard link where the file system has them, else a copy.
+    fs::path backup;
+    std::unique_ptr<RemovedOnInterrupt> backupRemoved;
+    if (replacing) {
+        backup = target;
+        backup.replace_filename(temporaryPrefix(target, tag) + std::to_string(processId()) + "-old");
+        backupRemoved = std::make_unique<RemovedOnInterrupt>(backup);
+        fs::remove(backup, error);
+        fs::create_hard_link(target, backup, error);
+        if (error) {
+            error.clear();
+            fs::copy_file(target, backup, fs::copy_options::overwrite_existing, error);
+        }
+        if (error || !copyNative(backup, restoreFrom) || !copyNative(target, restoreTo)) {
+            fs::remove(backup, error);
+            return CommitOutcome::firstFailed;
+        }
+    } else if (!copyNative(target, restoreTo)) {
+        return CommitOutcome::firstFailed;
+    }
+    restoreArmed = replacing ? 1 : 2;
+    auto putBack = [&] {
+        restoreArmed = 0;
+        std::error_code ignored;
+        if (replacing) fs::rename(backup, target, ignored);
+        else fs::remove(target, ignored);
+        syncDirectory(target.parent_path());
+    };
+    if (!first.commit()) {
+        restoreArmed = 0;
+        fs::remove(backup, error);
+        return CommitOutcome::firstFailed;
+    }
+    if (between) between();
+    // From the last rename on the run is done but for saying so: a signal may no longer stop it.
+    scope.letRunFinish();
+    if (!second.commit()) {
+        putBack();
+        return CommitOutcome::secondFailed;
+    }
+    restoreArmed = 0;
+    if (replacing) fs::remove(backup, error);
+    return CommitOutcome::done;
 }
 
 void removeLeftovers(const fs::path& filePath, std::string_view tag)

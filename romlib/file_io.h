@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -37,6 +38,29 @@ bool reachSameFile(const std::filesystem::path& a, const std::filesystem::path& 
 bool isPlaceForAFile(const std::filesystem::path& filePath);
 
 class RemovedOnInterrupt;
+class PendingFile;
+
+// Held by a driver from before it puts its outputs in place until it has said how the run
+// ended: SIGINT, SIGTERM and SIGHUP then end the run with status 1 (temporaries removed, a
+// half-committed pair put back), until letRunFinish(), after which they let it end as it will.
+class InterruptScope {
+public:
+    InterruptScope();
+    ~InterruptScope();
+    InterruptScope(const InterruptScope&) = delete;
+    InterruptScope& operator=(const InterruptScope&) = delete;
+    void letRunFinish();
+
+private:
+    std::unique_ptr<RemovedOnInterrupt> handlers_;
+};
+
+// Replaces both targets as one: first's, then second's. When the second rename fails, or a
+// signal ends the program before it, first's target gets its old content back (or goes, if it
+// had none). `between` runs between the two renames (for tests).
+enum class CommitOutcome { done, firstFailed, secondFailed };
+CommitOutcome commitTogether(PendingFile& first, PendingFile& second, InterruptScope& scope, std::string_view tag,
+                    const std::function<void()>& between = {});
 
 // A new content for a file, written beside it and waiting to replace it, so that the file holds
 // either its old bytes (or nothing, if it was not there) or all the new ones, never a mix. The
@@ -59,6 +83,8 @@ public:
     bool commit();
 
 private:
+    friend CommitOutcome commitTogether(PendingFile&, PendingFile&, InterruptScope&, std::string_view,
+                               const std::function<void()>&);
     void discard();
     std::filesystem::path target_;
     std::filesystem::path temporary_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <sstream>
 
 #ifndef _WIN32
@@ -149,5 +150,96 @@ TEST_F(Update, ASignalDuringTheWriteLeavesNoTemporaryFile)
         EXPECT_EQ(readBytes("rom.smc"), before.bytes);
     }
     EXPECT_TRUE(caught) << "no run was caught in the middle of its write";
+}
+#endif
+
+namespace {
+
+const Bytes kOldImage = {1, 2, 3}, kNewImage = {4, 5, 6, 7}, kOldPatch = {8}, kNewPatch = {9, 9};
+
+// Nothing but the named files in the working directory: no temporary, no backup.
+void expectOnly(const std::set<std::string>& names)
+{
+    std::set<std::string> found;
+    for (const auto& entry : fs::directory_iterator(".")) found.insert(entry.path().filename().string());
+    EXPECT_EQ(found, names);
+}
+
+}  // namespace
+
+TEST_F(Update, AnImageAndItsPatchAreReplacedTogetherOrNotAtAll)
+{
+    fs::remove_all("arquivos");
+    fs::remove("log.txt");
+    fs::remove("rom.smc");
+    struct Case {
+        const char* what;
+        bool imageExisted;
+        bool patchFails;
+    };
+    for (const Case& c : {Case{"both replaced", true, false}, Case{"the patch fails: the image is put back", true, true},
+                          Case{"the patch fails: a new image goes again", false, true}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all("image.smc");
+        fs::remove_all("image.bps");
+        if (c.imageExisted) writeBytes("image.smc", kOldImage);
+        writeBytes("image.bps", kOldPatch);
+        InterruptScope interrupts;
+        PendingFile image("image.smc", kNewImage, "test-tmp");
+        PendingFile patch("image.bps", kNewPatch, "test-tmp");
+        ASSERT_TRUE(image.ready() && patch.ready());
+        // A folder where the patch goes makes its rename fail once the image is in place.
+        const CommitOutcome outcome = commitTogether(image, patch, interrupts, "test-tmp", [&] {
+            EXPECT_EQ(readBytes("image.smc"), kNewImage);
+            if (!c.patchFails) return;
+            fs::remove("image.bps");
+            fs::create_directories("image.bps/inside");
+        });
+        if (!c.patchFails) {
+            EXPECT_EQ(outcome, CommitOutcome::done);
+            EXPECT_EQ(readBytes("image.smc"), kNewImage);
+            EXPECT_EQ(readBytes("image.bps"), kNewPatch);
+            expectOnly({"image.smc", "image.bps"});
+        } else {
+            EXPECT_EQ(outcome, CommitOutcome::secondFailed);
+            if (c.imageExisted) {
+                EXPECT_EQ(readBytes("image.smc"), kOldImage);
+                expectOnly({"image.smc", "image.bps"});
+            } else {
+                expectOnly({"image.bps"});
+            }
+        }
+    }
+}
+
+#ifndef _WIN32  // processes made with fork
+// A signal between the two renames puts the image back; one after both lets the run end as done.
+TEST_F(Update, ASignalBetweenTheTwoRenamesPutsTheImageBack)
+{
+    fs::remove_all("arquivos");
+    fs::remove("log.txt");
+    fs::remove("rom.smc");
+    for (const bool late : {false, true}) {
+        SCOPED_TRACE(late ? "after both renames" : "between them");
+        writeBytes("image.smc", kOldImage);
+        writeBytes("image.bps", kOldPatch);
+        const pid_t child = fork();
+        if (child == 0) {
+            InterruptScope interrupts;
+            PendingFile image("image.smc", kNewImage, "test-tmp");
+            PendingFile patch("image.bps", kNewPatch, "test-tmp");
+            const CommitOutcome outcome =
+                commitTogether(image, patch, interrupts, "test-tmp", [&] { if (!late) raise(SIGTERM); });
+            if (late) raise(SIGTERM);
+            _exit(outcome == CommitOutcome::done ? 0 : 2);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), late ? 0 : 1);
+        EXPECT_EQ(readBytes("image.smc"), late ? kNewImage : kOldImage);
+        EXPECT_EQ(readBytes("image.bps"), late ? kNewPatch : kOldPatch);
+        expectOnly({"image.smc", "image.bps"});
+    }
 }
 #endif
