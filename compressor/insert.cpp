@@ -304,17 +304,26 @@ Result<Done> insert(const Options& options, InterruptScope& interrupts, std::ost
     const fs::path written = inPlace ? source : *options.saveAs;
     if (Status outputs = checkOutputs(options, *log, source, inPlace); !outputs.ok()) return outputs.failure();
 
-    // One run at a time on an image, from reading it to replacing it: the ROM when it is updated
-    // in place, the image of -s when one is there already. A plan writes nothing: it only reads.
-    std::unique_ptr<UpdateLock> lock;
-    std::error_code error;
-    if (!options.simulate && (inPlace || fs::exists(written, error))) {
-        switch (UpdateLock::acquire(written, lock)) {
+    // One run at a time on each output, from reading the ROM to replacing them: the image written
+    // (the ROM itself in place) and the patch, there yet or not. A plan writes nothing: it only reads.
+    std::unique_ptr<UpdateLock> imageLock;
+    std::unique_ptr<UpdateLock> patchLock;
+    if (!options.simulate) {
+        switch (UpdateLock::acquire(written, imageLock)) {
         case UpdateLock::Outcome::locked: break;
         case UpdateLock::Outcome::busy: return Failure(kRomBusy, written.string());
-        case UpdateLock::Outcome::failed: return Failure(kRomNotFound, written.string());
+        case UpdateLock::Outcome::failed:
+            return inPlace ? Failure(kRomNotFound, written.string()) : Failure(kCannotWrite, written.string());
         }
         removeLeftovers(written, kTemporaryTag);
+        if (options.patchPath) {
+            switch (UpdateLock::acquire(*options.patchPath, patchLock)) {
+            case UpdateLock::Outcome::locked: break;
+            case UpdateLock::Outcome::busy: return Failure(kPatchBusy, options.patchPath->string());
+            case UpdateLock::Outcome::failed: return Failure(kCannotWrite, options.patchPath->string());
+            }
+            removeLeftovers(*options.patchPath, kTemporaryTag);
+        }
     }
     Result<Rom> rom = loadGame(source.string(), inPlace && !options.simulate, out);
     if (!rom.ok()) return rom.failure();
@@ -345,6 +354,7 @@ Result<Done> insert(const Options& options, InterruptScope& interrupts, std::ost
                                 std::none_of(plan->newPointers.begin(), plan->newPointers.end(),
                                              [](const std::optional<uint32_t>& pointer) { return pointer.has_value(); });
     if (inPlace && !options.patchPath && nothingChanges) return Done::written;
+    std::error_code error;
     std::optional<PendingFile> patchFile;
     if (options.patchPath) {
         const Result<std::vector<uint8_t>> bytes = makePatch(rom->image, image, options.patchFormat);

@@ -25,6 +25,8 @@ inline constexpr Message<std::string, std::string> kAnotherNameOfTheRom =
 inline constexpr Message<std::string, std::string> kOutputIsInput =
     "[%s] é o mesmo arquivo que [%s], que esta execução lê ou grava: escolha outro nome.\n";
 inline constexpr Message<std::string> kRomBusy = "A ROM [%s] está sendo atualizada por outro processo.\n";
+inline constexpr Message<std::string> kPatchBusy = "O patch [%s] está sendo gravado por outro processo.\n";
+inline constexpr Message<std::string> kCannotWrite = "Não é possível gravar [%s]: veja se a pasta existe e aceita arquivos.\n";
 inline constexpr Message<std::string, int> kFileReadError = "Erro de leitura de [%s]\nErro de compressão: %d\n";
 inline constexpr Message<std::string> kEmptyFile = "Arquivo vazio: [%s]\n";
 inline constexpr Message<std::string, size_t, unsigned> kLengthMismatch = "O arquivo [%s] tem %zu bytes; a tabela declara %u.\n";

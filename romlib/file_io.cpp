@@ -93,7 +93,7 @@ using NativeChar = wchar_t;
 #else
 using NativeChar = char;
 #endif
-constexpr size_t kPendingSlots = 4;
+constexpr size_t kPendingSlots = 8;
 NativeChar pendingPaths[kPendingSlots][4096];
 volatile std::sig_atomic_t pendingArmed[kPendingSlots] = {};
 constexpr int kInterruptions[] = {
@@ -482,10 +482,19 @@ UpdateLock::~UpdateLock()
 #else
 UpdateLock::Outcome UpdateLock::acquire(const fs::path& filePath, std::unique_ptr<UpdateLock>& lock)
 {
-    // Another run may replace the file between the open and the lock: then the lock is on a
-    // file the path no longer names, and it is taken again on the new one.
+    // A file that is not there yet is locked through a lock file beside it, made for the purpose
+    // and removed again by the holder.
+    std::error_code error;
+    const bool exists = fs::exists(filePath, error);
+    fs::path lockPath = filePath;
+    if (!exists) lockPath += ".lock";
+    std::unique_ptr<RemovedOnInterrupt> removed;
+    if (!exists) removed = std::make_unique<RemovedOnInterrupt>(lockPath);
+    // Another run may replace the file (or remove the lock file) between the open and the lock:
+    // then the lock is on a file the path no longer names, and it is taken again.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const int descriptor = open(filePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        const int flags = exists ? O_RDONLY | O_CLOEXEC | O_NONBLOCK : O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW;
+        const int descriptor = open(lockPath.c_str(), flags, 0600);
         if (descriptor < 0) return Outcome::failed;
         if (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
             const bool busy = errno == EWOULDBLOCK;
@@ -494,10 +503,14 @@ UpdateLock::Outcome UpdateLock::acquire(const fs::path& filePath, std::unique_pt
         }
         struct stat locked {};
         struct stat named {};
-        if (fstat(descriptor, &locked) == 0 && stat(filePath.c_str(), &named) == 0 && locked.st_dev == named.st_dev &&
+        if (fstat(descriptor, &locked) == 0 && stat(lockPath.c_str(), &named) == 0 && locked.st_dev == named.st_dev &&
             locked.st_ino == named.st_ino) {
             lock.reset(new UpdateLock);
             lock->descriptor_ = descriptor;
+            if (!exists) {
+                lock->lockFile_ = lockPath;
+                lock->removed_ = std::move(removed);
+            }
             return Outcome::locked;
         }
         close(descriptor);
@@ -507,6 +520,8 @@ UpdateLock::Outcome UpdateLock::acquire(const fs::path& filePath, std::unique_pt
 
 UpdateLock::~UpdateLock()
 {
+    // Removed while still held, so that no other run takes a lock on a name about to go.
+    if (!lockFile_.empty()) unlink(lockFile_.c_str());
     close(descriptor_);
 }
 #endif

@@ -100,14 +100,15 @@ bool writeFileAtomically(const std::filesystem::path& filePath, std::span<const 
 // Call it only while no other run can be writing them (holding an UpdateLock on the file).
 void removeLeftovers(const std::filesystem::path& filePath, std::string_view tag);
 
-// One process's exclusive right to update a file, released when destroyed or when the process
-// ends in any way. On POSIX the file itself is locked (flock); on Windows a lock file beside it
-// is held open with no sharing and deleted on close.
+// One process's exclusive right to update a file, there yet or not, released when destroyed or
+// when the process ends in any way. On POSIX a file that is there is locked itself (flock), one
+// that is not through "<file>.lock", made and removed by the holder; on Windows that lock file,
+// held open with no sharing, is deleted on close.
 class UpdateLock {
 public:
     enum class Outcome { locked, busy, failed };
     // Takes the lock without waiting: busy when another process holds it, failed when the file
-    // cannot be opened. After taking it, checks that the path still names the locked file (a run
+    // (or the lock file) cannot be opened. After taking it, checks that the path still names the locked file (a run
     // that replaced it meanwhile makes the lock be taken again, on the new file).
     static Outcome acquire(const std::filesystem::path& filePath, std::unique_ptr<UpdateLock>& lock);
     ~UpdateLock();
@@ -120,5 +121,7 @@ private:
     void* handle_ = nullptr;
 #else
     int descriptor_ = -1;
+    std::filesystem::path lockFile_;             // made for a file not there yet
+    std::unique_ptr<RemovedOnInterrupt> removed_;  // and removed should a signal end the run
 #endif
 };

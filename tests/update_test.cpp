@@ -13,6 +13,7 @@
 #endif
 
 #include "file_io.h"
+#include "reference/patch_apply.h"
 #include "insert.h"
 #include "layout.h"
 #include "rom_builder.h"
@@ -103,6 +104,41 @@ TEST_F(Update, TwoRunsAtOnceNeverLoseAnUpdate)
         }
         EXPECT_TRUE(firstStatus == 0 || secondStatus == 0);
     }
+}
+
+TEST_F(Update, TwoRunsWritingOneNewImageAndPatchTakeTurns)
+{
+    // Neither output is there before: each run locks both, so whichever run wrote last wrote
+    // both, and the patch gives the image.
+    const Bytes original = readBytes("rom.smc");
+    const std::string busy = "A ROM [new.smc] est\xe1 sendo atualizada por outro processo.\n";
+    const std::string patchBusy = "O patch [new.bps] est\xe1 sendo gravado por outro processo.\n";
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        fs::remove("new.smc");
+        fs::remove("new.bps");
+        int gate[2];
+        ASSERT_EQ(pipe(gate), 0);
+        const pid_t first = startCompressor({"-s", "new.smc", "-b", "new.bps", "-p", "D0000", "6D800"}, gate[0], "first.txt");
+        const pid_t second = startCompressor({"-s", "new.smc", "-b", "new.bps", "-p", "140000", "60000"}, gate[0], "second.txt");
+        ASSERT_EQ(write(gate[1], "gg", 2), 2);
+        close(gate[0]);
+        close(gate[1]);
+        const int statuses[] = {exitStatus(first), exitStatus(second)};
+        const std::string outputs[] = {readText("first.txt"), readText("second.txt")};
+        for (int i = 0; i < 2; ++i)
+            if (statuses[i] != 0) {
+                EXPECT_EQ(statuses[i], 1);
+                EXPECT_TRUE(outputs[i] == "Compressor v1.0\n" + busy || outputs[i] == "Compressor v1.0\n" + patchBusy)
+                    << outputs[i];
+            }
+        ASSERT_TRUE(statuses[0] == 0 || statuses[1] == 0);
+        const std::optional<reference::BpsResult> applied = reference::applyBps(original, readBytes("new.bps"));
+        ASSERT_TRUE(applied);
+        EXPECT_EQ(applied->target, readBytes("new.smc")) << "the patch is another run's";
+        EXPECT_FALSE(fs::exists("new.smc.lock") || fs::exists("new.bps.lock"));
+    }
+    EXPECT_EQ(readBytes("rom.smc"), original);
 }
 
 TEST_F(Update, ASignalDuringTheWriteLeavesNoTemporaryFile)
