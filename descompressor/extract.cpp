@@ -77,8 +77,9 @@ std::optional<char> readAnswer(std::istream& in)
     return std::nullopt;
 }
 
-// Each graphics file removed and written anew (removing first spares the flush that truncating
-// a file costs on some file systems), then log.txt in one atomic step, last.
+// Each graphics file written whole under a temporary name and renamed over the old one, so that
+// a run stopped anywhere leaves every file with its old content or its new, never a part; then
+// log.txt, renamed last, names the set once all of it is new.
 Status writeExtraction(const std::string& romPath, const std::vector<Graphic>& graphics)
 {
     std::error_code error;
@@ -86,8 +87,8 @@ Status writeExtraction(const std::string& romPath, const std::vector<Graphic>& g
     std::string log = formatLogHead(romPath, kTableEntries);
     for (const Graphic& graphic : graphics) {
         const std::filesystem::path filePath = graphicsFilePath(graphicsFileName(graphic.entryAddress));
-        std::filesystem::remove(filePath, error);
-        if (!writeWholeFile(filePath, graphic.bytes)) return Failure(kGraphicsWriteError, filePath.string());
+        if (!writeFileAtomically(filePath, graphic.bytes, kTemporaryTag, std::nullopt, Durability::renameOnly))
+            return Failure(kGraphicsWriteError, filePath.string());
         log += formatLogEntry(graphic.entryAddress, graphic.pointer, graphic.blockLength);
         log += kLogLineEnd;
     }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cwctype>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include <fcntl.h>
@@ -194,14 +195,79 @@ private:
 
 namespace {
 
-// "<target's name>.<tag>-": what every temporary file of that target and tag begins with.
+// Names beside a file stay inside the 255 bytes (or UTF-16 units) that file systems allow a
+// name: room is kept for this many after the part taken from the file's name.
+constexpr size_t kMaxNameLength = 255;
+constexpr size_t kRoomForSuffix = 64;
+
+// The file's name as the start of the names beside it: whole when short enough, else its start
+// and a hash of the whole, so that two long names still give two prefixes.
+std::string nameStem(const fs::path& target)
+{
+    const std::string name = target.filename().string();
+    if (name.size() + kRoomForSuffix <= kMaxNameLength) return name;
+    uint64_t hash = 0xcbf29ce484222325;  // FNV-1a
+    for (const char c : name) hash = (hash ^ static_cast<uint8_t>(c)) * 0x100000001b3;
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
+    // Cut at a character's start, so that the stem stays valid UTF-8.
+    size_t keep = kMaxNameLength - kRoomForSuffix - 17;
+    while (keep > 0 && (static_cast<uint8_t>(name[keep]) & 0xC0) == 0x80) --keep;
+    return name.substr(0, keep) + "~" + digits;
+}
+
+// "<target's name>.<tag>-": what every temporary file of that target and tag begins with; the
+// writer's process id follows.
 std::string temporaryPrefix(const fs::path& target, std::string_view tag)
 {
-    std::string prefix = target.filename().string();
+    std::string prefix = nameStem(target);
     prefix += '.';
     prefix += tag;
     prefix += '-';
     return prefix;
+}
+
+// Whether the process that wrote a temporary may still be writing it: another live process.
+bool writerAlive(long pid)
+{
+    if (pid == processId()) return false;
+#ifdef _WIN32
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+    if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+    const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return running;
+#else
+    return pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+#endif
+}
+
+// The writer's process id in a temporary's name after its prefix ("<pid>-..."); none when the
+// name does not go on so.
+std::optional<long> writerOf(std::string_view rest)
+{
+    long pid = 0;
+    size_t digits = 0;
+    while (digits < rest.size() && digits < 10 && rest[digits] >= '0' && rest[digits] <= '9')
+        pid = pid * 10 + (rest[digits++] - '0');
+    if (digits == 0 || digits >= rest.size() || rest[digits] != '-') return std::nullopt;
+    return pid;
+}
+
+// Removes the regular files of `directory` whose names begin with a prefix that `matches`
+// accepts and whose writer is gone.
+template <class Matches>
+void removeDeadWritersFiles(const fs::path& directory, Matches matches)
+{
+    std::error_code error;
+    for (fs::directory_iterator entry(directory, error), end; !error && entry != end; entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        const std::optional<size_t> rest = matches(name);
+        if (!rest) continue;
+        const std::optional<long> writer = writerOf(std::string_view(name).substr(*rest));
+        std::error_code ignored;
+        if (writer && !writerAlive(*writer) && entry->is_regular_file(ignored)) fs::remove(entry->path(), ignored);
+    }
 }
 
 // A new file beside the target, created exclusively so that nothing else is ever overwritten.
@@ -317,7 +383,8 @@ bool writeWholeFile(const fs::path& filePath, std::span<const uint8_t> bytes)
 }
 
 PendingFile::PendingFile(const fs::path& filePath, std::span<const uint8_t> bytes, std::string_view tag,
-                         std::optional<fs::perms> permissions)
+                         std::optional<fs::perms> permissions, Durability durability)
+    : durability_(durability)
 {
     std::error_code error;
     target_ = filePath;
@@ -334,7 +401,7 @@ PendingFile::PendingFile(const fs::path& filePath, std::span<const uint8_t> byte
     if (replacing) keepOwner(file, target_);
     bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     written = std::fflush(file) == 0 && written;
-    written = syncToDisk(file) && written;
+    if (durability_ == Durability::synced) written = syncToDisk(file) && written;
     written = std::fclose(file) == 0 && written;
     if (written) fs::permissions(temporary_, *permissions, error);
     if (!written || error) {
@@ -361,7 +428,7 @@ bool PendingFile::commit()
     ready_ = false;
     temporary_.clear();
     removed_.reset();
-    syncDirectory(target_.parent_path());
+    if (durability_ == Durability::synced) syncDirectory(target_.parent_path());
     return true;
 }
 
@@ -375,10 +442,18 @@ void PendingFile::discard()
 }
 
 bool writeFileAtomically(const fs::path& filePath, std::span<const uint8_t> bytes, std::string_view tag,
-                         std::optional<fs::perms> permissions)
+                         std::optional<fs::perms> permissions, Durability durability)
 {
-    PendingFile pending(filePath, bytes, tag, permissions);
+    removeLeftovers(filePath, tag);
+    PendingFile pending(filePath, bytes, tag, permissions, durability);
     return pending.commit();
+}
+
+void letWritesFailInsteadOfSignalling()
+{
+#ifndef _WIN32
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
 }
 
 InterruptScope::InterruptScope() : handlers_(std::make_unique<RemovedOnInterrupt>()) {}
@@ -451,12 +526,21 @@ void removeLeftovers(const fs::path& filePath, std::string_view tag)
     if (fs::is_symlink(fs::symlink_status(target, error))) target = fs::canonical(target, error);
     const std::string prefix = temporaryPrefix(target, tag);
     const fs::path directory = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    for (fs::directory_iterator entry(directory, error), end; !error && entry != end; entry.increment(error)) {
-        const std::string name = entry->path().filename().string();
-        std::error_code ignored;
-        if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 && entry->is_regular_file(ignored))
-            fs::remove(entry->path(), ignored);
-    }
+    removeDeadWritersFiles(directory, [&](const std::string& name) -> std::optional<size_t> {
+        if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0) return prefix.size();
+        return std::nullopt;
+    });
+}
+
+void removeLeftoversIn(const fs::path& directory, std::string_view tag)
+{
+    std::string marker = ".";
+    marker.append(tag).push_back('-');
+    removeDeadWritersFiles(directory, [&](const std::string& name) -> std::optional<size_t> {
+        const size_t at = name.rfind(marker);
+        if (at == std::string::npos || at == 0) return std::nullopt;
+        return at + marker.size();
+    });
 }
 
 #ifdef _WIN32
@@ -465,7 +549,7 @@ UpdateLock::Outcome UpdateLock::acquire(const fs::path& filePath, std::unique_pt
     // Opened with no sharing, the lock file refuses every other run; the system deletes it when
     // the handle closes, however the process ends.
     fs::path lockPath = filePath;
-    lockPath += ".lock";
+    lockPath.replace_filename(nameStem(filePath) + ".lock");
     HANDLE handle = CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                                 FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
@@ -487,7 +571,7 @@ UpdateLock::Outcome UpdateLock::acquire(const fs::path& filePath, std::unique_pt
     std::error_code error;
     const bool exists = fs::exists(filePath, error);
     fs::path lockPath = filePath;
-    if (!exists) lockPath += ".lock";
+    if (!exists) lockPath.replace_filename(nameStem(filePath) + ".lock");
     std::unique_ptr<RemovedOnInterrupt> removed;
     if (!exists) removed = std::make_unique<RemovedOnInterrupt>(lockPath);
     // Another run may replace the file (or remove the lock file) between the open and the lock:

@@ -64,16 +64,22 @@ CommitOutcome commitTogether(PendingFile& first, PendingFile& second, InterruptS
 
 // A new content for a file, written beside it and waiting to replace it, so that the file holds
 // either its old bytes (or nothing, if it was not there) or all the new ones, never a mix. The
-// constructor writes a temporary file named "<target>.<tag>-..." (so that a leftover shows whose
-// it is) and syncs it to disk; commit() renames it over the target. An existing target's owner
+// constructor writes a temporary file named "<target>.<tag>-<process id>-<n>" (so that a
+// leftover shows whose it is; a long target name is shortened, with a hash of it) and syncs it to disk; commit() renames it over the target. An existing target's owner
 // and group are kept where the process may set them, and its permission bits unless others are
 // given. A symbolic link is followed to the file it names. The temporary file is removed when
 // the write or the commit fails, when the object goes uncommitted, and when SIGINT, SIGTERM or
 // SIGHUP end the program meanwhile.
+// How far a new content is made to last: synced to the disk (the file and its folder), or only
+// renamed into place, which a stopped or killed program cannot leave half done either (for many
+// small files that can be written again, where a sync each would cost more than the work).
+enum class Durability { synced, renameOnly };
+
 class PendingFile {
 public:
     PendingFile(const std::filesystem::path& filePath, std::span<const uint8_t> bytes, std::string_view tag,
-                std::optional<std::filesystem::perms> permissions = std::nullopt);
+                std::optional<std::filesystem::perms> permissions = std::nullopt,
+                Durability durability = Durability::synced);
     ~PendingFile();
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
@@ -89,16 +95,25 @@ private:
     std::filesystem::path target_;
     std::filesystem::path temporary_;
     std::unique_ptr<RemovedOnInterrupt> removed_;
+    Durability durability_ = Durability::synced;
     bool ready_ = false;
 };
 
-// A PendingFile committed at once: true when the file holds the new bytes.
+// A PendingFile committed at once, after the leftovers of dead writers of the same target and
+// tag are removed: true when the file holds the new bytes.
 bool writeFileAtomically(const std::filesystem::path& filePath, std::span<const uint8_t> bytes, std::string_view tag,
-                         std::optional<std::filesystem::perms> permissions = std::nullopt);
+                         std::optional<std::filesystem::perms> permissions = std::nullopt,
+                         Durability durability = Durability::synced);
 
-// Removes the temporary files of writeFileAtomically(filePath, ..., tag) that a killed run left.
-// Call it only while no other run can be writing them (holding an UpdateLock on the file).
+// Removes the temporary files of writeFileAtomically(filePath, ..., tag) that a killed run left:
+// those whose writer, named in them by its process id, is no longer running.
 void removeLeftovers(const std::filesystem::path& filePath, std::string_view tag);
+// The same for every file of the folder.
+void removeLeftoversIn(const std::filesystem::path& directory, std::string_view tag);
+
+// Makes a write past a file-size limit fail with an error (SIGXFSZ ignored) instead of ending
+// the program, so that a run can say so and remove its temporaries.
+void letWritesFailInsteadOfSignalling();
 
 // One process's exclusive right to update a file, there yet or not, released when destroyed or
 // when the process ends in any way. On POSIX a file that is there is locked itself (flock), one

@@ -456,11 +456,11 @@ TEST_F(Shipping, SimulationWritesNothingAndPlansWhatARunDoes)
 // Windows reads here too.
 TEST_F(Shipping, APlanOnlyReadsAndOnlyAPlacedBlockGrowsTheImage)
 {
-    writeText("rom.smc.compressor-tmp-4242-0", "a killed run's");
+    writeText("rom.smc.compressor-tmp-999999999-0", "a killed run's");
     fs::permissions("rom.smc", fs::perms::owner_read | fs::perms::group_read);
     Outcome run = insert({"-n"});
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_TRUE(fs::exists("rom.smc.compressor-tmp-4242-0"));
+    EXPECT_TRUE(fs::exists("rom.smc.compressor-tmp-999999999-0"));
     fs::permissions("rom.smc", fs::perms::owner_read | fs::perms::owner_write);
 
     const uintmax_t size = fs::file_size("rom.smc");

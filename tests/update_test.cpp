@@ -37,13 +37,13 @@ protected:
 
 TEST_F(Update, ALeftoverOfAKilledRunIsRemovedByTheNext)
 {
-    writeText("rom.smc.compressor-tmp-4242-0", "half of an image");
+    writeText("rom.smc.compressor-tmp-999999999-0", "half of an image");
     writeText("rom.smc.bak", "the user's");
-    writeText("other.smc.compressor-tmp-4242-0", "another image's");
+    writeText("other.smc.compressor-tmp-999999999-0", "another image's");
     ASSERT_EQ(insert({}).status, 0);
-    EXPECT_FALSE(fs::exists("rom.smc.compressor-tmp-4242-0"));
+    EXPECT_FALSE(fs::exists("rom.smc.compressor-tmp-999999999-0"));
     EXPECT_TRUE(fs::exists("rom.smc.bak"));
-    EXPECT_TRUE(fs::exists("other.smc.compressor-tmp-4242-0"));
+    EXPECT_TRUE(fs::exists("other.smc.compressor-tmp-999999999-0"));
 }
 
 #ifndef _WIN32  // processes made with fork
