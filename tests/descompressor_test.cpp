@@ -2,7 +2,15 @@
 
 #include <filesystem>
 #include <set>
+#include <sstream>
 
+#ifndef _WIN32
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include "extract.h"
 #include "extraction_log.h"
 #include "graphics_table.h"
 #include "console.h"
@@ -311,4 +319,65 @@ TEST_F(Extraction, AGraphicsFileThatCannotBeWrittenWholeStopsTheRun)
     EXPECT_EQ(readText("log.txt"), "earlier log\n");
 }
 
+#endif
+
+TEST_F(Extraction, LeftoversOfDeadWritersGoAndFilesItDoesNotWriteStay)
+{
+    fs::create_directory("arquivos");
+    writeText("arquivos/grafico_86fa01.bin.descompressor-tmp-999999999-0", "a killed run's");
+    writeText("log.txt.descompressor-tmp-999999999-3", "a killed run's log");
+    writeText("arquivos/notas.txt", "the user's");
+    ASSERT_EQ(extract({"-i", "rom.smc"}, "s").status, 0);
+    EXPECT_FALSE(fs::exists("arquivos/grafico_86fa01.bin.descompressor-tmp-999999999-0"));
+    EXPECT_FALSE(fs::exists("log.txt.descompressor-tmp-999999999-3"));
+    EXPECT_EQ(readText("arquivos/notas.txt"), "the user's");
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator("arquivos")) files += entry.path().extension() == ".bin";
+    EXPECT_EQ(files, kTableEntries);
+}
+
+#ifndef _WIN32  // processes made with fork
+// A run ended by a signal at any moment: every graphics file holds its old content or its new,
+// and log.txt is the new one only when every file is.
+TEST_F(Extraction, AKilledRunLeavesEachFileOldOrNew)
+{
+    const GameRom older = buildGameRom(12);
+    writeBytes("old.smc", older.image);
+    ASSERT_EQ(extract({"-i", "old.smc"}).status, 0);
+    const std::string oldLog = readText("log.txt");
+    std::set<int> outcomes;
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const pid_t child = fork();
+        if (child == 0) {
+            std::istringstream answer("s\n");
+            std::ostringstream out;
+            _exit(runDescompressor(std::vector<std::string>{"descompressor", "-i", "rom.smc"}, answer, out));
+        }
+        usleep(static_cast<useconds_t>(attempt * 1500));
+        kill(child, SIGTERM);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        outcomes.insert(WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status));
+
+        size_t fresh = 0;
+        for (uint32_t i = 0; i < kTableEntries; ++i) {
+            const std::string path = graphicsPath(tableEntryAddress(i));
+            ASSERT_TRUE(fs::is_regular_file(path)) << path;
+            const Bytes bytes = readBytes(path);
+            const bool isNew = bytes == game_.graphics[i];
+            ASSERT_TRUE(isNew || bytes == older.graphics[i]) << path << " is neither its old content nor its new";
+            fresh += isNew;
+        }
+        const std::string log = readText("log.txt");
+        if (log != oldLog) {
+            EXPECT_EQ(fresh, kTableEntries) << "log.txt names files that are not yet written";
+        }
+        for (const auto& entry : fs::directory_iterator("arquivos"))
+            EXPECT_EQ(entry.path().extension(), ".bin") << entry.path() << " is left behind";
+        // Back to the old set for the next attempt.
+        ASSERT_EQ(extract({"-i", "old.smc"}, "s").status, 0);
+    }
+    EXPECT_GT(outcomes.size(), 1u) << "every run ended the same way: none was caught in the middle";
+}
 #endif

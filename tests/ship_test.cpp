@@ -477,6 +477,26 @@ TEST_F(Shipping, APlanOnlyReadsAndOnlyAPlacedBlockGrowsTheImage)
     EXPECT_EQ(run.status, 0) << run.output;
 }
 
+// A name near the file system's limit still leaves room for its temporaries and lock file.
+TEST_F(Shipping, ARomOfALongNameIsUpdatedAndPatched)
+{
+    const std::string name = std::string(236, 'r') + ".smc";
+    fs::rename("rom.smc", name);
+    std::vector<std::string> lines = readLogLines();
+    lines[0] = name;
+    writeText("log.txt", logText(lines));
+    edit(0x86fa01);
+    const std::set<std::string> before = directoryListing();
+    const Bytes clean = readBytes(name);
+    const std::string patch = std::string(240, 'p') + ".bps";
+    const Outcome run = insert({"-e", "-b", patch});
+    EXPECT_EQ(run.status, 0) << run.output;
+    std::set<std::string> expected = before;
+    expected.insert("./" + patch);
+    EXPECT_EQ(directoryListing(), expected) << "no temporary or lock file left";
+    expectPatchGives(patch, clean, readBytes(name));
+}
+
 TEST_F(Shipping, RefusalsWriteNeitherImageNorPatch)
 {
     const size_t size = readBytes(graphicsPath(0x86fa01)).size();
