@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "console.h"
@@ -243,6 +244,61 @@ Status convertOne(const fs::path& source, fs::path& target, const Options& optio
     return Failure(kUnknownExtension);
 }
 
+// The file a source is converted to: the .png beside a .bin, the .bin beside a .png; none for
+// another name.
+std::optional<fs::path> targetOf(const fs::path& source)
+{
+    const std::string extension = lowerExtension(source);
+    fs::path target = source;
+    if (extension == ".bin") return target.replace_extension(".png");
+    if (extension == ".png") return target.replace_extension(".bin");
+    return std::nullopt;
+}
+
+struct OutputCheck {
+    std::map<std::string, Failure> refused;  // by a source's identity: why it is not converted
+};
+
+// What lands where: a source whose output is one of the run's inputs (a source, the palette) or
+// the output of another source is refused; a gallery that would land on any of them refuses
+// the run.
+Result<OutputCheck> checkOutputs(std::span<const std::pair<std::string, Result<std::vector<fs::path>>>> expanded,
+                                 const Options& options)
+{
+    std::map<std::string, std::string> inputs;  // identity -> name, for messages
+    if (options.palettePath) inputs.emplace(fileIdentity(*options.palettePath), *options.palettePath);
+    for (const auto& [operand, files] : expanded)
+        if (files.ok())
+            for (const fs::path& source : *files) inputs.emplace(fileIdentity(source), source.string());
+    OutputCheck check;
+    std::set<std::string> sources;
+    std::map<std::string, std::string> outputs;  // identity -> the source that writes it
+    for (const auto& [operand, files] : expanded) {
+        if (!files.ok()) continue;
+        for (const fs::path& source : *files) {
+            const std::optional<fs::path> target = targetOf(source);
+            const std::string sourceIdentity = fileIdentity(source);
+            if (!target || !sources.insert(sourceIdentity).second) continue;
+            const std::string identity = fileIdentity(*target);
+            if (const auto input = inputs.find(identity); input != inputs.end())
+                check.refused.emplace(sourceIdentity, Failure(kOutputIsInput, target->string(), input->second));
+            else if (const auto output = outputs.find(identity); output != outputs.end())
+                check.refused.emplace(sourceIdentity, Failure(kOutputOfAnother, target->string(), output->second));
+            else
+                outputs.emplace(identity, source.string());
+        }
+    }
+    if (options.gallery) {
+        const std::string identity = fileIdentity(*options.gallery);
+        if (!isPlaceForAFile(*options.gallery)) return Failure(kGalleryNoPlace);
+        if (const auto input = inputs.find(identity); input != inputs.end())
+            return Failure(kOutputIsInput, options.gallery->string(), input->second);
+        if (const auto output = outputs.find(identity); output != outputs.end())
+            return Failure(kOutputOfAnother, options.gallery->string(), output->second);
+    }
+    return check;
+}
+
 void printRefusal(std::ostream& out, const std::string& file, const Failure& reason)
 {
     print(out, kRefused, file);
@@ -274,18 +330,31 @@ int convert(std::span<const std::string> args, std::ostream& out)
             return 1;
         }
     }
+    // Every name is expanded before anything is written, so that no output lands on an input.
+    std::vector<std::pair<std::string, Result<std::vector<fs::path>>>> expanded;
+    for (const std::string& operand : options.files) expanded.emplace_back(operand, expandOperand(operand));
+    const Result<OutputCheck> check = checkOutputs(expanded, options);
+    if (!check.ok()) {
+        printRefusal(out, options.gallery->string(), check.failure());
+        return 1;
+    }
+
     std::vector<GalleryItem> written;  // what each picture written shows, for the gallery
+    std::set<std::string> converted;   // the sources done, by identity
     int status = 0;
-    for (const std::string& operand : options.files) {
-        const Result<std::vector<fs::path>> files = expandOperand(operand);
+    for (const auto& [operand, files] : expanded) {
         if (!files.ok()) {
             printRefusal(out, operand, files.failure());
             status = 1;
             continue;
         }
         for (const fs::path& source : *files) {
+            const std::string identity = fileIdentity(source);
+            if (!converted.insert(identity).second) continue;  // named twice: converted once
             fs::path target = source;
-            const Status converted = convertOne(source, target, options, choice, written);
+            Status converted = {};
+            if (const auto clash = check->refused.find(identity); clash != check->refused.end()) converted = clash->second;
+            else converted = convertOne(source, target, options, choice, written);
             if (converted.ok()) {
                 print(out, kWritten, target.string());
             } else {

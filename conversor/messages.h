@@ -38,6 +38,11 @@ inline constexpr Message<std::string, std::string> kPngNewer =
     "%s é mais novo que %s: converta-o de volta primeiro, ou use -f para sobrescrevê-lo";
 inline constexpr Message<size_t, size_t, size_t> kPastTheFile =
     "o pixel (%zu,%zu) está fora do arquivo (de %zu bytes) e deve ter o índice 0";
+inline constexpr Message<std::string, std::string> kOutputIsInput =
+    "%s é o mesmo arquivo que %s, que esta execução lê ou grava: escolha outro nome";
+inline constexpr Message<std::string, std::string> kOutputOfAnother =
+    "%s é também o arquivo que a conversão de %s grava: escolha outro nome";
+inline constexpr Message<> kGalleryNoPlace = "não é um arquivo que se possa gravar (uma pasta, um dispositivo ou um nome vazio)";
 inline constexpr Message<std::string> kBadPaletteChunk = "cores gravadas [%s] inválidas no PNG";
 
 // Reasons that reading a PNG gives.

@@ -343,6 +343,21 @@ bool reachSameFile(const fs::path& a, const fs::path& b)
     return sameResolvedName(a, b);
 }
 
+std::string fileIdentity(const fs::path& filePath)
+{
+#ifndef _WIN32
+    struct stat status {};
+    if (stat(filePath.c_str(), &status) == 0)
+        return "i:" + std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
+    return "n:" + resolvedPath(filePath).string();
+#else
+    std::wstring name = resolvedPath(filePath).wstring();
+    for (wchar_t& c : name) c = static_cast<wchar_t>(std::towlower(c));
+    const std::u8string utf8 = fs::path(name).u8string();
+    return "n:" + std::string(utf8.begin(), utf8.end());
+#endif
+}
+
 bool isPlaceForAFile(const fs::path& filePath)
 {
     if (filePath.empty()) return false;

@@ -33,6 +33,11 @@ bool sameResolvedName(const std::filesystem::path& a, const std::filesystem::pat
 // inode, so hard links too), else the same resolved name (in either case on Windows).
 bool reachSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 
+// A key that two names share exactly when they reach one file: the file's identity where it is
+// there (device and inode on POSIX, so hard links too; its resolved name on Windows), else the
+// name it resolves to. For telling many names apart at once.
+std::string fileIdentity(const std::filesystem::path& filePath);
+
 // Whether an output may go to the name: not empty, and no file there yet or a regular file
 // (links followed); a folder or a device is no place for one.
 bool isPlaceForAFile(const std::filesystem::path& filePath);

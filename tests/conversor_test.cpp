@@ -728,3 +728,57 @@ TEST_F(Conversion, AnImageEditorDrawsOnePixel)
         EXPECT_EQ(readBytes("edited.bin"), expected);
     }
 }
+
+// No picture, graphics file or gallery lands on a file the same run reads or writes.
+TEST_F(Conversion, NoOutputLandsOnAnInput)
+{
+    const std::string same = " \xe9 o mesmo arquivo que ";
+    const std::string choose = ", que esta execu\xe7\xe3o l\xea ou grava: escolha outro nome\n";
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string output;  // after the banner
+        std::function<void()> prepare = [] {};
+    };
+    const Case cases[] = {
+        {"a gallery named as a graphics file of the run", {"-g", "b.bin", "a.bin", "b.bin"},
+         "Recusado: b.bin: b.bin" + same + "b.bin" + choose},
+        {"a gallery named as a picture the run writes", {"-g", "a.png", "a.bin"},
+         "Recusado: a.png: a.png \xe9 tamb\xe9m o arquivo que a convers\xe3o de a.bin grava: escolha outro nome\n"},
+        {"a gallery on the palette", {"-p", "pal.bin", "-g", "pal.bin", "a.bin"},
+         "Recusado: pal.bin: pal.bin" + same + "pal.bin" + choose},
+        {"a gallery that is a folder", {"-g", "folder", "a.bin"},
+         "Recusado: folder: n\xe3o \xe9 um arquivo que se possa gravar (uma pasta, um dispositivo ou um nome vazio)\n"},
+        {"a picture and its graphics file both given", {"c.bin", "c.png", "a.bin"},
+         "Recusado: c.bin: c.png" + same + "c.png" + choose + "Recusado: c.png: c.bin" + same + "c.bin" + choose +
+             "Gravado: a.png\n"},
+#ifndef _WIN32  // a link as POSIX makes one
+        {"a picture that is a link to the palette", {"-p", "pal.bin", "d.bin"}, "Recusado: d.bin: d.png" + same + "pal.bin" + choose,
+         [] { fs::create_symlink("pal.bin", "d.png"); }},
+#endif
+    };
+    writeBytes("pal.bin", Bytes(32, 0x11));
+    fs::create_directory("folder");
+    for (const char* name : {"a.bin", "b.bin", "c.bin", "d.bin"}) writeBytes(name, Bytes(64, 5));
+    writeBytes("c.png", {});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove("a.png");
+        c.prepare();
+        const std::set<std::string> before = directoryListing();
+        const Bytes palette = readBytes("pal.bin");
+        const Outcome run = convert(c.args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.output, kBanner + c.output);
+        EXPECT_EQ(readBytes("pal.bin"), palette);
+        EXPECT_EQ(readBytes("c.png"), Bytes{});
+        std::set<std::string> after = directoryListing();
+        after.erase("./a.png");
+        EXPECT_EQ(after, before);
+    }
+    // The same file named twice is converted once.
+    fs::remove("a.png");
+    const Outcome twice = convert({"a.bin", "./a.bin"});
+    EXPECT_EQ(twice.status, 0);
+    EXPECT_EQ(twice.output, kBanner + "Gravado: a.png\n");
+}
