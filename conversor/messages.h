@@ -18,7 +18,7 @@ inline constexpr Message<> kUnreadable = "não foi possível ler o arquivo";
 inline constexpr Message<> kEmptyFile = "arquivo vazio";
 inline constexpr Message<std::string> kPaletteUnreadable = "Paleta [%s] ilegível.\n";
 inline constexpr Message<std::string> kPaletteUnknown =
-    "Paleta [%s] de formato desconhecido (use palavras BGR15 do SNES, JASC-PAL ou GIMP).\n";
+    "Paleta [%s] de formato desconhecido (use um dump da CGRAM de até 512 bytes, JASC-PAL, GIMP ou RIFF PAL).\n";
 inline constexpr Message<std::string, size_t, unsigned, unsigned> kPaletteTooShort =
     "Paleta [%s] tem %zu cores: falta a linha %u de %u cores.\n";
 inline constexpr Message<std::string> kGalleryWritten = "Galeria: %s\n";

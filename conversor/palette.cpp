@@ -16,6 +16,8 @@ namespace {
 constexpr uintmax_t kMaxPaletteFile = 1 << 20;
 constexpr size_t kMaxColours = 65536;
 constexpr std::string_view kBlanks = " \t";
+constexpr size_t kCgramBytes = 512;
+constexpr std::string_view kPngSignature = "\x89PNG";
 
 std::string_view trim(std::string_view text)
 {
@@ -70,6 +72,32 @@ std::optional<std::vector<Rgb>> parseGimp(TextLines lines)
     return colours;
 }
 
+// RIFF PAL: "RIFF", its length, "PAL ", then chunks of an id and a length (padded to even);
+// the "data" chunk holds a version word, the count and that many entries of red, green, blue
+// and a flags byte.
+std::optional<std::vector<Rgb>> parseRiff(std::span<const uint8_t> bytes)
+{
+    constexpr size_t kChunkHead = 8;
+    auto load32 = [&](size_t at) { return load16(bytes, at) | uint32_t{load16(bytes, at + 2)} << 16; };
+    for (size_t at = 12; at + kChunkHead <= bytes.size();) {
+        const std::string_view id(reinterpret_cast<const char*>(bytes.data() + at), 4);
+        const uint32_t length = load32(at + 4);
+        const size_t data = at + kChunkHead;
+        if (length > bytes.size() - data) return std::nullopt;
+        if (id == "data") {
+            if (length < 4) return std::nullopt;
+            const size_t count = load16(bytes, data + 2);
+            if (count == 0 || 4 + 4 * count > length) return std::nullopt;
+            std::vector<Rgb> colours(count);
+            for (size_t i = 0; i < count; ++i)
+                colours[i] = {bytes[data + 4 + 4 * i], bytes[data + 5 + 4 * i], bytes[data + 6 + 4 * i]};
+            return colours;
+        }
+        at = data + length + (length & 1);
+    }
+    return std::nullopt;
+}
+
 std::vector<Rgb> parseSnesWords(std::span<const uint8_t> bytes)
 {
     // Five bits widen to eight by repeating their top bits, so 31 becomes 255.
@@ -98,16 +126,20 @@ Result<std::vector<Rgb>> loadPalette(const std::filesystem::path& path)
 {
     std::vector<uint8_t> bytes;
     if (!readWholeFile(path, bytes, kMaxPaletteFile)) return Failure(kPaletteUnreadable, path.string());
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::span<const uint8_t> content = bytes;
+    if (content.size() >= 3 && content[0] == 0xEF && content[1] == 0xBB && content[2] == 0xBF) content = content.subspan(3);
+    const std::string_view text(reinterpret_cast<const char*>(content.data()), content.size());
     TextLines lines(text);
     std::string_view first;
-    if (lines.next(first)) {
-        std::optional<std::vector<Rgb>> parsed;
-        if (trim(first) == "JASC-PAL") parsed = parseJasc(lines);
-        else if (trim(first) == "GIMP Palette") parsed = parseGimp(lines);
-        else if (bytes.size() % 2 == 0) parsed = parseSnesWords(bytes);
-        if (parsed && !parsed->empty()) return std::move(*parsed);
-    }
+    lines.next(first);
+    std::optional<std::vector<Rgb>> parsed;
+    if (trim(first) == "JASC-PAL") parsed = parseJasc(lines);
+    else if (trim(first) == "GIMP Palette") parsed = parseGimp(lines);
+    else if (text.starts_with("RIFF") && text.size() >= 12 && text.substr(8, 4) == "PAL ") parsed = parseRiff(content);
+    // Raw words only for what a CGRAM dump can be: an even size up to the 512 bytes of 256 colours.
+    else if (!bytes.empty() && bytes.size() % 2 == 0 && bytes.size() <= kCgramBytes && !text.starts_with(kPngSignature))
+        parsed = parseSnesWords(bytes);
+    if (parsed && !parsed->empty()) return std::move(*parsed);
     return Failure(kPaletteUnknown, path.string());
 }
 

@@ -1,6 +1,7 @@
-// The colours of a sheet: a grey ramp, or a palette file read by its content: raw SNES words
-// (little-endian 15-bit BGR: red in bits 0-4, green 5-9, blue 10-14, as emulators dump CGRAM),
-// JASC-PAL text, or a GIMP palette.
+// The colours of a sheet: a grey ramp, or a palette file read by its content: JASC-PAL text or
+// a GIMP palette (with or without a UTF-8 BOM, LF or CR LF), a RIFF PAL, or else, for a file of
+// an even size up to 512 bytes that is not a PNG, raw SNES words (little-endian 15-bit BGR: red
+// in bits 0-4, green 5-9, blue 10-14, as emulators dump CGRAM).
 #pragma once
 
 #include <filesystem>

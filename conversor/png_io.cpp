@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -17,8 +18,7 @@ namespace {
 
 using namespace conversor_messages;
 
-constexpr png_uint_32 kMaxSide = 16384;
-constexpr size_t kMaxPixels = size_t{1} << 24;
+constexpr auto kMaxSide = static_cast<png_uint_32>(kMaxPngSide);
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -116,6 +116,8 @@ Result<PngImage> readPng(const std::filesystem::path& path)
                                                 boundedMalloc, boundedFree);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     std::vector<png_bytep> rows;
+    std::vector<uint8_t> samples;
+    std::vector<uint8_t> entryAlpha;  // of an indexed image's palette entries, from tRNS
     PngImage result;
     if (!info) {
         png_destroy_read_struct(&png, nullptr, nullptr);
@@ -135,7 +137,7 @@ Result<PngImage> readPng(const std::filesystem::path& path)
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
-    if (size_t{width} * height > kMaxPixels) {
+    if (size_t{width} * height > kMaxPngPixels) {
         png_destroy_read_struct(&png, &info, nullptr);
         return Failure(kPngTooLarge, unsigned{width}, unsigned{height});
     }
@@ -150,21 +152,46 @@ Result<PngImage> readPng(const std::filesystem::path& path)
         int count = 0;
         if (png_get_PLTE(png, info, &colours, &count) != 0)
             for (int i = 0; i < count; ++i) result.palette.push_back({colours[i].red, colours[i].green, colours[i].blue});
+        png_bytep alpha = nullptr;
+        int alphaCount = 0;
+        if (png_get_tRNS(png, info, &alpha, &alphaCount, nullptr) != 0 && alpha != nullptr)
+            entryAlpha.assign(alpha, alpha + alphaCount);
     } else {
+        // RGBA whatever the file holds: a tRNS colour becomes alpha, an opaque image gets 255.
         png_set_strip_16(png);
-        png_set_strip_alpha(png);
         png_set_expand(png);
         png_set_gray_to_rgb(png);
+        png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
     }
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
     const size_t rowBytes = png_get_rowbytes(png, info);
-    if (rowBytes != width * (result.indexed ? 1u : 3u)) png_error(png, "unexpected row layout");
-    result.pixels.resize(rowBytes * height);
+    if (rowBytes != width * (result.indexed ? 1u : 4u)) png_error(png, "unexpected row layout");
+    samples.resize(rowBytes * height);
     rows.resize(height);
-    for (size_t y = 0; y < height; ++y) rows[y] = result.pixels.data() + y * rowBytes;
+    for (size_t y = 0; y < height; ++y) rows[y] = samples.data() + y * rowBytes;
     png_read_image(png, rows.data());
     png_read_end(png, info);
+    const size_t pixels = size_t{width} * height;
+    if (result.indexed) {
+        result.pixels = std::move(samples);
+        bool any = false;
+        for (const uint8_t alpha : entryAlpha) any = any || alpha == 0;
+        if (any) {
+            result.transparent.resize(pixels);
+            for (size_t i = 0; i < pixels; ++i)
+                result.transparent[i] = result.pixels[i] < entryAlpha.size() && entryAlpha[result.pixels[i]] == 0;
+        }
+    } else {
+        result.pixels.resize(3 * pixels);
+        for (size_t i = 0; i < pixels; ++i) {
+            std::copy_n(samples.begin() + static_cast<ptrdiff_t>(4 * i), 3, result.pixels.begin() + static_cast<ptrdiff_t>(3 * i));
+            if (samples[4 * i + 3] == 0) {
+                if (result.transparent.empty()) result.transparent.resize(pixels);
+                result.transparent[i] = true;
+            }
+        }
+    }
     png_textp texts = nullptr;
     int textCount = 0;
     png_get_text(png, info, &texts, &textCount);

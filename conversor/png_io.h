@@ -19,8 +19,13 @@ struct PngImage {
     unsigned bitDepth = 8;            // of the file's samples (1, 2, 4 or 8 for an indexed image)
     std::vector<uint8_t> pixels;      // one byte per pixel when indexed, three when not
     std::vector<Rgb> palette;         // of an indexed image
+    std::vector<bool> transparent;    // per pixel, whether it is wholly transparent; empty when none is
     std::map<std::string, std::string> texts;  // tEXt chunks
 };
+
+// The largest picture read or written: no side past this, no more pixels than that.
+inline constexpr size_t kMaxPngSide = 65535;
+inline constexpr size_t kMaxPngPixels = size_t{1} << 24;
 
 // What the temporary file of a conversion's output is named after.
 inline constexpr const char* kTemporaryTag = "conversor-tmp";
@@ -30,5 +35,6 @@ inline constexpr const char* kTemporaryTag = "conversor-tmp";
 bool writeIndexedPng(const std::filesystem::path& path, const PngImage& image, unsigned bitDepth);
 
 // Reads any PNG: palette images keep their indices, every other colour type becomes RGB
-// (alpha dropped, 16-bit channels cut to 8). Fails with the reason when it cannot.
+// (16-bit channels cut to 8); a pixel of alpha 0 (or whose palette entry's tRNS alpha is 0) is
+// marked transparent. Fails with the reason when it cannot.
 Result<PngImage> readPng(const std::filesystem::path& path);

@@ -404,6 +404,20 @@ TEST_F(Conversion, PaletteFilesByContentAndTheirRows)
     }
     writeText("row3.pal", jasc);
     writeText("row3.gpl", gimp);
+    // The same rows with a UTF-8 BOM, the JASC one with LF and the GIMP one with CR LF, and as a
+    // RIFF PAL: "RIFF", its length, "PAL ", a chunk the reader skips, the "data" chunk.
+    std::string lf = jasc;
+    for (size_t at; (at = lf.find("\r\n")) != std::string::npos;) lf.replace(at, 2, "\n");
+    std::string crlf;
+    for (const char c : gimp) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    writeText("bom.pal", "\xef\xbb\xbf" + lf);
+    writeText("bom.gpl", "\xef\xbb\xbf" + crlf);
+    Bytes riff = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'P', 'A', 'L', ' ', 'i', 'n', 'f', 'o', 3, 0, 0, 0, 'x', 'y', 'z', 0};
+    const Bytes data = {'d', 'a', 't', 'a', 4 + 4 * 16, 0, 0, 0, 0x00, 0x03, 16, 0};
+    riff.insert(riff.end(), data.begin(), data.end());
+    for (const Rgb& c : cgramColours(48, 16)) riff.insert(riff.end(), {c[0], c[1], c[2], 0});
+    riff[4] = static_cast<uint8_t>(riff.size() - 8);
+    writeBytes("riff.pal", riff);
     writeBytes("g.bin", randomBytes(512, 1));
     writeBytes("two.bin", randomBytes(64, 2));
     struct Case {
@@ -417,6 +431,9 @@ TEST_F(Conversion, PaletteFilesByContentAndTheirRows)
         {{"-p", "cgram.bin", "-r", "5", "-b", "2", "two.bin"}, "two.png", cgramColours(20, 4)},
         {{"-p", "row3.pal", "g.bin"}, "g.png", cgramColours(48, 16)},
         {{"-p", "row3.gpl", "g.bin"}, "g.png", cgramColours(48, 16)},
+        {{"-p", "bom.pal", "g.bin"}, "g.png", cgramColours(48, 16)},
+        {{"-p", "bom.gpl", "g.bin"}, "g.png", cgramColours(48, 16)},
+        {{"-p", "riff.pal", "g.bin"}, "g.png", cgramColours(48, 16)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -429,6 +446,11 @@ TEST_F(Conversion, PaletteFilesByContentAndTheirRows)
     // A row the file does not have, and files that are no palette, are refused before any file.
     writeText("odd.pal", "not a palette");
     writeText("bad.pal", "JASC-PAL\n0100\n16\n1 2 3\n");
+    Bytes big = cgramDump();
+    big.resize(514, 0);
+    writeBytes("big.pal", big);
+    ASSERT_EQ(convert({"-f", "two.bin"}).status, 0);
+    const std::string unknown = " de formato desconhecido (use um dump da CGRAM de at\xe9 512 bytes, JASC-PAL, GIMP ou RIFF PAL).\n";
     const std::string usageLess = kBanner;
     struct Refusal {
         std::vector<std::string> args;
@@ -437,10 +459,12 @@ TEST_F(Conversion, PaletteFilesByContentAndTheirRows)
     const Refusal refusals[] = {
         {{"-p", "cgram.bin", "-r", "16", "g.bin"}, "Paleta [cgram.bin] tem 256 cores: falta a linha 16 de 16 cores.\n"},
         {{"-p", "odd.pal", "g.bin"},
-         "Paleta [odd.pal] de formato desconhecido (use palavras BGR15 do SNES, JASC-PAL ou GIMP).\n"},
+         "Paleta [odd.pal] de formato desconhecido (use um dump da CGRAM de at\xe9 512 bytes, JASC-PAL, GIMP ou RIFF PAL).\n"},
         {{"-p", "bad.pal", "g.bin"},
-         "Paleta [bad.pal] de formato desconhecido (use palavras BGR15 do SNES, JASC-PAL ou GIMP).\n"},
+         "Paleta [bad.pal] de formato desconhecido (use um dump da CGRAM de at\xe9 512 bytes, JASC-PAL, GIMP ou RIFF PAL).\n"},
         {{"-p", "missing.pal", "g.bin"}, "Paleta [missing.pal] ileg\xedvel.\n"},
+        {{"-p", "two.png", "g.bin"}, "Paleta [two.png]" + unknown},
+        {{"-p", "big.pal", "g.bin"}, "Paleta [big.pal]" + unknown},
     };
     for (const Refusal& r : refusals) {
         fs::remove("g.png");
