@@ -797,7 +797,7 @@ TEST_F(Conversion, NoOutputLandsOnAnInput)
         EXPECT_EQ(readBytes("pal.bin"), palette);
         EXPECT_EQ(readBytes("c.png"), Bytes{});
         std::set<std::string> after = directoryListing();
-        after.erase("./a.png");
+        after.erase((fs::path(".") / "a.png").string());
         EXPECT_EQ(after, before);
     }
     // The same file named twice is converted once.

@@ -492,7 +492,7 @@ TEST_F(Shipping, ARomOfALongNameIsUpdatedAndPatched)
     const Outcome run = insert({"-e", "-b", patch});
     EXPECT_EQ(run.status, 0) << run.output;
     std::set<std::string> expected = before;
-    expected.insert("./" + patch);
+    expected.insert((fs::path(".") / patch).string());
     EXPECT_EQ(directoryListing(), expected) << "no temporary or lock file left";
     expectPatchGives(patch, clean, readBytes(name));
 }
