@@ -15,6 +15,7 @@
 #include "operands.h"
 #include "options.h"
 #include "palette.h"
+#include "picture.h"
 #include "png_io.h"
 #include "tiles.h"
 
@@ -30,18 +31,13 @@ constexpr Option kOptions[] = {
     {"-l", 1, "[-l TILES_POR_LINHA]", false, "tiles por linha da imagem (padrão 16)"},
     {"-p", 1, "[-p PALETA]", false, "as cores: dump da CGRAM, JASC-PAL ou GIMP (padrão: cinza)"},
     {"-r", 1, "[-r LINHA]", false, "a linha da paleta, a partir de 0"},
-    {"-f", 0, "[-f]", false, "converte mesmo quando o .png é mais novo"},
+    {"-f", 0, "[-f]", false, "sobrescreve um .png mesmo com edições que não voltaram ao .bin"},
+    {"-i", 0, "[-i]", false, "lê uma imagem sem as cores gravadas pelos índices, como estão"},
     {"-g", 1, "[-g GALERIA.html]", false, "grava uma página com todas as imagens gravadas"},
 };
 constexpr std::string_view kOperands = "ARQUIVO...";
 constexpr OperandsHelp kOperandsHelp = {
     kOperands, "cada .bin vira .png e cada .png vira .bin; aceita * e ?, e pastas (os grafico_*.bin delas)"};
-// Text chunks that let a converted image come back as the very file it was made from: its
-// depth, its length, and the colours it was written with.
-constexpr const char* kDepthKey = "snes-bpp";
-constexpr const char* kLengthKey = "snes-length";
-constexpr const char* kColoursKey = "snes-palette";
-constexpr unsigned kDefaultDepth = 4;
 constexpr size_t kDefaultTilesPerRow = 16;
 constexpr size_t kMaxTilesPerRow = 1024;
 
@@ -50,7 +46,8 @@ struct Options {
     size_t tilesPerRow = kDefaultTilesPerRow;
     std::optional<std::string> palettePath;
     unsigned row = 0;               // -r
-    bool overwrite = false;         // -f: a newer PNG is overwritten all the same
+    bool overwrite = false;         // -f: a picture with edits not yet converted back is overwritten all the same
+    bool rawIndices = false;        // -i: a picture without its colours is read by its indices
     std::optional<fs::path> gallery;
     std::vector<std::string> files;
 };
@@ -85,28 +82,14 @@ bool readOptions(const Arguments& arguments, Options& options)
             options.palettePath = value;
         } else if (name == "-f") {
             options.overwrite = true;
+        } else if (name == "-i") {
+            options.rawIndices = true;
         } else {
             options.gallery = fs::path(value);
         }
     }
     options.files = arguments.operands;
     return !options.files.empty();
-}
-
-// The colours that -p and -r choose: the palette file, read once, and its row.
-struct PaletteChoice {
-    std::string path;
-    std::vector<Rgb> colours;
-    unsigned row = 0;
-};
-
-// The 2^depth colours of the chosen row; kPaletteTooShort when the file has not that many.
-Result<std::vector<Rgb>> rowColours(const PaletteChoice& choice, unsigned depth)
-{
-    const size_t count = size_t{1} << depth;
-    const size_t first = size_t{choice.row} * count;
-    if (choice.colours.size() < first + count) return Failure(kPaletteTooShort, choice.path, choice.colours.size(), choice.row, unsigned(count));
-    return std::vector<Rgb>(choice.colours.begin() + first, choice.colours.begin() + first + count);
 }
 
 // The colours a .bin is shown in: the chosen row, else the grey ramp.
@@ -116,16 +99,29 @@ Result<std::vector<Rgb>> sheetColours(const std::optional<PaletteChoice>& choice
     return greyRamp(1u << depth);
 }
 
+// Whether the picture, read back as it was written (through its own notes, or this run's options
+// where it lacks them), gives `bytes`: then it holds nothing that overwriting it would lose.
+bool holdsOnly(const fs::path& picture, std::span<const uint8_t> bytes, const Options& options,
+               const std::optional<PaletteChoice>& choice)
+{
+    const Result<PngImage> image = readPng(picture);
+    if (!image.ok()) return false;
+    ReadBack how{options.depth, choice ? &*choice : nullptr, options.rawIndices};
+    if (image->texts.count(kDepthKey) != 0) how.depth.reset();
+    if (image->texts.count(kColoursKey) != 0) how.choice = nullptr;
+    const Result<std::vector<uint8_t>> back = pictureBytes(*image, bytes, how);
+    return back.ok() && std::equal(back->begin(), back->end(), bytes.begin(), bytes.end());
+}
+
 Status binToPng(const fs::path& source, const fs::path& target, const Options& options,
                 const std::optional<PaletteChoice>& choice, std::vector<GalleryItem>& written)
 {
-    std::error_code error;
-    if (!options.overwrite && fs::exists(target, error) &&
-        fs::last_write_time(target, error) > fs::last_write_time(source, error))
-        return Failure(kPngNewer, target.string(), source.string());
     std::vector<uint8_t> bytes;
     if (!readWholeFile(source, bytes)) return Failure(kUnreadable);
     if (bytes.empty()) return Failure(kEmptyFile);
+    std::error_code error;
+    if (!options.overwrite && fs::exists(target, error) && !holdsOnly(target, bytes, options, choice))
+        return Failure(kPngHasEdits, target.string(), source.string());
     const unsigned depth = options.depth.value_or(kDefaultDepth);
     const Result<std::vector<Rgb>> colours = sheetColours(choice, depth);
     if (!colours.ok()) return colours.failure();
@@ -146,90 +142,19 @@ Status binToPng(const fs::path& source, const fs::path& target, const Options& o
     return {};
 }
 
-// The depth of a picture: -b, else the one it records, else its own bit depth (an 8-bit image
-// the default), else the default.
-Result<unsigned> pictureDepth(const PngImage& image, const Options& options)
-{
-    if (options.depth) return *options.depth;
-    if (const auto recorded = image.texts.find(kDepthKey); recorded != image.texts.end()) {
-        const auto parsed = parseNumber<unsigned>(recorded->second);
-        if (!parsed || !isTileDepth(*parsed)) return Failure(kBadDepth, recorded->second);
-        return *parsed;
-    }
-    if (image.indexed && image.bitDepth <= 2) return 2u;
-    if (image.indexed && image.bitDepth == 4) return 4u;
-    return kDefaultDepth;
-}
-
-// The palette index of every pixel. An indexed picture whose palette is `colours` (or that has
-// nothing to compare with) gives its indices; any other picture, or one whose editor reordered or
-// trimmed its palette, gives each pixel's colour's index in `colours`.
-Result<std::vector<uint8_t>> pixelIndices(const PngImage& image, const std::optional<std::vector<Rgb>>& colours, unsigned depth)
-{
-    const unsigned count = 1u << depth;
-    std::vector<uint8_t> indices(image.width * image.height);
-    const bool direct = image.indexed && (!colours || image.palette == *colours);
-    const std::vector<Rgb> fallback = colours ? std::vector<Rgb>() : greyRamp(count);
-    const std::vector<Rgb>& palette = colours ? *colours : fallback;
-    for (size_t i = 0; i < indices.size(); ++i) {
-        const size_t x = i % image.width;
-        const size_t y = i / image.width;
-        if (direct) {
-            if (image.pixels[i] >= count) return Failure(kIndexTooHigh, x, y, unsigned{image.pixels[i]}, count);
-            indices[i] = image.pixels[i];
-            continue;
-        }
-        Rgb colour{};
-        if (image.indexed) {
-            if (image.pixels[i] >= image.palette.size()) return Failure(kPngDamaged);
-            colour = image.palette[image.pixels[i]];
-        } else {
-            colour = {image.pixels[3 * i], image.pixels[3 * i + 1], image.pixels[3 * i + 2]};
-        }
-        const auto match = std::find(palette.begin(), palette.end(), colour);
-        if (match == palette.end())
-            return Failure(kColourNotInPalette, x, y, unsigned{colour[0]}, unsigned{colour[1]}, unsigned{colour[2]});
-        indices[i] = static_cast<uint8_t>(match - palette.begin());
-    }
-    return indices;
-}
-
 Status pngToBin(const fs::path& source, const fs::path& target, const Options& options,
                 const std::optional<PaletteChoice>& choice)
 {
-    Result<PngImage> read = readPng(source);
-    if (!read.ok()) return read.failure();
-    const PngImage& image = *read;
-    if (image.width == 0 || image.height == 0 || image.width % kTileSide != 0 || image.height % kTileSide != 0)
-        return Failure(kNotWholeTiles, image.width, image.height);
-    const Result<unsigned> depth = pictureDepth(image, options);
-    if (!depth.ok()) return depth.failure();
-    const size_t capacity = image.width / kTileSide * (image.height / kTileSide) * tileBytes(*depth);
-    size_t length = capacity;
-    if (const auto recorded = image.texts.find(kLengthKey); recorded != image.texts.end()) {
-        const auto parsed = parseNumber<size_t>(recorded->second);
-        if (!parsed || *parsed == 0 || *parsed > capacity) return Failure(kBadLength, recorded->second);
-        length = *parsed;
-    }
-
-    // The colours to map through: -p and -r, else those the picture was written with.
-    std::optional<std::vector<Rgb>> colours;
-    if (choice) {
-        Result<std::vector<Rgb>> row = rowColours(*choice, *depth);
-        if (!row.ok()) return row.failure();
-        colours = std::move(*row);
-    } else if (const auto recorded = image.texts.find(kColoursKey); recorded != image.texts.end()) {
-        colours = parsePaletteText(recorded->second);
-        if (!colours || colours->size() != size_t{1} << *depth) return Failure(kBadPaletteChunk, recorded->second);
-    }
-    Result<std::vector<uint8_t>> indices = pixelIndices(image, colours, *depth);
-    if (!indices.ok()) return indices.failure();
-
-    const PixelSheet sheet{image.width, image.height, std::move(*indices)};
-    if (const auto outside = firstPixelPastLength(sheet, *depth, length))
-        return Failure(kPastTheFile, outside->first, outside->second, length);
-    if (!writeFileAtomically(target, sheetToTiles(sheet, *depth, length), kTemporaryTag))
-        return Failure(kWriteFailed, target.string());
+    Result<PngImage> image = readPng(source);
+    if (!image.ok()) return image.failure();
+    std::vector<uint8_t> current;
+    std::error_code error;
+    const bool replacing = fs::is_regular_file(target, error) && readWholeFile(target, current);
+    const ReadBack how{options.depth, choice ? &*choice : nullptr, options.rawIndices};
+    const Result<std::vector<uint8_t>> bytes =
+        pictureBytes(*image, replacing ? std::optional(std::span<const uint8_t>(current)) : std::nullopt, how);
+    if (!bytes.ok()) return bytes.failure();
+    if (!writeFileAtomically(target, *bytes, kTemporaryTag)) return Failure(kWriteFailed, target.string());
     return {};
 }
 

@@ -34,8 +34,17 @@ inline constexpr Message<size_t, size_t, unsigned, unsigned, unsigned> kColourNo
 inline constexpr Message<> kNoMatch = "nenhum arquivo corresponde ao padrão";
 inline constexpr Message<> kNoGraphicsInFolder = "a pasta não tem nenhum grafico_*.bin";
 inline constexpr Message<> kUnknownExtension = "extensão desconhecida (use .bin ou .png)";
-inline constexpr Message<std::string, std::string> kPngNewer =
-    "%s é mais novo que %s: converta-o de volta primeiro, ou use -f para sobrescrevê-lo";
+inline constexpr Message<std::string, std::string> kPngHasEdits =
+    "%s tem edições que não estão em %s: converta-o de volta primeiro, ou use -f para sobrescrevê-lo";
+inline constexpr Message<unsigned, unsigned> kDepthDiffers = "a imagem foi gravada com %u bits por pixel, e -b pede %u";
+// The last value is kScaledUp, or nothing.
+inline constexpr Message<size_t, size_t, size_t, size_t, std::string> kWrongSize = "a imagem tem %zux%zu; o arquivo pede %zux%zu%s";
+inline constexpr Message<size_t> kScaledUp = " (ampliada %zux)";
+inline constexpr Message<> kNeedsPalette =
+    "a imagem não guarda as cores com que foi gravada e a paleta dela não é a cinza: dê a paleta com -p (e -r), "
+    "ou use -i para tomar os índices como estão";
+inline constexpr Message<size_t, size_t, unsigned, unsigned, unsigned, std::string> kAmbiguousColour =
+    "o pixel (%zu,%zu) tem a cor #%02x%02x%02x das entradas %s da paleta";
 inline constexpr Message<size_t, size_t, size_t> kPastTheFile =
     "o pixel (%zu,%zu) está fora do arquivo (de %zu bytes) e deve ter o índice 0";
 inline constexpr Message<std::string, std::string> kOutputIsInput =

@@ -148,6 +148,7 @@ TEST_F(Conversion, RoundTripsAtEveryDepthAndOddLengths)
         Bytes bytes(c.length);
         for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 37 + i / 7);
         writeBytes("g.bin", bytes);
+        fs::remove("g.png");  // the last case's picture, which does not give this file
         const Outcome toPng = convert({"-b", std::to_string(c.depth), "-l", "4", "g.bin"});
         EXPECT_EQ(toPng.status, 0);
         EXPECT_EQ(toPng.output, kBanner + "Gravado: g.png\n");
@@ -250,7 +251,10 @@ TEST_F(Conversion, RefusedFilesWriteNothing)
     const Case cases[] = {
         {"offcolour.png", "o pixel (5,2) tem a cor #010203, que n\xe3o est\xe1 na paleta", "offcolour.bin"},
         {"ragged.png", "o tamanho 12x8 n\xe3o \xe9 de tiles inteiros de 8x8", "ragged.bin"},
-        {"wide.png", "o pixel (6,7) tem o \xedndice 20, al\xe9m das 16 cores", "wide.bin"},
+        {"wide.png",
+         "a imagem n\xe3o guarda as cores com que foi gravada e a paleta dela n\xe3o \xe9 a cinza: d\xea a paleta com -p "
+         "(e -r), ou use -i para tomar os \xedndices como est\xe3o",
+         "wide.bin"},
         {"broken.png", "PNG danificado", "broken.bin"},
         {"hostile.png", "PNG danificado", "hostile.bin"},
         {"huge.png", "imagem grande demais (16000x16000)", "huge.bin"},
@@ -265,6 +269,11 @@ TEST_F(Conversion, RefusedFilesWriteNothing)
         EXPECT_FALSE(fs::exists(c.target)) << c.target;
     }
 
+    // Taken by its indices, the picture has one past the depth.
+    const Outcome raw = convert({"-i", "wide.png"});
+    EXPECT_EQ(raw.output, kBanner + "Recusado: wide.png: o pixel (6,7) tem o \xedndice 20, al\xe9m das 16 cores\n");
+    EXPECT_FALSE(fs::exists("wide.bin"));
+
     // A refused file does not stop the others; the status still reports it.
     writeBytes("good.bin", Bytes(32, 1));
     const Outcome mixed = convert({"ragged.png", "good.bin"});
@@ -276,7 +285,7 @@ TEST_F(Conversion, ArgumentsThatCannotBeUsed)
 {
     writeBytes("g.bin", Bytes(32, 1));
     const std::string usage =
-        kBanner + "Uso:\nconversor [-b 2|4|8] [-l TILES_POR_LINHA] [-p PALETA] [-r LINHA] [-f] [-g GALERIA.html] ARQUIVO...\n\n";
+        kBanner + "Uso:\nconversor [-b 2|4|8] [-l TILES_POR_LINHA] [-p PALETA] [-r LINHA] [-f] [-i] [-g GALERIA.html] ARQUIVO...\n\n";
     for (const auto& args : std::vector<std::vector<std::string>>{
              {}, {"-b", "3", "g.bin"}, {"-l", "0", "g.bin"}, {"-b"}, {"g.bin", "-p"}, {"-r", "x", "g.bin"}}) {
         const Outcome run = convert(args);
@@ -572,25 +581,42 @@ TEST_F(Conversion, APixelPastTheFileIsRefused)
     }
 }
 
-TEST_F(Conversion, ANewerPictureIsNotOverwritten)
+// A picture is overwritten only when it holds nothing that is not in its .bin, whatever the
+// files' times say.
+TEST_F(Conversion, APictureWithEditsNotConvertedBackIsNotOverwritten)
 {
-    writeBytes("a.bin", Bytes(64, 1));
-    writeBytes("b.bin", Bytes(64, 2));
+    writeBytes("cgram.bin", cgramDump());
+    writeBytes("a.bin", randomBytes(256, 1));
+    writeBytes("b.bin", randomBytes(256, 2));
     ASSERT_EQ(convert({"a.bin", "b.bin"}).status, 0);
-    // a.png edited after its conversion: newer than a.bin.
+    // Unedited pictures, newer than their files: converted again, in other colours too.
     const auto later = fs::last_write_time("a.bin") + std::chrono::seconds(10);
-    writeText("a.png", "an edited picture");
     fs::last_write_time("a.png", later);
-    writeBytes("b.bin", Bytes(64, 3));
-    fs::last_write_time("b.bin", later + std::chrono::seconds(10));
-    Outcome run = convert({"a.bin", "b.bin"});
+    Outcome run = convert({"-p", "cgram.bin", "-r", "2", "a.bin", "b.bin"});
+    EXPECT_EQ(run.output, kBanner + "Gravado: a.png\nGravado: b.png\n");
+    EXPECT_EQ(readImage("a.png").palette, cgramColours(32, 16));
+
+    // One pixel of a.png edited, then a.bin made newer, as a new extraction would: refused.
+    PngImage edited = readImage("a.png");
+    edited.pixels[0] = static_cast<uint8_t>((edited.pixels[0] + 1) % 16);
+    ASSERT_TRUE(writeIndexedPng("a.png", edited, 4));
+    fs::last_write_time("a.bin", fs::last_write_time("a.png") + std::chrono::seconds(10));
+    const std::string refusal = "Recusado: a.bin: a.png tem edi\xe7\xf5" "es que n\xe3o est\xe3o em a.bin: converta-o de volta "
+                                "primeiro, ou use -f para sobrescrev\xea-lo\n";
+    run = convert({"a.bin", "b.bin"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output, kBanner + "Recusado: a.bin: a.png \xe9 mais novo que a.bin: converta-o de volta primeiro, "
-                                    "ou use -f para sobrescrev\xea-lo\nGravado: b.png\n");
-    EXPECT_EQ(readText("a.png"), "an edited picture");
+    EXPECT_EQ(run.output, kBanner + refusal + "Gravado: b.png\n");
+    EXPECT_EQ(readImage("a.png").pixels, edited.pixels);
+    // So is a picture that cannot be read.
+    writeText("b.png", "a picture an editor left half saved");
+    run = convert({"b.bin"});
+    EXPECT_EQ(run.output, kBanner + "Recusado: b.bin: b.png tem edi\xe7\xf5" "es que n\xe3o est\xe3o em b.bin: converta-o de "
+                                    "volta primeiro, ou use -f para sobrescrev\xea-lo\n");
+    EXPECT_EQ(readText("b.png"), "a picture an editor left half saved");
+    // -f overwrites.
     run = convert({"-f", "a.bin"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(readImage("a.png").width, 128u);
+    EXPECT_NE(readImage("a.png").pixels, edited.pixels);
 }
 
 TEST(Operands, WildcardsMatchAsAWindowsShellWould)
@@ -805,4 +831,188 @@ TEST_F(Conversion, NoOutputLandsOnAnInput)
     const Outcome twice = convert({"a.bin", "./a.bin"});
     EXPECT_EQ(twice.status, 0);
     EXPECT_EQ(twice.output, kBanner + "Gravado: a.png\n");
+}
+
+namespace {
+
+// A palette row as real CGRAM holds one: colour 0 and the outline both black, the unused
+// entries 12 to 15 black too; the other entries distinct.
+std::vector<Rgb> rowWithRepeats()
+{
+    std::vector<Rgb> row = cgramColours(16, 16);
+    for (const size_t black : {0, 1, 12, 13, 14, 15}) row[black] = {0, 0, 0};
+    return row;
+}
+
+void writeJasc(const fs::path& path, const std::vector<Rgb>& colours)
+{
+    std::string text = "JASC-PAL\r\n0100\r\n" + std::to_string(colours.size()) + "\r\n";
+    for (const Rgb& c : colours)
+        text += std::to_string(c[0]) + " " + std::to_string(c[1]) + " " + std::to_string(c[2]) + "\r\n";
+    writeText(path, text);
+}
+
+// The index of pixel (x, y) of a 4bpp sheet 16 tiles wide.
+unsigned indexAt(const Bytes& graphics, size_t x, size_t y)
+{
+    const PixelSheet sheet = tilesToSheet(graphics, 4, 16);
+    return sheet.indices[y * sheet.width + x];
+}
+
+// The RGB copy of an indexed picture, as an editor saving true colour writes it; `alpha` gives
+// each pixel's, 255 for all when empty, and a pixel of alpha 0 is painted `erased`.
+void writeRgbCopy(const fs::path& path, const PngImage& image, const std::vector<uint8_t>& alpha = {},
+                  const Rgb& erased = {1, 2, 3})
+{
+    png_image out{};
+    out.version = PNG_IMAGE_VERSION;
+    out.width = static_cast<png_uint_32>(image.width);
+    out.height = static_cast<png_uint_32>(image.height);
+    out.format = PNG_FORMAT_RGBA;
+    Bytes buffer;
+    for (size_t i = 0; i < image.pixels.size(); ++i) {
+        const Rgb& colour = !alpha.empty() && alpha[i] == 0 ? erased : image.palette[image.pixels[i]];
+        buffer.insert(buffer.end(), colour.begin(), colour.end());
+        buffer.push_back(alpha.empty() ? 0xFF : alpha[i]);
+    }
+    ASSERT_NE(png_image_write_to_file(&out, path.string().c_str(), 0, buffer.data(), 0, nullptr), 0);
+}
+
+}  // namespace
+
+// A row that repeats a colour: a copy in true colour, or with the notes gone, comes back byte
+// for byte through the .bin it replaces; a pixel drawn in a repeated colour where that colour
+// was not is refused, naming the entries; one drawn in a colour of one entry takes it.
+TEST_F(Conversion, RepeatedColoursKeepTheIndicesTheFileHas)
+{
+    const std::vector<Rgb> row = rowWithRepeats();
+    writeJasc("game.pal", row);
+    const Bytes graphics = randomBytes(4064, 9);
+    writeBytes("g.bin", graphics);
+    ASSERT_EQ(convert({"-p", "game.pal", "g.bin"}).status, 0);
+    const PngImage picture = readImage("g.png");
+    ASSERT_EQ(picture.width, 128u);
+    ASSERT_EQ(picture.height, 64u);
+
+    // The copies, each read back over a copy of g.bin.
+    writeRgbCopy("rgb.png", picture);
+    PngImage stripped = picture;
+    stripped.texts.clear();
+    ASSERT_TRUE(writeIndexedPng("stripped.png", stripped, 4));
+    for (const char* copy : {"rgb", "stripped"}) {
+        SCOPED_TRACE(copy);
+        writeBytes(std::string(copy) + ".bin", graphics);
+        const std::vector<std::string> args = {"-p", "game.pal", std::string(copy) + ".png"};
+        const Outcome run = convert(args);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(readBytes(std::string(copy) + ".bin"), graphics);
+    }
+    // Without the palette, a stripped picture in the game's colours cannot be read by colour.
+    const Outcome unsure = convert({"stripped.png"});
+    EXPECT_EQ(unsure.status, 1);
+    EXPECT_NE(unsure.output.find("d\xea a paleta com -p"), std::string::npos) << unsure.output;
+    EXPECT_NE(unsure.output.find("-i para tomar os \xedndices"), std::string::npos);
+
+    // A pixel drawn black where the file has no black entry, and one drawn in entry 5's colour.
+    size_t x = 0;
+    while (row[indexAt(graphics, x, 0)] == Rgb{0, 0, 0}) ++x;
+    PngImage drawn = picture;
+    drawn.pixels[x] = 0;  // black, but an RGB copy says only "black"
+    drawn.pixels[2 * 128 + 3] = 5;
+    writeRgbCopy("drawn.png", drawn);
+    writeBytes("drawn.bin", graphics);
+    Outcome run = convert({"-p", "game.pal", "drawn.png"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, kBanner + formatted("Recusado: drawn.png: o pixel (%zu,0) tem a cor #000000 das entradas 0, 1, "
+                                              "12, 13, 14 e 15 da paleta\n", x));
+    EXPECT_EQ(readBytes("drawn.bin"), graphics);
+    drawn.pixels[x] = picture.pixels[x];
+    writeRgbCopy("drawn.png", drawn);
+    run = convert({"-p", "game.pal", "drawn.png"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    Bytes expected = graphics;
+    setPixel(expected, 4, 3, 2, 5);
+    EXPECT_EQ(readBytes("drawn.bin"), expected);
+}
+
+// Erased pixels are colour 0, whatever colour an editor left in them.
+TEST_F(Conversion, TransparentPixelsAreIndexZero)
+{
+    const Bytes graphics = randomBytes(512, 4);
+    writeBytes("g.bin", graphics);
+    ASSERT_EQ(convert({"g.bin"}).status, 0);
+    const PngImage picture = readImage("g.png");
+    std::vector<uint8_t> alpha(picture.pixels.size(), 0xFF);
+    alpha[0] = 0;
+    alpha[128 + 1] = 0;  // pixel (1,1)
+    writeRgbCopy("erased.png", picture, alpha);  // erased in a colour of no entry: transparent is what counts
+    writeBytes("erased.bin", graphics);
+    const Outcome run = convert({"erased.png"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    Bytes expected = graphics;
+    setPixel(expected, 4, 0, 0, 0);
+    setPixel(expected, 4, 1, 1, 0);
+    EXPECT_EQ(readBytes("erased.bin"), expected);
+}
+
+// A picture of the wrong size, or depth, says what happened.
+TEST_F(Conversion, WrongSizesSayWhatHappened)
+{
+    writeBytes("g.bin", randomBytes(4064, 3));
+    ASSERT_EQ(convert({"g.bin"}).status, 0);
+    const PngImage picture = readImage("g.png");
+    auto scaled = [&](size_t factor) {
+        PngImage image = picture;
+        image.width *= factor;
+        image.height *= factor;
+        image.pixels.assign(image.width * image.height, 0);
+        return image;
+    };
+    PngImage cropped = picture;
+    cropped.height = 56;
+    cropped.pixels.resize(128 * 56);
+    struct Case {
+        const char* what;
+        PngImage image;
+        std::vector<std::string> args;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"scaled 2x", scaled(2), {}, "a imagem tem 256x128; o arquivo pede 128x64 (ampliada 2x)"},
+        {"scaled 3x", scaled(3), {}, "a imagem tem 384x192; o arquivo pede 128x64 (ampliada 3x)"},
+        {"cropped", cropped, {}, "a imagem tem 128x56; o arquivo pede 128x64"},
+        {"read at another depth", picture, {"-b", "2"}, "a imagem foi gravada com 4 bits por pixel, e -b pede 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(writeIndexedPng("sized.png", c.image, 4));
+        std::vector<std::string> args = c.args;
+        args.push_back("sized.png");
+        const Outcome run = convert(args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.output, kBanner + "Recusado: sized.png: " + c.reason + "\n");
+        EXPECT_FALSE(fs::exists("sized.bin"));
+    }
+}
+
+// Whatever conversor writes, it reads back: a 64 KiB file at 2bpp one tile wide is a picture
+// 8 pixels by 32768.
+TEST_F(Conversion, EveryPictureWrittenReadsBack)
+{
+    struct Case {
+        const char* depth;
+        const char* perRow;
+        size_t length;
+    };
+    for (const Case& c : {Case{"2", "1", 65536}, Case{"8", "1024", 65536}, Case{"4", "1", 65535}}) {
+        SCOPED_TRACE(testing::Message() << c.depth << "bpp, " << c.perRow << " a row, " << c.length);
+        const Bytes graphics = randomBytes(c.length, 6);
+        writeBytes("g.bin", graphics);
+        fs::remove("g.png");
+        ASSERT_EQ(convert({"-b", c.depth, "-l", c.perRow, "g.bin"}).status, 0);
+        fs::remove("g.bin");
+        const Outcome back = convert({"g.png"});
+        ASSERT_EQ(back.status, 0) << back.output;
+        EXPECT_EQ(readBytes("g.bin"), graphics);
+    }
 }
