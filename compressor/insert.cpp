@@ -292,7 +292,24 @@ Status checkOutputs(const Options& options, const ExtractionLog& log, const fs::
     return {};
 }
 
-enum class Done { written, planned };
+enum class Done { written, planned, nothing };
+
+// A picture of a graphics file that is newer than the file may hold edits not yet converted
+// back: the run would pack the file as it was.
+void warnOfNewerPictures(const ExtractionLog& log, std::ostream& out)
+{
+    for (const LogEntry& entry : log.entries) {
+        const fs::path file = graphicsFilePath(entry.name);
+        fs::path picture = file;
+        picture.replace_extension(".png");
+        std::error_code error;
+        const auto pictureTime = fs::last_write_time(picture, error);
+        if (error) continue;
+        const auto fileTime = fs::last_write_time(file, error);
+        if (!error && pictureTime > fileTime)
+            print(out, kPictureNewer, picture.filename().string(), file.filename().string());
+    }
+}
 
 Result<Done> insert(const Options& options, InterruptScope& interrupts, std::ostream& out)
 {
@@ -338,6 +355,11 @@ Result<Done> insert(const Options& options, InterruptScope& interrupts, std::ost
             if (const Result<Plan> before = planUpdate(data, table, listed.files, options.region, false, options.optimal); before.ok())
                 printPlan(*before, listed.files, options, out);
         return *listed.failure;
+    }
+    warnOfNewerPictures(*log, out);
+    if (options.onlyEdited && std::none_of(listed.files.begin(), listed.files.end(), [](const ListedFile& file) { return file.edited; })) {
+        printLine(out, kNothingChanged);
+        return Done::nothing;
     }
     const Result<Plan> plan = planUpdate(data, table, listed.files, options.region, options.onlyEdited, options.optimal);
     if (!plan.ok()) return plan.failure();

@@ -53,6 +53,9 @@ inline constexpr Message<unsigned, unsigned, unsigned, unsigned> kPlannedRegion 
 inline constexpr Message<size_t, unsigned> kOverwritesUnused =
     "Atenção: a região sobrescreve %zu bytes que nenhum bloco da tabela usa (o primeiro em 0x%06x).\n";
 inline constexpr Message<> kRomHasHeader = "Rom com Header";
+inline constexpr Message<std::string, std::string> kPictureNewer =
+    "Atenção: %s é mais novo que %s; converta-o com conversor se o editou.\n";
+inline constexpr Message<> kNothingChanged = "Nenhum gráfico mudou.";
 inline constexpr Message<int, unsigned> kEntryOutsideRom = "log.txt, linha %d: a entrada %06x fica fora da ROM.\n";
 inline constexpr Message<unsigned> kChecksumFixed = "checksum: %04x\n";
 inline constexpr Message<> kWriteError = "Erro de escrita.\n";

@@ -1,6 +1,7 @@
 #include "convert.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <filesystem>
 #include <map>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "console.h"
+#include "extraction_log.h"
 #include "file_io.h"
 #include "gallery.h"
 #include "messages.h"
@@ -46,6 +48,7 @@ struct Options {
     size_t tilesPerRow = kDefaultTilesPerRow;
     std::optional<std::string> palettePath;
     unsigned row = 0;               // -r
+    bool rowGiven = false;
     bool overwrite = false;         // -f: a picture with edits not yet converted back is overwritten all the same
     bool rawIndices = false;        // -i: a picture without its colours is read by its indices
     std::optional<fs::path> gallery;
@@ -78,6 +81,7 @@ bool readOptions(const Arguments& arguments, Options& options)
             const auto row = parseNumber<unsigned>(value);
             if (!row || *row > 255) return false;
             options.row = *row;
+            options.rowGiven = true;
         } else if (name == "-p") {
             options.palettePath = value;
         } else if (name == "-f") {
@@ -137,8 +141,11 @@ Status binToPng(const fs::path& source, const fs::path& target, const Options& o
     image.texts[kLengthKey] = std::to_string(bytes.size());
     image.texts[kColoursKey] = paletteText(*colours);
     if (!writeIndexedPng(target, image, depth)) return Failure(kWriteFailed, target.string());
-    written.push_back({target, image.width, image.height, bytes.size(),
-                       (bytes.size() + tileBytes(depth) - 1) / tileBytes(depth), depth});
+    GalleryItem item{target, image.width, image.height, bytes.size(),
+                     (bytes.size() + tileBytes(depth) - 1) / tileBytes(depth), depth, std::nullopt, std::nullopt,
+                     std::nullopt, std::nullopt};
+    if (options.rowGiven) item.paletteRow = options.row;
+    written.push_back(std::move(item));
     return {};
 }
 
@@ -167,6 +174,12 @@ Status convertOne(const fs::path& source, fs::path& target, const Options& optio
     if (extension == ".bin") return binToPng(source, target.replace_extension(".png"), options, choice, written);
     if (extension == ".png") return pngToBin(source, target.replace_extension(".bin"), options, choice);
     return Failure(kUnknownExtension);
+}
+
+std::string lowerCase(std::string text)
+{
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
 }
 
 // The file a source is converted to: the .png beside a .bin, the .bin beside a .png; none for
@@ -289,7 +302,22 @@ int convert(std::span<const std::string> args, std::ostream& out)
         }
     }
     if (options.gallery) {
-        if (!writeGallery(*options.gallery, written)) {
+        // Where each graphic lives, from the log of the extraction beside, when there is one.
+        std::string rom;
+        if (const Result<ExtractionLog> log = readExtractionLog(kLogFileName); log.ok()) {
+            rom = log->romPath;
+            for (GalleryItem& item : written) {
+                fs::path file = item.image;
+                const std::string name = lowerCase(file.replace_extension(".bin").filename().string());
+                for (const LogEntry& entry : log->entries)
+                    if (lowerCase(entry.name) == name) {
+                        item.entryAddress = entry.entryAddress;
+                        item.pointer = entry.pointer;
+                        item.blockLength = entry.blockLength;
+                    }
+            }
+        }
+        if (!writeGallery(*options.gallery, written, rom)) {
             print(out, kGalleryWriteFailed, options.gallery->string());
             return 1;
         }

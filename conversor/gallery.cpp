@@ -1,5 +1,6 @@
 #include "gallery.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -45,20 +46,38 @@ std::string urlOf(const fs::path& relative)
     return url;
 }
 
+std::string hexOf(uint32_t value, int digits)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*x", digits, static_cast<unsigned>(value));
+    return text;
+}
+
+// Where the graphic lives, as far as it is known: "entrada 86fa01, ponteiro 9a8000, bloco 291 bytes".
+std::string whereItLives(const GalleryItem& item)
+{
+    std::string text;
+    if (item.entryAddress) text += "entrada " + hexOf(*item.entryAddress, 6);
+    if (item.pointer) text += (text.empty() ? "" : ", ") + std::string("ponteiro ") + hexOf(*item.pointer, 6);
+    if (item.blockLength) text += (text.empty() ? "" : ", ") + std::string("bloco ") + std::to_string(*item.blockLength) + " bytes";
+    return text;
+}
+
 }  // namespace
 
-bool writeGallery(const fs::path& page, std::span<const GalleryItem> items)
+bool writeGallery(const fs::path& page, std::span<const GalleryItem> items, std::string_view rom)
 {
     std::error_code error;
     const fs::path base = fs::absolute(page, error).parent_path();
+    const std::string title = rom.empty() ? std::string("Galeria") : "Galeria: " + escaped(rom);
     std::string html =
-        "<!DOCTYPE html>\n<html lang=\"pt\">\n<head>\n<meta charset=\"utf-8\">\n<title>Galeria</title>\n"
+        "<!DOCTYPE html>\n<html lang=\"pt\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + title + "</title>\n"
         "<style>\n"
         "body { font-family: sans-serif; background: #202020; color: #e0e0e0; }\n"
         "figure { display: inline-block; margin: 8px; padding: 8px; background: #303030; vertical-align: top; }\n"
         "img { image-rendering: pixelated; image-rendering: crisp-edges; display: block; }\n"
         "figcaption { margin-top: 4px; font-size: 13px; }\n"
-        "</style>\n</head>\n<body>\n<h1>Galeria</h1>\n";
+        "</style>\n</head>\n<body>\n<h1>" + title + "</h1>\n";
     if (items.empty()) html += "<p>Nenhuma imagem gravada.</p>\n";
     for (const GalleryItem& item : items) {
         const fs::path relative = fs::relative(fs::absolute(item.image, error), base, error);
@@ -66,7 +85,10 @@ bool writeGallery(const fs::path& page, std::span<const GalleryItem> items)
         html += "<figure>\n<img src=\"" + urlOf(relative) + "\" alt=\"" + name + "\" width=\"" +
                 std::to_string(item.width * kScale) + "\" height=\"" + std::to_string(item.height * kScale) + "\">\n";
         html += "<figcaption><b>" + name + "</b><br>" + std::to_string(item.length) + " bytes, " +
-                std::to_string(item.tiles) + " tiles, " + std::to_string(item.depth) + " bpp</figcaption>\n</figure>\n";
+                std::to_string(item.tiles) + " tiles, " + std::to_string(item.depth) + " bpp";
+        if (const std::string where = whereItLives(item); !where.empty()) html += "<br>" + where;
+        if (item.paletteRow) html += "<br>linha " + std::to_string(*item.paletteRow) + " da paleta";
+        html += "</figcaption>\n</figure>\n";
     }
     html += "</body>\n</html>\n";
     return writeFileAtomically(page, {reinterpret_cast<const uint8_t*>(html.data()), html.size()}, kTemporaryTag);

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
 #include <filesystem>
 #include <span>
 
@@ -12,9 +15,15 @@ struct GalleryItem {
     size_t length;                // bytes of its graphics file
     size_t tiles;
     unsigned depth;
+    std::optional<unsigned> paletteRow;  // -r, when given
+    // Where the graphic lives in the ROM, as log.txt says, when it lists the file.
+    std::optional<uint32_t> entryAddress;
+    std::optional<uint32_t> pointer;
+    std::optional<uint32_t> blockLength;
 };
 
 // Plain HTML and CSS, no script and nothing fetched: each picture scaled up with crisp pixels,
-// under its name, length, tile count and depth, linked by a path relative to the page. Written
-// in one atomic step; false when it cannot be.
-bool writeGallery(const std::filesystem::path& page, std::span<const GalleryItem> items);
+// under its name, length, tile count and depth, its table entry, pointer and block length when
+// known and its palette row when chosen, linked by a path relative to the page; the title names
+// the ROM when `rom` is not empty. Written in one atomic step; false when it cannot be.
+bool writeGallery(const std::filesystem::path& page, std::span<const GalleryItem> items, std::string_view rom = {});

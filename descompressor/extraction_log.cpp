@@ -59,6 +59,24 @@ bool parseName(std::string_view name, uint32_t& address)
     return true;
 }
 
+// The pointer and the block length after the name, each a whole hexadecimal token; left unset
+// where the line does not have them so.
+void readNotes(std::string_view rest, LogEntry& entry)
+{
+    std::optional<uint32_t> values[2];
+    for (std::optional<uint32_t>& value : values) {
+        rest = trim(rest);
+        const std::string_view token = rest.substr(0, rest.find_first_of(kBlanks));
+        unsigned number = 0;
+        size_t at = 0;
+        if (token.empty() || token.size() > 8 || !readHexNumber(token, at, number) || at != token.size()) return;
+        value = number;
+        rest.remove_prefix(token.size());
+    }
+    entry.pointer = values[0];
+    entry.blockLength = values[1];
+}
+
 }  // namespace
 
 std::string graphicsFileName(uint32_t entryAddress)
@@ -101,6 +119,7 @@ Result<ExtractionLog> parseExtractionLog(std::string_view text)
         entry.name = std::string(fields.substr(0, fields.find_first_of(kBlanks)));
         entry.line = lineNumber;
         if (!parseName(entry.name, entry.entryAddress)) return Failure(kLogBadName, lineNumber, entry.name);
+        readNotes(fields.substr(entry.name.size()), entry);
         // Two lines for one entry would pack two blocks for one pointer: one of them is lost room,
         // and which one wins depends on the order.
         int& seen = lineOf[*tableEntryIndex(entry.entryAddress)];

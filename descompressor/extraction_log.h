@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,10 @@ struct LogEntry {
     std::string name;           // graphics file inside arquivos/
     uint32_t entryAddress = 0;  // LoROM address of its pointer table entry, from the name
     int line = 0;               // line of log.txt, for messages
+    // What descompressor noted after the name, when the line has it: the pointer it read and
+    // the block's length. Only for showing; nothing relies on them.
+    std::optional<uint32_t> pointer;
+    std::optional<uint32_t> blockLength;
 };
 
 struct ExtractionLog {

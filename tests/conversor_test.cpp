@@ -713,14 +713,18 @@ TEST_F(Conversion, TheGalleryShowsEveryPictureOfTheRun)
     writeBytes("arquivos/grafico_86fa01.bin", first);
     writeBytes("arquivos/grafico_86fa06.bin", Bytes(100, 0));
     fs::create_directory("out");
-    const Outcome run = convert({"-p", "red.pal", "-g", "out/galeria.html", "arquivos/grafico_86fa01.bin",
+    // The extraction's log says where the first graphic lives; the second it does not list.
+    writeText("log.txt", "Mega & X2.smc\n1\ngrafico_86fa01.bin 9a8000 0123 0d0123\n");
+    const Outcome run = convert({"-p", "red.pal", "-r", "0", "-g", "out/galeria.html", "arquivos/grafico_86fa01.bin",
                                  "arquivos/grafico_86fa06.bin"});
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("Galeria: out/galeria.html\n"), std::string::npos);
     const std::string html = readText("out/galeria.html");
     EXPECT_NE(html.find("src=\"../arquivos/grafico_86fa01.png\""), std::string::npos) << html;
-    EXPECT_NE(html.find("640 bytes, 20 tiles, 4 bpp"), std::string::npos);
-    EXPECT_NE(html.find("100 bytes, 4 tiles, 4 bpp"), std::string::npos);
+    EXPECT_NE(html.find("<title>Galeria: Mega &amp; X2.smc</title>"), std::string::npos) << html;
+    EXPECT_NE(html.find("640 bytes, 20 tiles, 4 bpp<br>entrada 86fa01, ponteiro 9a8000, bloco 291 bytes<br>linha 0 da paleta"),
+              std::string::npos) << html;
+    EXPECT_NE(html.find("100 bytes, 4 tiles, 4 bpp<br>linha 0 da paleta</figcaption>"), std::string::npos) << html;
     EXPECT_NE(html.find("image-rendering: pixelated"), std::string::npos);
     EXPECT_EQ(html.find("<script"), std::string::npos);
     EXPECT_EQ(html.find("http"), std::string::npos) << "nothing fetched";
@@ -1014,5 +1018,53 @@ TEST_F(Conversion, EveryPictureWrittenReadsBack)
         const Outcome back = convert({"g.png"});
         ASSERT_EQ(back.status, 0) << back.output;
         EXPECT_EQ(readBytes("g.bin"), graphics);
+    }
+}
+
+// What ImageMagick does to a picture when it opens and saves it, saves it in true colour, strips
+// its notes (reordering its palette) or draws a pixel: each comes back as exactly the file
+// it stands for, over the .bin it replaces.
+TEST_F(Conversion, ImageMagicksSavesComeBackExactly)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "ImageMagick is the host's, not one this Windows build can start";
+#endif
+    if (!fs::exists("/usr/bin/convert") || std::system("convert -version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no ImageMagick here";
+    const std::vector<Rgb> row = rowWithRepeats();
+    writeJasc("game.pal", row);
+    const Bytes graphics = randomBytes(4064, 12);
+    Bytes drawn = graphics;
+    setPixel(drawn, 4, 3, 2, 5);
+    const Rgb ink = row[5];
+    struct Case {
+        const char* what;
+        bool gamePalette;
+        std::string editor;  // from g.png to edited.png
+        const Bytes& expected;
+    };
+    const std::string fill = "-fill 'rgb(" + std::to_string(ink[0]) + "," + std::to_string(ink[1]) + "," +
+                             std::to_string(ink[2]) + ")' -draw 'point 3,2'";
+    const Case cases[] = {
+        {"opened and saved", true, "convert g.png edited.png", graphics},
+        {"saved in true colour", true, "convert g.png -type TrueColor PNG24:edited.png", graphics},
+        {"stripped of its notes", true, "convert g.png -strip edited.png", graphics},
+        {"stripped, in the grey ramp", false, "convert g.png -strip edited.png", graphics},
+        {"a pixel drawn", true, "convert g.png " + fill + " edited.png", drawn},
+        {"a pixel drawn and saved in true colour", true, "convert g.png " + fill + " -type TrueColor PNG24:edited.png", drawn},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes("g.bin", graphics);
+        fs::remove("g.png");
+        ASSERT_EQ(convert(c.gamePalette ? std::vector<std::string>{"-p", "game.pal", "g.bin"}
+                                        : std::vector<std::string>{"g.bin"}).status, 0);
+        fs::remove("edited.png");
+        ASSERT_EQ(std::system((c.editor + " 2>/dev/null").c_str()), 0);
+        writeBytes("edited.bin", graphics);
+        const Outcome run = convert(c.gamePalette ? std::vector<std::string>{"-p", "game.pal", "edited.png"}
+                                                  : std::vector<std::string>{"edited.png"});
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(readBytes("edited.bin"), c.expected);
     }
 }

@@ -104,6 +104,8 @@ TEST(ExtractionLog, WhatOneProgramWritesTheOtherReads)
     EXPECT_EQ(log->entries[0].name, "grafico_86fa01.bin");
     EXPECT_EQ(log->entries[0].entryAddress, 0x86fa01u);
     EXPECT_EQ(log->entries[0].line, 3);
+    EXPECT_EQ(log->entries[0].pointer, 0x1a8000u);
+    EXPECT_EQ(log->entries[0].blockLength, 0xabcu);
     EXPECT_EQ(log->entries[1].entryAddress, 0x86fd35u);
     EXPECT_EQ(log->entries[1].line, 4);
 

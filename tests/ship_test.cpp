@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <filesystem>
@@ -333,7 +334,8 @@ TEST_F(Shipping, ABlockSharedByTwoEntriesIsNotWrittenOver)
     // Nothing edited: nothing is written.
     const Snapshot now = snapshot("rom.smc");
     run = insert({"-e"});
-    EXPECT_EQ(run.output, kBanner + "0 gr\xe1" "ficos editados, 165 mantidos.\n" + regionLine(static_cast<uint32_t>(compressed(zeros, false).size())) + kSuccess);
+    EXPECT_EQ(run.output, kBanner + "Nenhum gr\xe1" "fico mudou.\n");
+    EXPECT_EQ(run.status, 0);
     expectUnchanged("rom.smc", now);
 }
 
@@ -463,10 +465,12 @@ TEST_F(Shipping, APlanOnlyReadsAndOnlyAPlacedBlockGrowsTheImage)
     EXPECT_TRUE(fs::exists("rom.smc.compressor-tmp-999999999-0"));
     fs::permissions("rom.smc", fs::perms::owner_read | fs::perms::owner_write);
 
+    // An edit that fits over its own block: nothing goes to the region past the image's end.
     const uintmax_t size = fs::file_size("rom.smc");
+    writeBytes(graphicsPath(0x86fa01), Bytes(readBytes(graphicsPath(0x86fa01)).size(), 0));
     run = insert({"-e", "-p", "3f8000", "8000", "-s", "same.smc"});
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(fs::file_size("same.smc"), size) << "nothing was placed";
+    EXPECT_EQ(fs::file_size("same.smc"), size) << "nothing was placed past the end";
 
     fs::create_directory("sub");
     fs::rename("rom.smc", "sub/rom.smc");
@@ -495,6 +499,29 @@ TEST_F(Shipping, ARomOfALongNameIsUpdatedAndPatched)
     expected.insert((fs::path(".") / patch).string());
     EXPECT_EQ(directoryListing(), expected) << "no temporary or lock file left";
     expectPatchGives(patch, clean, readBytes(name));
+}
+
+// A picture newer than its graphics file may hold edits not converted back: said before packing,
+// in a plan too. With -e and nothing edited, nothing is written.
+TEST_F(Shipping, APictureNewerThanItsFileIsPointedOut)
+{
+    const fs::path file = graphicsPath(0x86fa60);
+    fs::path picture = file;
+    picture.replace_extension(".png");
+    writeText(picture, "an edited picture");
+    fs::last_write_time(picture, fs::last_write_time(file) + std::chrono::seconds(5));
+    const std::string warning =
+        "Aten\xe7\xe3o: grafico_86fa60.png \xe9 mais novo que grafico_86fa60.bin; converta-o com conversor se o editou.\n";
+    const Snapshot before = snapshot("rom.smc");
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-n"}, std::vector<std::string>{"-e", "-b", "p.bps"}}) {
+        SCOPED_TRACE(args.front());
+        const Outcome run = insert(args);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.output.substr(0, kBanner.size() + warning.size()), kBanner + warning);
+    }
+    EXPECT_EQ(insert({"-e", "-b", "p.bps"}).output, kBanner + warning + "Nenhum gr\xe1" "fico mudou.\n");
+    EXPECT_FALSE(fs::exists("p.bps"));
+    expectUnchanged("rom.smc", before);
 }
 
 TEST_F(Shipping, RefusalsWriteNeitherImageNorPatch)
