@@ -78,5 +78,13 @@ int main(int argc, char** argv)
     writeIndexedPng(root / "png" / "seed0", sheet, 4);
     sheet.palette = greyRamp(256);
     writeIndexedPng(root / "png" / "seed1", sheet, 8);
+
+    // Graphics files for the round trip: depth, tiles per row, then the file.
+    Bytes file = {1, 15};
+    for (int i = 0; i < 100; ++i) file.push_back(static_cast<uint8_t>(i * 37));
+    seed(root, "roundtrip", 0, file);
+    file[0] = 0;
+    file[1] = 0;
+    seed(root, "roundtrip", 1, file);
     return 0;
 }
