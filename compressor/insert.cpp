@@ -91,11 +91,11 @@ Result<Options> optionsFrom(const Arguments& arguments)
     }
     options.optimal = arguments.has("-o");
     options.fixChecksum = arguments.has("-c");
-    if (const auto* saveAs = arguments.last("-s")) options.saveAs = fs::path(saveAs->front());
+    if (const auto* saveAs = arguments.last("-s")) options.saveAs = pathFromUtf8(saveAs->front());
     if (const auto* patch = arguments.last("-b")) {
         const std::optional<PatchFormat> format = patchFormatOf(patch->front());
         if (!format) return Failure(kBadPatchName, patch->front());
-        options.patchPath = fs::path(patch->front());
+        options.patchPath = pathFromUtf8(patch->front());
         options.patchFormat = *format;
     }
     options.onlyEdited = arguments.has("-e");
@@ -106,16 +106,17 @@ Result<Options> optionsFrom(const Arguments& arguments)
 // The image the log names, read whole once it is known to be a regular file of at most
 // kMaxRomFileSize bytes (that this user may rewrite, when it is to be rewritten), and checked to
 // be the game's.
-Result<Rom> loadGame(const std::string& romPath, bool rewritten, std::ostream& out)
+Result<Rom> loadGame(const fs::path& romPath, bool rewritten, std::ostream& out)
 {
+    const std::string name = romPath.string();
     std::error_code error;
-    if (!fs::is_regular_file(romPath, error)) return Failure(kRomNotFound, romPath);
-    if (fs::file_size(romPath, error) > kMaxRomFileSize) return Failure(kRomTooLarge, romPath);
+    if (!fs::is_regular_file(romPath, error)) return Failure(kRomNotFound, name);
+    if (fs::file_size(romPath, error) > kMaxRomFileSize) return Failure(kRomTooLarge, name);
     Rom rom;
     if ((rewritten && !std::fstream(romPath, std::ios::in | std::ios::out | std::ios::binary).is_open()) ||
         !readWholeFile(romPath, rom.image, kMaxRomFileSize))
-        return Failure(kRomNotFound, romPath);
-    rom.setPath(romPath);
+        return Failure(kRomNotFound, name);
+    rom.setPath(name);
     rom.fileSize = static_cast<int32_t>(rom.image.size());
     rom.hasCopierHeader = hasCopierHeaderForSize(rom.image.size());
     rom.parseHeader(out);
@@ -254,13 +255,13 @@ Result<std::vector<uint8_t>> makePatch(std::span<const uint8_t> before, std::spa
 // here: such a path is read with slashes when it names no file as it stands.
 fs::path romPathOf(const ExtractionLog& log)
 {
-    fs::path path = log.romPath;
+    fs::path path = pathFromUtf8(log.romPath);
 #ifndef _WIN32
     std::error_code error;
     if (log.romPath.find('\\') != std::string::npos && !fs::exists(path, error)) {
         std::string slashed = log.romPath;
         std::replace(slashed.begin(), slashed.end(), '\\', '/');
-        path = slashed;
+        path = pathFromUtf8(slashed);
     }
 #endif
     return path;
@@ -342,7 +343,7 @@ Result<Done> insert(const Options& options, InterruptScope& interrupts, std::ost
             removeLeftovers(*options.patchPath, kTemporaryTag);
         }
     }
-    Result<Rom> rom = loadGame(source.string(), inPlace && !options.simulate, out);
+    Result<Rom> rom = loadGame(source, inPlace && !options.simulate, out);
     if (!rom.ok()) return rom.failure();
 
     const ListedFiles listed = readListedFiles(*log, *rom);

@@ -89,7 +89,7 @@ bool readOptions(const Arguments& arguments, Options& options)
         } else if (name == "-i") {
             options.rawIndices = true;
         } else {
-            options.gallery = fs::path(value);
+            options.gallery = pathFromUtf8(value);
         }
     }
     options.files = arguments.operands;
@@ -204,7 +204,7 @@ Result<OutputCheck> checkOutputs(std::span<const std::pair<std::string, Result<s
                                  const Options& options)
 {
     std::map<std::string, std::string> inputs;  // identity -> name, for messages
-    if (options.palettePath) inputs.emplace(fileIdentity(*options.palettePath), *options.palettePath);
+    if (options.palettePath) inputs.emplace(fileIdentity(pathFromUtf8(*options.palettePath)), *options.palettePath);
     for (const auto& [operand, files] : expanded)
         if (files.ok())
             for (const fs::path& source : *files) inputs.emplace(fileIdentity(source), source.string());
@@ -257,7 +257,7 @@ int convert(std::span<const std::string> args, std::ostream& out)
     // The palette is read, and its row checked, before any file is converted.
     std::optional<PaletteChoice> choice;
     if (options.palettePath) {
-        Result<std::vector<Rgb>> colours = loadPalette(*options.palettePath);
+        Result<std::vector<Rgb>> colours = loadPalette(pathFromUtf8(*options.palettePath));
         if (!colours.ok()) {
             print(out, colours.failure());
             return 1;
@@ -270,7 +270,7 @@ int convert(std::span<const std::string> args, std::ostream& out)
     }
     // Every name is expanded before anything is written, so that no output lands on an input.
     std::vector<std::pair<std::string, Result<std::vector<fs::path>>>> expanded;
-    for (const std::string& operand : options.files) expanded.emplace_back(operand, expandOperand(operand));
+    for (const std::string& operand : options.files) expanded.emplace_back(operand, expandOperand(pathFromUtf8(operand)));
     const Result<OutputCheck> check = checkOutputs(expanded, options);
     if (!check.ok()) {
         printRefusal(out, options.gallery->string(), check.failure());
@@ -330,5 +330,9 @@ int convert(std::span<const std::string> args, std::ostream& out)
 
 int runConversor(std::span<const std::string> args, std::ostream& out)
 {
-    return runReportingMemory(out, [&] { return convert(args, out); });
+    return runReportingMemory(out, [&] {
+        // A run stopped by a signal or Ctrl-C ends with status 1, each file old or new.
+        InterruptScope interrupts;
+        return convert(args, out);
+    });
 }

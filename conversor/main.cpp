@@ -10,6 +10,6 @@ int main(int argc, char** argv)
 {
     letWritesFailInsteadOfSignalling();
     ConsoleSession console(std::cout);
-    const std::vector<std::string> args(argv, argv + argc);
+    const std::vector<std::string> args = commandLineArguments(argc, argv);
     return console.finish(runConversor(args, std::cout));
 }

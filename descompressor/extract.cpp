@@ -80,7 +80,7 @@ std::optional<char> readAnswer(std::istream& in)
 // Each graphics file written whole under a temporary name and renamed over the old one, so that
 // a run stopped anywhere leaves every file with its old content or its new, never a part; then
 // log.txt, renamed last, names the set once all of it is new.
-Status writeExtraction(const std::string& romPath, const std::vector<Graphic>& graphics)
+Status writeExtraction(const std::string& romPath, const std::vector<Graphic>& graphics, InterruptScope& interrupts)
 {
     std::error_code error;
     std::filesystem::create_directory(kGraphicsDirectory, error);
@@ -93,11 +93,13 @@ Status writeExtraction(const std::string& romPath, const std::vector<Graphic>& g
         log += kLogLineEnd;
     }
     const auto* text = reinterpret_cast<const uint8_t*>(log.data());
+    // The log's rename is the run's last step: from here a signal lets it end as it will.
+    interrupts.letRunFinish();
     if (!writeFileAtomically(kLogFileName, {text, log.size()}, kTemporaryTag)) return Failure(kLogWriteError);
     return {};
 }
 
-int extract(std::span<const std::string> args, std::istream& in, std::ostream& out)
+int extract(std::span<const std::string> args, std::istream& in, std::ostream& out, InterruptScope& interrupts)
 {
     Rom rom;
     const std::string usage = usageText(kProgram, kOptions);
@@ -123,7 +125,8 @@ int extract(std::span<const std::string> args, std::istream& in, std::ostream& o
         if (!answer || *answer == 'n' || *answer == 'N') return 1;
     }
 
-    if (std::filesystem::is_regular_file(romPath, error) && std::filesystem::file_size(romPath, error) > kMaxRomFileSize) {
+    const std::filesystem::path romFile = pathFromUtf8(romPath);
+    if (std::filesystem::is_regular_file(romFile, error) && std::filesystem::file_size(romFile, error) > kMaxRomFileSize) {
         print(out, kRomTooLarge, romPath);
         return 1;
     }
@@ -140,7 +143,7 @@ int extract(std::span<const std::string> args, std::istream& in, std::ostream& o
 
     // Nothing is written until every block has been read whole.
     const Result<std::vector<Graphic>> graphics = decodeTable(rom);
-    Status status = graphics.ok() ? writeExtraction(romPath, *graphics) : graphics.status();
+    Status status = graphics.ok() ? writeExtraction(romPath, *graphics, interrupts) : graphics.status();
     if (!status.ok()) {
         print(out, status.failure());
         return 1;
@@ -152,5 +155,9 @@ int extract(std::span<const std::string> args, std::istream& in, std::ostream& o
 
 int runDescompressor(std::span<const std::string> args, std::istream& in, std::ostream& out)
 {
-    return runReportingMemory(out, [&] { return extract(args, in, out); });
+    return runReportingMemory(out, [&] {
+        // A run stopped by a signal or Ctrl-C ends with status 1, each file old or new.
+        InterruptScope interrupts;
+        return extract(args, in, out, interrupts);
+    });
 }

@@ -83,6 +83,89 @@ std::u16string windows1252ToUtf16(std::string_view text)
     return wide;
 }
 
+std::string utf16ToUtf8(std::u16string_view text)
+{
+    std::string utf8;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        else if (c >= 0xD800 && c <= 0xDFFF)
+            c = 0xFFFD;
+        if (c < 0x80) {
+            utf8 += static_cast<char>(c);
+        } else if (c < 0x800) {
+            utf8 += static_cast<char>(0xC0 | c >> 6);
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            utf8 += static_cast<char>(0xE0 | c >> 12);
+            utf8 += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            utf8 += static_cast<char>(0xF0 | c >> 18);
+            utf8 += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+            utf8 += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return utf8;
+}
+
+std::vector<std::u16string> splitWindowsCommandLine(std::u16string_view line)
+{
+    auto blank = [](char16_t c) { return c == u' ' || c == u'\t'; };
+    std::vector<std::u16string> arguments;
+    size_t at = 0;
+    // The program's name.
+    std::u16string name;
+    if (at < line.size() && line[at] == u'"') {
+        for (++at; at < line.size() && line[at] != u'"'; ++at) name += line[at];
+        if (at < line.size()) ++at;
+    } else {
+        for (; at < line.size() && !blank(line[at]); ++at) name += line[at];
+    }
+    arguments.push_back(std::move(name));
+    for (;;) {
+        while (at < line.size() && blank(line[at])) ++at;
+        if (at >= line.size()) break;
+        std::u16string argument;
+        bool quoted = false;
+        while (at < line.size() && (quoted || !blank(line[at]))) {
+            size_t backslashes = 0;
+            while (at < line.size() && line[at] == u'\\') ++backslashes, ++at;
+            if (at < line.size() && line[at] == u'"') {
+                argument.append(backslashes / 2, u'\\');
+                if (backslashes % 2 == 1) {
+                    argument += u'"';
+                } else if (quoted && at + 1 < line.size() && line[at + 1] == u'"') {
+                    argument += u'"';
+                    ++at;
+                } else {
+                    quoted = !quoted;
+                }
+                ++at;
+            } else {
+                argument.append(backslashes, u'\\');
+                if (at < line.size() && (quoted || !blank(line[at]))) argument += line[at++];
+            }
+        }
+        arguments.push_back(std::move(argument));
+    }
+    return arguments;
+}
+
+std::vector<std::string> commandLineArguments([[maybe_unused]] int argc, [[maybe_unused]] char** argv)
+{
+    std::vector<std::string> arguments;
+#ifdef _WIN32
+    const auto* line = reinterpret_cast<const char16_t*>(GetCommandLineW());
+    for (const std::u16string& argument : splitWindowsCommandLine(line)) arguments.push_back(utf16ToUtf8(argument));
+#else
+    arguments.assign(argv, argv + argc);
+#endif
+    return arguments;
+}
+
 bool shouldPauseAtExit(unsigned processesOnConsole, bool inputIsConsole)
 {
     return processesOnConsole == 1 && inputIsConsole;
@@ -99,6 +182,8 @@ bool standardOutputIsConsole()
 
 ConsoleSession::ConsoleSession(std::ostream& out) : out_(out)
 {
+    // Each message reaches the console as it is printed: a run stopped midway has shown all it said.
+    out_ << std::unitbuf;
 #ifdef _WIN32
     if (standardOutputIsConsole()) {
         console_ = std::make_unique<WideConsoleBuffer>(GetStdHandle(STD_OUTPUT_HANDLE));

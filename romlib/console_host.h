@@ -9,6 +9,7 @@
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "message.h"
 
@@ -18,6 +19,20 @@ inline constexpr Message<> kPressEnter = "Pressione Enter para sair.";
 // signs (€, Š, “ …); its five unassigned bytes stay the C1 controls of the same value.
 std::u16string windows1252ToUtf16(std::string_view text);
 
+// UTF-16 as UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string utf16ToUtf8(std::u16string_view text);
+
+// A Windows command line split as the C runtime splits it into argv: blanks part the
+// arguments outside quotes; 2n backslashes and a quote give n backslashes and open or close a
+// quoted part, 2n+1 give n and a quote; "" inside quotes is a quote; the program's name, first,
+// ends at the next blank, or at its closing quote, with no backslash rule.
+std::vector<std::u16string> splitWindowsCommandLine(std::u16string_view line);
+
+// The program's arguments, its name first, as UTF-8: on Windows from the command line itself
+// (GetCommandLineW), so that any name the user can type arrives whole, not cut to the ANSI
+// code page as argv is; elsewhere argv as it is.
+std::vector<std::string> commandLineArguments(int argc, char** argv);
+
 // Whether a run ends by waiting for Enter: only when no other process shares its console (it
 // was started from Explorer, whose window closes with it) and its standard input is that
 // console (never with input closed or redirected, never under cmd or a script).
@@ -26,7 +41,8 @@ bool shouldPauseAtExit(unsigned processesOnConsole, bool inputIsConsole);
 // Whether standard output is a console (Windows); always false elsewhere.
 bool standardOutputIsConsole();
 
-// A program's console for the length of its main. On Windows, when standard output is a
+// A program's console for the length of its main: `out` is flushed after every message. On
+// Windows, when standard output is a
 // console, `out` writes to it through WriteConsoleW, its Windows-1252 bytes as UTF-16;
 // redirected to a file or a pipe it writes the bytes as they are. Elsewhere it changes nothing.
 class ConsoleSession {

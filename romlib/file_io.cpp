@@ -22,6 +22,8 @@
 #include <unistd.h>
 #endif
 
+#include "console_host.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -144,15 +146,45 @@ bool copyNative(const fs::path& path, NativeChar (&buffer)[4096])
     return true;
 }
 
-extern "C" void removePendingAndExit(int)
+// What a stopped run says, last: plain ASCII, the same bytes in every code page.
+constexpr char kInterrupted[] = "Interrompido.\n";
+
+// Puts back a half-committed pair, removes the temporaries and says so; async-signal-safe.
+void undoPending()
 {
-    if (runFinishing) return;
     if (restoreArmed == 1) renameNative(restoreFrom, restoreTo);
     if (restoreArmed == 2) unlinkNative(restoreTo);
     for (size_t slot = 0; slot < kPendingSlots; ++slot)
         if (pendingArmed[slot]) unlinkNative(pendingPaths[slot]);
+#ifdef _WIN32
+    [[maybe_unused]] const int written = _write(1, kInterrupted, sizeof kInterrupted - 1);
+#else
+    [[maybe_unused]] const ssize_t written = write(STDOUT_FILENO, kInterrupted, sizeof kInterrupted - 1);
+#endif
+}
+
+extern "C" void removePendingAndExit(int)
+{
+    if (runFinishing) return;
+    undoPending();
     _exit(1);
 }
+
+#ifdef _WIN32
+// Ctrl-C, Ctrl-Break and the console's window closed reach a console program here, on a thread
+// of their own: the run ends as a signal ends it. One whose files are in place is let finish.
+BOOL WINAPI consoleInterrupted(DWORD event)
+{
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
+    if (runFinishing) {
+        // A closed window ends the process once this returns: wait for the run to end first.
+        if (event == CTRL_CLOSE_EVENT) Sleep(INFINITE);
+        return TRUE;
+    }
+    undoPending();
+    _exit(1);
+}
+#endif
 
 }  // namespace
 
@@ -175,6 +207,9 @@ public:
         if (slot_ != kPendingSlots) pendingArmed[slot_] = 0;
         if (--pendingCount == 0) {
             for (size_t i = 0; i < std::size(kInterruptions); ++i) std::signal(kInterruptions[i], previousHandlers[i]);
+#ifdef _WIN32
+            SetConsoleCtrlHandler(consoleInterrupted, FALSE);
+#endif
             runFinishing = 0;
         }
     }
@@ -185,9 +220,12 @@ private:
     void install()
     {
         installed_ = true;
-        if (pendingCount++ == 0)
-            for (size_t i = 0; i < std::size(kInterruptions); ++i)
-                previousHandlers[i] = std::signal(kInterruptions[i], removePendingAndExit);
+        if (pendingCount++ != 0) return;
+        for (size_t i = 0; i < std::size(kInterruptions); ++i)
+            previousHandlers[i] = std::signal(kInterruptions[i], removePendingAndExit);
+#ifdef _WIN32
+        SetConsoleCtrlHandler(consoleInterrupted, TRUE);
+#endif
     }
     size_t slot_ = kPendingSlots;
     bool installed_ = false;
@@ -306,6 +344,38 @@ void keepOwner([[maybe_unused]] std::FILE* file, [[maybe_unused]] const fs::path
 }
 
 }  // namespace
+
+#ifdef _WIN32
+namespace {
+
+bool isUtf8(std::string_view text)
+{
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<uint8_t>(text[i]);
+        const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        for (size_t k = 1; k < length; ++k)
+            if ((static_cast<uint8_t>(text[i + k]) & 0xC0) != 0x80) return false;
+        i += length;
+    }
+    return true;
+}
+
+}  // namespace
+#endif
+
+fs::path pathFromUtf8(std::string_view text)
+{
+#ifdef _WIN32
+    if (!isUtf8(text)) {
+        const std::u16string wide = windows1252ToUtf16(text);
+        return fs::path(std::wstring(wide.begin(), wide.end()));
+    }
+    return fs::path(std::u8string(text.begin(), text.end()));
+#else
+    return fs::path(std::string(text));
+#endif
+}
 
 fs::path resolvedPath(const fs::path& filePath)
 {

@@ -11,6 +11,11 @@
 #include <string_view>
 #include <vector>
 
+// A path from UTF-8 text: how the programs hold every name they are given (the command line,
+// log.txt), so that one name means one file on every system. On Windows, text that is not
+// UTF-8 is read as Windows-1252, as a log of an earlier Windows build holds it.
+std::filesystem::path pathFromUtf8(std::string_view text);
+
 // The path's extension, its dot included, in lower case: how the programs tell file kinds apart.
 std::string lowerExtension(const std::filesystem::path& filePath);
 

@@ -39,7 +39,7 @@ void Rom::setPath(const std::string& romPath)
 int Rom::load(std::ostream& out)
 {
     std::vector<uint8_t> bytes;
-    if (!readWholeFile(path, bytes, static_cast<uintmax_t>(std::numeric_limits<int32_t>::max()))) {
+    if (!readWholeFile(pathFromUtf8(path), bytes, static_cast<uintmax_t>(std::numeric_limits<int32_t>::max()))) {
         print(out, kOpenFileError, path);
         return 1;
     }

@@ -6,6 +6,7 @@
 
 #ifndef _WIN32
 #include <csignal>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -350,6 +351,9 @@ TEST_F(Extraction, AKilledRunLeavesEachFileOldOrNew)
         SCOPED_TRACE(attempt);
         const pid_t child = fork();
         if (child == 0) {
+            // What the run says when stopped goes to its standard output: here a file.
+            const int said = open("said.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (said < 0 || dup2(said, STDOUT_FILENO) < 0) _exit(3);
             std::istringstream answer("s\n");
             std::ostringstream out;
             _exit(runDescompressor(std::vector<std::string>{"descompressor", "-i", "rom.smc"}, answer, out));
@@ -358,7 +362,14 @@ TEST_F(Extraction, AKilledRunLeavesEachFileOldOrNew)
         kill(child, SIGTERM);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
-        outcomes.insert(WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status));
+        const int outcome = WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+        outcomes.insert(outcome);
+        // Status 1 and its message, or done; the signal itself ends only a run not yet started.
+        const bool beforeTheStart = outcome == 100 + SIGTERM;
+        ASSERT_TRUE(outcome == 0 || outcome == 1 || beforeTheStart) << outcome;
+        if (outcome == 1) {
+            EXPECT_EQ(readText("said.txt"), "Interrompido.\n");
+        }
 
         size_t fresh = 0;
         for (uint32_t i = 0; i < kTableEntries; ++i) {
@@ -368,6 +379,9 @@ TEST_F(Extraction, AKilledRunLeavesEachFileOldOrNew)
             const bool isNew = bytes == game_.graphics[i];
             ASSERT_TRUE(isNew || bytes == older.graphics[i]) << path << " is neither its old content nor its new";
             fresh += isNew;
+        }
+        if (beforeTheStart) {
+            EXPECT_EQ(fresh, 0u);
         }
         const std::string log = readText("log.txt");
         if (log != oldLog) {
