@@ -1045,8 +1045,21 @@ TEST_F(Conversion, ImageMagicksSavesComeBackExactly)
     };
     const std::string fill = "-fill 'rgb(" + std::to_string(ink[0]) + "," + std::to_string(ink[1]) + "," +
                              std::to_string(ink[2]) + ")' -draw 'point 3,2'";
+    // Colour 7 of the grey ramp erased (a tRNS entry of 0, or alpha 0): those pixels are colour 0.
+    PixelSheet sheet = tilesToSheet(graphics, 4, 16);
+    for (uint8_t& index : sheet.indices)
+        if (index == 7) index = 0;
+    const Bytes erased = sheetToTiles(sheet, 4, graphics.size());
+    auto makeTransparent = [](const Rgb& colour) {
+        return "-transparent 'rgb(" + std::to_string(colour[0]) + "," + std::to_string(colour[1]) + "," +
+               std::to_string(colour[2]) + ")'";
+    };
+    const std::string transparent = makeTransparent(greyRamp(16)[7]);
     const Case cases[] = {
         {"opened and saved", true, "convert g.png edited.png", graphics},
+        {"a colour made transparent", false, "convert g.png " + transparent + " edited.png", erased},
+        {"a colour made transparent, in true colour", false, "convert g.png " + transparent + " PNG32:edited.png", erased},
+        {"a palette entry made transparent (tRNS)", true, "convert g.png " + makeTransparent(row[7]) + " edited.png", erased},
         {"saved in true colour", true, "convert g.png -type TrueColor PNG24:edited.png", graphics},
         {"stripped of its notes", true, "convert g.png -strip edited.png", graphics},
         {"stripped, in the grey ramp", false, "convert g.png -strip edited.png", graphics},
