@@ -85,10 +85,12 @@ Status writeExtraction(const std::string& romPath, const std::vector<Graphic>& g
     std::error_code error;
     std::filesystem::create_directory(kGraphicsDirectory, error);
     std::string log = formatLogHead(romPath, kTableEntries);
+    // A killed run's temporaries go first, all of the folder's in one pass.
+    removeLeftoversIn(kGraphicsDirectory, kTemporaryTag);
     for (const Graphic& graphic : graphics) {
         const std::filesystem::path filePath = graphicsFilePath(graphicsFileName(graphic.entryAddress));
-        if (!writeFileAtomically(filePath, graphic.bytes, kTemporaryTag, std::nullopt, Durability::renameOnly))
-            return Failure(kGraphicsWriteError, filePath.string());
+        PendingFile file(filePath, graphic.bytes, kTemporaryTag, std::nullopt, Durability::renameOnly);
+        if (!file.commit()) return Failure(kGraphicsWriteError, filePath.string());
         log += formatLogEntry(graphic.entryAddress, graphic.pointer, graphic.blockLength);
         log += kLogLineEnd;
     }
