@@ -295,6 +295,32 @@ Status checkOutputs(const Options& options, const ExtractionLog& log, const fs::
 
 enum class Done { written, planned, nothing };
 
+struct OutputLocks {
+    std::unique_ptr<UpdateLock> image;
+    std::unique_ptr<UpdateLock> patch;
+};
+
+// Locks the image written (the ROM itself in place) and the patch, there yet or not, and removes
+// what killed runs left of them.
+Status lockOutputs(const Options& options, const fs::path& written, bool inPlace, OutputLocks& locks)
+{
+    switch (UpdateLock::acquire(written, locks.image)) {
+    case UpdateLock::Outcome::locked: break;
+    case UpdateLock::Outcome::busy: return Failure(kRomBusy, written.string());
+    case UpdateLock::Outcome::failed:
+        return inPlace ? Failure(kRomNotFound, written.string()) : Failure(kCannotWrite, written.string());
+    }
+    removeLeftovers(written, kTemporaryTag);
+    if (!options.patchPath) return {};
+    switch (UpdateLock::acquire(*options.patchPath, locks.patch)) {
+    case UpdateLock::Outcome::locked: break;
+    case UpdateLock::Outcome::busy: return Failure(kPatchBusy, options.patchPath->string());
+    case UpdateLock::Outcome::failed: return Failure(kCannotWrite, options.patchPath->string());
+    }
+    removeLeftovers(*options.patchPath, kTemporaryTag);
+    return {};
+}
+
 // A picture of a graphics file that is newer than the file may hold edits not yet converted
 // back: the run would pack the file as it was.
 void warnOfNewerPictures(const ExtractionLog& log, std::ostream& out)
@@ -322,27 +348,11 @@ Result<Done> insert(const Options& options, InterruptScope& interrupts, std::ost
     const fs::path written = inPlace ? source : *options.saveAs;
     if (Status outputs = checkOutputs(options, *log, source, inPlace); !outputs.ok()) return outputs.failure();
 
-    // One run at a time on each output, from reading the ROM to replacing them: the image written
-    // (the ROM itself in place) and the patch, there yet or not. A plan writes nothing: it only reads.
-    std::unique_ptr<UpdateLock> imageLock;
-    std::unique_ptr<UpdateLock> patchLock;
-    if (!options.simulate) {
-        switch (UpdateLock::acquire(written, imageLock)) {
-        case UpdateLock::Outcome::locked: break;
-        case UpdateLock::Outcome::busy: return Failure(kRomBusy, written.string());
-        case UpdateLock::Outcome::failed:
-            return inPlace ? Failure(kRomNotFound, written.string()) : Failure(kCannotWrite, written.string());
-        }
-        removeLeftovers(written, kTemporaryTag);
-        if (options.patchPath) {
-            switch (UpdateLock::acquire(*options.patchPath, patchLock)) {
-            case UpdateLock::Outcome::locked: break;
-            case UpdateLock::Outcome::busy: return Failure(kPatchBusy, options.patchPath->string());
-            case UpdateLock::Outcome::failed: return Failure(kCannotWrite, options.patchPath->string());
-            }
-            removeLeftovers(*options.patchPath, kTemporaryTag);
-        }
-    }
+    // One run at a time on each output, from reading the ROM to replacing them. A plan writes
+    // nothing: it only reads.
+    OutputLocks locks;
+    if (!options.simulate)
+        if (Status locked = lockOutputs(options, written, inPlace, locks); !locked.ok()) return locked.failure();
     Result<Rom> rom = loadGame(source, inPlace && !options.simulate, out);
     if (!rom.ok()) return rom.failure();
 
