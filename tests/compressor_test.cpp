@@ -448,9 +448,12 @@ TEST_F(Insertion, OptimalCodingPacksShorterBlocksThatReadBack)
     std::vector<Bytes> files;
     for (uint32_t i = 0; i < kTableEntries; ++i) files.push_back(readBytes(graphicsPath(tableEntryAddress(i))));
     const Outcome run = insert({"-o"});
+    // Pinned as the default coder's region is: its length and its hash.
     constexpr uint32_t kOptimalLength = 0x1740e;
+    constexpr uint64_t kOptimalHash = 0x60e3046b961360d3;
+    static_assert(kOptimalLength < kRegionLength, "the demo graphics leave the greedy coder room to lose");
     expectWholeRun(run, formatted("posBuff: %06x [%06x]\n", pcToLoRom(0xD0000 + kOptimalLength), kOptimalLength));
-    EXPECT_LT(kOptimalLength, kRegionLength) << "the demo graphics leave the greedy coder room to lose";
+    EXPECT_EQ(hashOf(readBytes("rom.smc"), 0xD0000, kOptimalLength), kOptimalHash);
 
     fs::remove_all("arquivos");
     ASSERT_EQ(extract({"-i", "rom.smc"}).status, 0);

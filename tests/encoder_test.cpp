@@ -338,3 +338,15 @@ TEST(OptimalEncoder, RefusesWhatTheGreedyEncoderRefuses)
     EXPECT_EQ(compressBlockOptimal(Bytes(20, 1), std::span(output).first(maxBlockLength(20) - 1)), 0u);
     EXPECT_EQ(compressOptimal(hexBytes("41")), hexBytes("00 41"));
 }
+
+// Where a literal and a reference cost the same the reference wins, so that one input gives one
+// block: "ABAB" is five bytes either way, as four literals or as two and a reference of 2 back.
+TEST(OptimalEncoder, OnEqualCostTheReferenceWins)
+{
+    const Bytes input = {'A', 'B', 'A', 'B'};
+    const Bytes block = compressOptimal(input);
+    // Three tokens, the third a reference: flags 001 in the high bits of the one control byte.
+    EXPECT_EQ(block, (Bytes{0x20, 'A', 'B', referenceByte0(2, 2), referenceByte1(2)}));
+    expectRoundTrip(input, block);
+    EXPECT_EQ(block.size(), exhaustiveMinimum(input)) << "the tie is a tie";
+}
