@@ -112,16 +112,15 @@ Result<Rom> loadGame(const fs::path& romPath, bool rewritten, std::ostream& out)
     std::error_code error;
     if (!fs::is_regular_file(romPath, error)) return Failure(kRomNotFound, name);
     if (fs::file_size(romPath, error) > kMaxRomFileSize) return Failure(kRomTooLarge, name);
-    Rom rom;
-    if ((rewritten && !std::fstream(romPath, std::ios::in | std::ios::out | std::ios::binary).is_open()) ||
-        !readWholeFile(romPath, rom.image, kMaxRomFileSize))
+    if (rewritten && !std::fstream(romPath, std::ios::in | std::ios::out | std::ios::binary).is_open())
         return Failure(kRomNotFound, name);
+    Result<LoadedRom> loaded = readRomImage(romPath, kMaxRomFileSize);
+    if (!loaded.ok()) return Failure(kRomNotFound, name);
+    if (!loaded->headerFound) printLine(out, kInvalidRom);
+    Rom& rom = loaded->rom;
     rom.setPath(name);
-    rom.fileSize = static_cast<int32_t>(rom.image.size());
-    rom.hasCopierHeader = hasCopierHeaderForSize(rom.image.size());
-    rom.parseHeader(out);
     if (Status game = checkGame(rom); !game.ok()) return game.failure();
-    return rom;
+    return std::move(rom);
 }
 
 // The file position of an entry's table entry in the image; kEntryOutsideRom when the image is

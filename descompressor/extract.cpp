@@ -103,7 +103,6 @@ Status writeExtraction(const std::string& romPath, const std::vector<Graphic>& g
 
 int extract(std::span<const std::string> args, std::istream& in, std::ostream& out, InterruptScope& interrupts)
 {
-    Rom rom;
     const std::string usage = usageText(kProgram, kOptions);
     const Result<Arguments> arguments = parseArguments(kOptions, args);
     if (const std::optional<int> status = beginRun(out, kBanner, arguments, kOptions, usage)) return *status;
@@ -132,11 +131,15 @@ int extract(std::span<const std::string> args, std::istream& in, std::ostream& o
         print(out, kRomTooLarge, romPath);
         return 1;
     }
-    rom.setPath(romPath);
-    if (rom.load(out) != 0) {
+    Result<LoadedRom> loaded = readRomImage(romFile, kMaxRomFileSize);
+    if (!loaded.ok()) {
+        print(out, loaded.failure());
         printLine(out, kRomNotFound);
         return 1;
     }
+    if (!loaded->headerFound) printLine(out, kInvalidRom);
+    Rom& rom = loaded->rom;
+    rom.setPath(romPath);
     if (const Status game = checkGame(rom); !game.ok()) {
         print(out, game.failure());
         return 1;

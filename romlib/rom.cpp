@@ -1,5 +1,7 @@
 #include "rom.h"
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
 
 #include "console.h"
@@ -36,16 +38,44 @@ void Rom::setPath(const std::string& romPath)
     path = romPath;
 }
 
+std::optional<InternalHeader> readInternalHeader(std::span<const uint8_t> image, bool hasCopierHeader)
+{
+    const std::optional<size_t> found = findInternalHeader(image, hasCopierHeader);
+    if (!found) return std::nullopt;
+    InternalHeader header;
+    for (size_t i = 0; i < kTitleLength; ++i) header.title[i] = static_cast<char>(image[*found + i]);
+    header.mapMode = image[*found + kMapModeField];
+    header.version = image[*found + kVersionField];
+    header.checksumComplement = load16(image, *found + kComplementField);
+    header.checksum = load16(image, *found + kChecksumField);
+    return header;
+}
+
+Result<LoadedRom> readRomImage(const std::filesystem::path& path, uintmax_t maxSize)
+{
+    LoadedRom loaded;
+    Rom& rom = loaded.rom;
+    if (!readWholeFile(path, rom.image, maxSize)) return Failure(kOpenFileError, path.string());
+    rom.fileSize = static_cast<int32_t>(rom.image.size());
+    rom.hasCopierHeader = hasCopierHeaderForSize(rom.image.size());
+    rom.cursor = rom.hasCopierHeader ? kCopierHeaderSize : 0;
+    if (const std::optional<InternalHeader> header = readInternalHeader(rom.image, rom.hasCopierHeader)) {
+        rom.takeHeader(*header);
+        loaded.headerFound = true;
+    }
+    return loaded;
+}
+
 int Rom::load(std::ostream& out)
 {
-    std::vector<uint8_t> bytes;
-    if (!readWholeFile(pathFromUtf8(path), bytes, static_cast<uintmax_t>(std::numeric_limits<int32_t>::max()))) {
+    Result<LoadedRom> loaded = readRomImage(pathFromUtf8(path), static_cast<uintmax_t>(std::numeric_limits<int32_t>::max()));
+    if (!loaded.ok()) {
         print(out, kOpenFileError, path);
         return 1;
     }
-    image = std::move(bytes);
-    fileSize = static_cast<int32_t>(image.size());
-    hasCopierHeader = hasCopierHeaderForSize(image.size());
+    image = std::move(loaded->rom.image);
+    fileSize = loaded->rom.fileSize;
+    hasCopierHeader = loaded->rom.hasCopierHeader;
     cursor = headerBase();
     parseHeader(out);
     return 0;
@@ -53,18 +83,21 @@ int Rom::load(std::ostream& out)
 
 void Rom::parseHeader(std::ostream& out)
 {
-    const std::optional<size_t> found = findInternalHeader(image, hasCopierHeader);
-    if (!found) {
+    const std::optional<InternalHeader> header = readInternalHeader(image, hasCopierHeader);
+    if (!header) {
         printLine(out, kInvalidRom);
         return;
     }
-    const uint8_t* header = image.data() + *found;
-    for (size_t i = 0; i < kTitleLength; ++i) title[i] = static_cast<char>(header[i]);
-    title[kTitleLength] = '\0';
-    mapMode = header[kMapModeField];
-    version = header[kVersionField];
-    checksumComplement = load16(image, *found + kComplementField);
-    checksum = load16(image, *found + kChecksumField);
+    takeHeader(*header);
+}
+
+void Rom::takeHeader(const InternalHeader& header)
+{
+    std::copy(std::begin(header.title), std::end(header.title), title);
+    mapMode = header.mapMode;
+    version = header.version;
+    checksumComplement = header.checksumComplement;
+    checksum = header.checksum;
 }
 
 uint8_t Rom::readByte()

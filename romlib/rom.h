@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <span>
@@ -31,6 +32,17 @@ uint32_t pcToLoRom(uint32_t offset);
 // File position of the internal header that Rom::parseHeader takes: the LoROM position when
 // its map-mode byte is 0x20 or 0x30, else the HiROM one with 0x21 or 0x31; none otherwise.
 std::optional<size_t> findInternalHeader(std::span<const uint8_t> image, bool hasCopierHeader);
+
+// The fields of an internal header.
+struct InternalHeader {
+    char title[kTitleLength + 1] = {};  // NUL-terminated
+    uint8_t mapMode = 0;
+    uint8_t version = 0;
+    uint32_t checksumComplement = 0;
+    uint32_t checksum = 0;
+};
+// The internal header at the place findInternalHeader gives; none when neither place has one.
+std::optional<InternalHeader> readInternalHeader(std::span<const uint8_t> image, bool hasCopierHeader);
 
 struct DictionaryEntry {
     int32_t code = 0;
@@ -97,6 +109,19 @@ public:
     // Appends the text of the first entry with this code, or "{%04x}" when there is none.
     void encodeValue(int32_t code, std::string& output) const;
 
+    // Copies the fields of a header found (parseHeader's work without its message).
+    void takeHeader(const InternalHeader& header);
+
 private:
     uint32_t headerBase() const { return hasCopierHeader ? kCopierHeaderSize : 0; }
 };
+
+// A game image read whole, for the programs: the file at `path`, at most maxSize bytes, with its
+// copier header told by its size and its internal header parsed; `headerFound` false when it has
+// none (the fields stay zero). kOpenFileError when the file is missing, no regular file, larger
+// or reads short. Nothing is printed: the caller says what it means.
+struct LoadedRom {
+    Rom rom;
+    bool headerFound = false;
+};
+Result<LoadedRom> readRomImage(const std::filesystem::path& path, uintmax_t maxSize);

@@ -247,3 +247,28 @@ TEST(Checksum, SizesThatAreNotPowersOfTwoRepeatTheirTail)
         EXPECT_EQ(romChecksum(image), static_cast<uint16_t>(expected)) << c.size;
     }
 }
+
+// The loader the programs use says the reason and prints nothing: a file it cannot read, an
+// image without a header (told by a flag, the fields zero), one over the size limit.
+TEST_F(RomLoading, TheProgramsLoaderReturnsTheReason)
+{
+    const Result<LoadedRom> missing = readRomImage("missing.smc", 0x800000);
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.failure().text(), "Erro ao abrir arquivo [missing.smc]\n");
+
+    writeBytes("blank.smc", Bytes(0x8000 + 512, 0));
+    const Result<LoadedRom> blank = readRomImage("blank.smc", 0x800000);
+    ASSERT_TRUE(blank.ok());
+    EXPECT_FALSE(blank->headerFound);
+    EXPECT_TRUE(blank->rom.hasCopierHeader);
+    EXPECT_EQ(blank->rom.cursor, 512u);
+    EXPECT_EQ(std::string(blank->rom.title), "");
+
+    writeBytes("game.smc", imageWithMarks(0x10000, 0, 0x20, 0));
+    const Result<LoadedRom> game = readRomImage("game.smc", 0x800000);
+    ASSERT_TRUE(game.ok());
+    EXPECT_TRUE(game->headerFound);
+    EXPECT_EQ(std::string(game->rom.title), "LOROM TITLE          ");
+    EXPECT_EQ(game->rom.checksum, 0x1111u);
+    EXPECT_FALSE(readRomImage("game.smc", 0xFFFF).ok()) << "past the size limit";
+}
