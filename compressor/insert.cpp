@@ -31,16 +31,6 @@ namespace {
 using namespace compressor_messages;
 
 constexpr std::string_view kProgram = "compressor.exe";
-constexpr Option kOptions[] = {
-    // any argument that begins with -p
-    {"-p", 2, "[-p <base> <tamanho>]", true, "a região livre, em hexadecimal (padrão D0000 6D800)"},
-    {"-o", 0, "[-o]", false, "blocos mínimos: mais lento, para quando não cabe"},
-    {"-c", 0, "[-c]", false, "reescreve o checksum do cabeçalho interno"},
-    {"-s", 1, "[-s <arquivo>]", false, "grava a ROM nova nesse arquivo; a do log.txt só é lida"},
-    {"-b", 1, "[-b <patch.bps|patch.ips>]", false, "grava também um patch BPS ou IPS da ROM lida para a gravada"},
-    {"-e", 0, "[-e]", false, "só os gráficos editados: os outros ficam onde estão"},
-    {"-n", 0, "[-n]", false, "simula: mostra o plano sem gravar nada"},
-};
 constexpr int kFileUnreadable = 1;
 // What the temporary files of an update are named after: "<rom>.compressor-tmp-...".
 constexpr std::string_view kTemporaryTag = "compressor-tmp";
@@ -78,28 +68,58 @@ std::optional<PatchFormat> patchFormatOf(const fs::path& path)
     return std::nullopt;
 }
 
+// Each option and what it sets.
+template <bool Options::*Flag>
+Status setFlag(Options& options, std::span<const std::string>)
+{
+    options.*Flag = true;
+    return {};
+}
+
+Status setRegion(Options& options, std::span<const std::string> values)
+{
+    const std::optional<uint32_t> base = parseHex32(values[0]);
+    const std::optional<uint32_t> size = parseHex32(values[1]);
+    if (!base) return Failure(kBadRegionValue, values[0]);
+    if (!size) return Failure(kBadRegionValue, values[1]);
+    options.region = {*base, *size};
+    return {};
+}
+
+Status setSaveAs(Options& options, std::span<const std::string> values)
+{
+    options.saveAs = pathFromUtf8(values[0]);
+    return {};
+}
+
+// Its name's ending is checked once the command line is read: the last -b is the one that counts.
+Status setPatch(Options& options, std::span<const std::string> values)
+{
+    options.patchPath = pathFromUtf8(values[0]);
+    return {};
+}
+
+constexpr auto kOptions = bindOptions<Options>({
+    // any argument that begins with -p
+    {{"-p", 2, "[-p <base> <tamanho>]", true, "a região livre, em hexadecimal (padrão D0000 6D800)"}, setRegion},
+    {{"-o", 0, "[-o]", false, "blocos mínimos: mais lento, para quando não cabe"}, setFlag<&Options::optimal>},
+    {{"-c", 0, "[-c]", false, "reescreve o checksum do cabeçalho interno"}, setFlag<&Options::fixChecksum>},
+    {{"-s", 1, "[-s <arquivo>]", false, "grava a ROM nova nesse arquivo; a do log.txt só é lida"}, setSaveAs},
+    {{"-b", 1, "[-b <patch.bps|patch.ips>]", false, "grava também um patch BPS ou IPS da ROM lida para a gravada"},
+     setPatch},
+    {{"-e", 0, "[-e]", false, "só os gráficos editados: os outros ficam onde estão"}, setFlag<&Options::onlyEdited>},
+    {{"-n", 0, "[-n]", false, "simula: mostra o plano sem gravar nada"}, setFlag<&Options::simulate>},
+});
+
 Result<Options> optionsFrom(const Arguments& arguments)
 {
     Options options;
-    for (const Arguments::Given& given : arguments.options) {
-        if (given.option->name != "-p") continue;
-        const std::optional<uint32_t> base = parseHex32(given.values[0]);
-        const std::optional<uint32_t> size = parseHex32(given.values[1]);
-        if (!base) return Failure(kBadRegionValue, given.values[0]);
-        if (!size) return Failure(kBadRegionValue, given.values[1]);
-        options.region = {*base, *size};
-    }
-    options.optimal = arguments.has("-o");
-    options.fixChecksum = arguments.has("-c");
-    if (const auto* saveAs = arguments.last("-s")) options.saveAs = pathFromUtf8(saveAs->front());
-    if (const auto* patch = arguments.last("-b")) {
-        const std::optional<PatchFormat> format = patchFormatOf(patch->front());
-        if (!format) return Failure(kBadPatchName, patch->front());
-        options.patchPath = pathFromUtf8(patch->front());
+    if (Status applied = applyOptions(arguments, kOptions, options); !applied.ok()) return applied.failure();
+    if (options.patchPath) {
+        const std::optional<PatchFormat> format = patchFormatOf(*options.patchPath);
+        if (!format) return Failure(kBadPatchName, options.patchPath->string());
         options.patchFormat = *format;
     }
-    options.onlyEdited = arguments.has("-e");
-    options.simulate = arguments.has("-n");
     return options;
 }
 
@@ -421,9 +441,9 @@ Result<Done> insert(const Options& options, InterruptScope& interrupts, std::ost
 int runCompressor(std::span<const std::string> args, std::ostream& out)
 {
     return runReportingMemory(out, [&] {
-        const std::string usage = usageText(kProgram, kOptions);
-        const Result<Arguments> arguments = parseArguments(kOptions, args);
-        if (const std::optional<int> status = beginRun(out, kBanner, arguments, kOptions, usage)) return *status;
+        const std::string usage = usageText(kProgram, kOptions.options);
+        const Result<Arguments> arguments = parseArguments(kOptions.options, args);
+        if (const std::optional<int> status = beginRun(out, kBanner, arguments, kOptions.options, usage)) return *status;
         if (!arguments->operands.empty()) {  // the program takes options alone
             print(out, kUnknownOption, arguments->operands.front());
             printLine(out, kUsageText, usage);

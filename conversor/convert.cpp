@@ -28,15 +28,6 @@ namespace {
 using namespace conversor_messages;
 
 constexpr std::string_view kProgram = "conversor";
-constexpr Option kOptions[] = {
-    {"-b", 1, "[-b 2|4|8]", false, "bits por pixel dos tiles (padrão 4)"},
-    {"-l", 1, "[-l TILES_POR_LINHA]", false, "tiles por linha da imagem (padrão 16)"},
-    {"-p", 1, "[-p PALETA]", false, "as cores: dump da CGRAM, JASC-PAL ou GIMP (padrão: cinza)"},
-    {"-r", 1, "[-r LINHA]", false, "a linha da paleta, a partir de 0"},
-    {"-f", 0, "[-f]", false, "sobrescreve um .png mesmo com edições que não voltaram ao .bin"},
-    {"-i", 0, "[-i]", false, "lê uma imagem sem as cores gravadas pelos índices, como estão"},
-    {"-g", 1, "[-g GALERIA.html]", false, "grava uma página com todas as imagens gravadas"},
-};
 constexpr std::string_view kOperands = "ARQUIVO...";
 constexpr OperandsHelp kOperandsHelp = {
     kOperands, "cada .bin vira .png e cada .png vira .bin; aceita * e ?, e pastas (os grafico_*.bin delas)"};
@@ -64,34 +55,65 @@ std::optional<Number> parseNumber(std::string_view text)
     return value;
 }
 
-// The options' values; false when one is not what its option takes.
+// Each option and what it sets; a value it does not take fails (and conversor then shows its usage).
+template <bool Options::*Flag>
+Status setFlag(Options& options, std::span<const std::string>)
+{
+    options.*Flag = true;
+    return {};
+}
+
+Status setDepth(Options& options, std::span<const std::string> values)
+{
+    options.depth = parseNumber<unsigned>(values[0]);
+    if (!options.depth || !isTileDepth(*options.depth)) return Failure(kValueNotTaken);
+    return {};
+}
+
+Status setTilesPerRow(Options& options, std::span<const std::string> values)
+{
+    const auto perRow = parseNumber<size_t>(values[0]);
+    if (!perRow || *perRow == 0 || *perRow > kMaxTilesPerRow) return Failure(kValueNotTaken);
+    options.tilesPerRow = *perRow;
+    return {};
+}
+
+Status setRow(Options& options, std::span<const std::string> values)
+{
+    const auto row = parseNumber<unsigned>(values[0]);
+    if (!row || *row > 255) return Failure(kValueNotTaken);
+    options.row = *row;
+    options.rowGiven = true;
+    return {};
+}
+
+Status setPalette(Options& options, std::span<const std::string> values)
+{
+    options.palettePath = values[0];
+    return {};
+}
+
+Status setGallery(Options& options, std::span<const std::string> values)
+{
+    options.gallery = pathFromUtf8(values[0]);
+    return {};
+}
+
+constexpr auto kOptions = bindOptions<Options>({
+    {{"-b", 1, "[-b 2|4|8]", false, "bits por pixel dos tiles (padrão 4)"}, setDepth},
+    {{"-l", 1, "[-l TILES_POR_LINHA]", false, "tiles por linha da imagem (padrão 16)"}, setTilesPerRow},
+    {{"-p", 1, "[-p PALETA]", false, "as cores: dump da CGRAM, JASC-PAL ou GIMP (padrão: cinza)"}, setPalette},
+    {{"-r", 1, "[-r LINHA]", false, "a linha da paleta, a partir de 0"}, setRow},
+    {{"-f", 0, "[-f]", false, "sobrescreve um .png mesmo com edições que não voltaram ao .bin"}, setFlag<&Options::overwrite>},
+    {{"-i", 0, "[-i]", false, "lê uma imagem sem as cores gravadas pelos índices, como estão"}, setFlag<&Options::rawIndices>},
+    {{"-g", 1, "[-g GALERIA.html]", false, "grava uma página com todas as imagens gravadas"}, setGallery},
+});
+
+// The options' values and the files; false when a value is not what its option takes or no
+// file is named.
 bool readOptions(const Arguments& arguments, Options& options)
 {
-    for (const Arguments::Given& given : arguments.options) {
-        const std::string_view name = given.option->name;
-        const std::string value = given.values.empty() ? std::string() : given.values[0];
-        if (name == "-b") {
-            options.depth = parseNumber<unsigned>(value);
-            if (!options.depth || !isTileDepth(*options.depth)) return false;
-        } else if (name == "-l") {
-            const auto perRow = parseNumber<size_t>(value);
-            if (!perRow || *perRow == 0 || *perRow > kMaxTilesPerRow) return false;
-            options.tilesPerRow = *perRow;
-        } else if (name == "-r") {
-            const auto row = parseNumber<unsigned>(value);
-            if (!row || *row > 255) return false;
-            options.row = *row;
-            options.rowGiven = true;
-        } else if (name == "-p") {
-            options.palettePath = value;
-        } else if (name == "-f") {
-            options.overwrite = true;
-        } else if (name == "-i") {
-            options.rawIndices = true;
-        } else {
-            options.gallery = pathFromUtf8(value);
-        }
-    }
+    if (!applyOptions(arguments, kOptions, options).ok()) return false;
     options.files = arguments.operands;
     return !options.files.empty();
 }
@@ -246,9 +268,10 @@ void printRefusal(std::ostream& out, const std::string& file, const Failure& rea
 
 int convert(std::span<const std::string> args, std::ostream& out)
 {
-    const std::string usage = usageText(kProgram, kOptions, kOperands);
-    const Result<Arguments> arguments = parseArguments(kOptions, args);
-    if (const std::optional<int> status = beginRun(out, kBanner, arguments, kOptions, usage, kOperandsHelp)) return *status;
+    const std::string usage = usageText(kProgram, kOptions.options, kOperands);
+    const Result<Arguments> arguments = parseArguments(kOptions.options, args);
+    if (const std::optional<int> status = beginRun(out, kBanner, arguments, kOptions.options, usage, kOperandsHelp))
+        return *status;
     Options options;
     if (!readOptions(*arguments, options)) {
         printLine(out, kUsageText, usage);

@@ -13,6 +13,9 @@ inline constexpr Message<std::string> kWritten = "Gravado: %s\n";
 // Followed by the reason, then a line end.
 inline constexpr Message<std::string> kRefused = "Recusado: %s: ";
 
+// A value an option does not take: conversor answers it with its usage alone.
+inline constexpr Message<> kValueNotTaken = "valor que a opção não aceita";
+
 // Reasons for refusing a file.
 inline constexpr Message<> kUnreadable = "não foi possível ler o arquivo";
 inline constexpr Message<> kEmptyFile = "arquivo vazio";

@@ -19,10 +19,21 @@ namespace {
 using namespace descompressor_messages;
 
 constexpr std::string_view kProgram = "descompressor.exe";
-constexpr Option kOptions[] = {
-    // any argument that begins with -i
-    {"-i", 1, "-i <rom>", true, "a ROM a extrair (também basta o caminho dela, como ao soltá-la no programa)"},
+// What the command line gives: the ROM of -i.
+struct Settings {
+    std::optional<std::string> rom;
 };
+
+Status setRom(Settings& settings, std::span<const std::string> values)
+{
+    settings.rom = values[0];
+    return {};
+}
+
+constexpr auto kOptions = bindOptions<Settings>({
+    // any argument that begins with -i
+    {{"-i", 1, "-i <rom>", true, "a ROM a extrair (também basta o caminho dela, como ao soltá-la no programa)"}, setRom},
+});
 // The program's name, -i and the path; or the name and the path alone (a ROM dropped on it).
 constexpr size_t kArgumentCount = 3;
 constexpr size_t kDroppedArgumentCount = 2;
@@ -30,8 +41,9 @@ constexpr size_t kDroppedArgumentCount = 2;
 // The ROM path of "-i ROM" or of a lone operand; none for any other command line.
 std::optional<std::string> romPathFrom(const Arguments& arguments, size_t argumentCount)
 {
-    if (const std::vector<std::string>* romArgument = arguments.last("-i"))
-        if (argumentCount == kArgumentCount) return romArgument->front();
+    Settings settings;
+    if (!applyOptions(arguments, kOptions, settings).ok()) return std::nullopt;
+    if (settings.rom && argumentCount == kArgumentCount) return settings.rom;
     if (argumentCount == kDroppedArgumentCount && arguments.options.empty() && arguments.operands.size() == 1)
         return arguments.operands.front();
     return std::nullopt;
@@ -103,9 +115,9 @@ Status writeExtraction(const std::string& romPath, const std::vector<Graphic>& g
 
 int extract(std::span<const std::string> args, std::istream& in, std::ostream& out, InterruptScope& interrupts)
 {
-    const std::string usage = usageText(kProgram, kOptions);
-    const Result<Arguments> arguments = parseArguments(kOptions, args);
-    if (const std::optional<int> status = beginRun(out, kBanner, arguments, kOptions, usage)) return *status;
+    const std::string usage = usageText(kProgram, kOptions.options);
+    const Result<Arguments> arguments = parseArguments(kOptions.options, args);
+    if (const std::optional<int> status = beginRun(out, kBanner, arguments, kOptions.options, usage)) return *status;
     const std::optional<std::string> romArgument = romPathFrom(*arguments, args.size());
     if (!romArgument) {
         printLine(out, kUsageText, usage);

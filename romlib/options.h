@@ -1,6 +1,9 @@
 // The command lines of the three programs, each read from one table of its options.
 #pragma once
 
+#include <array>
+#include <cassert>
+#include <cstddef>
 #include <iosfwd>
 #include <optional>
 #include <span>
@@ -18,6 +21,32 @@ struct Option {
     std::string_view help = {};  // what it does, for the -h text: "a região livre, em hexadecimal ..."
 };
 
+// An option bound to what it sets: `apply` takes the values of one occurrence into a program's
+// settings, or fails saying why. The drivers never look at an option's name again.
+template <class Settings>
+struct OptionRow {
+    Option option;
+    Status (*apply)(Settings& settings, std::span<const std::string> values);
+};
+
+// A program's options: the rows, and their Options as parseArguments and the usage read them.
+template <class Settings, size_t N>
+struct OptionTable {
+    std::array<OptionRow<Settings>, N> rows;
+    std::array<Option, N> options;
+};
+
+template <class Settings, size_t N>
+constexpr OptionTable<Settings, N> bindOptions(const OptionRow<Settings> (&rows)[N])
+{
+    OptionTable<Settings, N> table{};
+    for (size_t i = 0; i < N; ++i) {
+        table.rows[i] = rows[i];
+        table.options[i] = rows[i].option;
+    }
+    return table;
+}
+
 struct Arguments {
     struct Given {
         const Option* option;
@@ -27,15 +56,6 @@ struct Arguments {
     std::vector<std::string> operands;  // arguments that are no option nor an option's value
     bool help = false;                  // -h or --help
     bool version = false;               // --version
-
-    bool has(std::string_view name) const { return last(name) != nullptr; }
-    // The values of the option's last occurrence, a later one overriding; none when not given.
-    const std::vector<std::string>* last(std::string_view name) const
-    {
-        for (auto given = options.rbegin(); given != options.rend(); ++given)
-            if (given->option->name == name) return &given->values;
-        return nullptr;
-    }
 };
 
 inline constexpr Message<std::string> kUnknownOption = "Opção desconhecida: %s\n";
@@ -50,6 +70,19 @@ inline constexpr Message<std::string> kVersionOptionHelp = "mostra a versão (%s
 
 // What every program answers to --version, alone on its line: "mmx2gfx 1.1.0".
 std::string versionText();
+
+// Applies every option given, in command-line order (a later one overriding an earlier one),
+// through its row: `arguments` must come from parseArguments(table.options, ...).
+template <class Settings, size_t N>
+Status applyOptions(const Arguments& arguments, const OptionTable<Settings, N>& table, Settings& settings)
+{
+    for (const Arguments::Given& given : arguments.options) {
+        const auto row = static_cast<size_t>(given.option - table.options.data());
+        assert(row < N);
+        if (Status applied = table.rows[row].apply(settings, given.values); !applied.ok()) return applied;
+    }
+    return {};
+}
 
 // Reads args[1..] against the table. "-h" and "--help" set `help`, "--version" `version`;
 // another argument that begins with "-" and names no option fails with kUnknownOption; an

@@ -40,12 +40,31 @@ TEST(Messages, AFailureCarriesItsMessageAndValues)
     EXPECT_EQ(status.failure().text(), "Arquivo [a.bin]: 000abc");
 }
 
+namespace {
+
+// What the table below sets.
+struct Settings {
+    std::vector<std::string> p;
+    bool optimal = false;
+};
+
+constexpr auto kTable = bindOptions<Settings>({
+    {{"-p", 2, "[-p <base> <tamanho>]", true},
+     [](Settings& settings, std::span<const std::string> values) -> Status {
+         settings.p.assign(values.begin(), values.end());
+         return {};
+     }},
+    {{"-o", 0, "[-o]"},
+     [](Settings& settings, std::span<const std::string>) -> Status {
+         settings.optimal = true;
+         return {};
+     }},
+});
+
+}  // namespace
+
 TEST(Options, OneTableReadsEveryCommandLine)
 {
-    constexpr Option kTable[] = {
-        {"-p", 2, "[-p <base> <tamanho>]", true},
-        {"-o", 0, "[-o]"},
-    };
     struct Case {
         std::vector<std::string> args;
         const char* failure;  // the failure's text, or null
@@ -70,20 +89,21 @@ TEST(Options, OneTableReadsEveryCommandLine)
         std::vector<std::string> args{"program"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         SCOPED_TRACE(testing::PrintToString(c.args));
-        const Result<Arguments> parsed = parseArguments(kTable, args);
+        const Result<Arguments> parsed = parseArguments(kTable.options, args);
         ASSERT_EQ(parsed.ok(), c.failure == nullptr);
         if (!parsed.ok()) {
             EXPECT_EQ(parsed.failure().text(), c.failure);
             continue;
         }
         EXPECT_EQ(parsed->operands, c.operands);
-        const std::vector<std::string>* p = parsed->last("-p");
-        EXPECT_EQ(p ? *p : std::vector<std::string>{}, c.lastP);
-        EXPECT_EQ(parsed->has("-o"), c.optimal);
+        Settings settings;
+        ASSERT_TRUE(applyOptions(*parsed, kTable, settings).ok());
+        EXPECT_EQ(settings.p, c.lastP) << "a later -p overrides an earlier one";
+        EXPECT_EQ(settings.optimal, c.optimal);
         EXPECT_EQ(parsed->help, c.help);
     }
-    EXPECT_EQ(usageText("compressor.exe", kTable), "Uso:\ncompressor.exe [-p <base> <tamanho>] [-o]\n");
-    EXPECT_EQ(usageText("conversor", kTable, "ARQUIVO..."), "Uso:\nconversor [-p <base> <tamanho>] [-o] ARQUIVO...\n");
+    EXPECT_EQ(usageText("compressor.exe", kTable.options), "Uso:\ncompressor.exe [-p <base> <tamanho>] [-o]\n");
+    EXPECT_EQ(usageText("conversor", kTable.options, "ARQUIVO..."), "Uso:\nconversor [-p <base> <tamanho>] [-o] ARQUIVO...\n");
 }
 
 TEST(ExtractionLog, WhatOneProgramWritesTheOtherReads)
