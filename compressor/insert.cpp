@@ -147,7 +147,7 @@ Result<Rom> loadGame(const fs::path& romPath, bool rewritten, std::ostream& out)
 // too short to hold it whole.
 Result<size_t> entryPosition(const Rom& rom, const LogEntry& entry)
 {
-    const size_t position = romDataStart(rom.image.size()) + loRomToPc(entry.entryAddress);
+    const size_t position = romDataStart(rom.image.size()) + tableEntryOffset(entry.entryAddress);
     if (position + kTableEntrySize > rom.image.size()) return Failure(kEntryOutsideRom, entry.line, entry.entryAddress);
     return position;
 }
@@ -168,7 +168,7 @@ struct ListedFiles {
 
 ListedFiles readListedFiles(const ExtractionLog& log, const Rom& rom)
 {
-    const std::span<const uint8_t> data = std::span(rom.image).subspan(romDataStart(rom.image.size()));
+    const std::span<const uint8_t> data = romData(rom.image);
     ListedFiles listed;
     listed.bytes.resize(log.entries.size());
     std::vector<uint8_t> decoded;
@@ -213,7 +213,7 @@ Failure shortfallFailure(const Plan& plan, const ExtractionLog& log, const Rom& 
 {
     std::string hint;
     if (!options.optimal) {
-        const std::span<const uint8_t> data = std::span(rom.image).subspan(romDataStart(rom.image.size()));
+        const std::span<const uint8_t> data = romData(rom.image);
         const Result<Plan> shortest = planUpdate(data, table, files, options.region, options.onlyEdited, true);
         if (shortest.ok())
             hint = (shortest->shortfall ? kOptimalDoesNotFit : kOptimalFits).format(static_cast<uint32_t>(shortest->regionNeeded));
@@ -236,7 +236,7 @@ uint32_t fixChecksum(std::vector<uint8_t>& image)
     // The sum is taken with the fields as a valid pair would leave them: complement FFFF, checksum 0.
     store16(image, *header + kComplementField, 0xFFFF);
     store16(image, *header + kChecksumField, 0x0000);
-    const uint16_t checksum = romChecksum(std::span(image).subspan(romDataStart(image.size())));
+    const uint16_t checksum = romChecksum(romData(image));
     store16(image, *header + kComplementField, checksum ^ 0xFFFFu);
     store16(image, *header + kChecksumField, checksum);
     return checksum;
@@ -249,7 +249,7 @@ void patch(std::vector<uint8_t>& image, const ExtractionLog& log, const Plan& pl
 {
     const uint32_t header = romDataStart(image.size());
     for (size_t i = 0; i < log.entries.size(); ++i)
-        if (plan.newPointers[i]) store24(image, header + loRomToPc(log.entries[i].entryAddress), *plan.newPointers[i]);
+        if (plan.newPointers[i]) store24(image, header + tableEntryOffset(log.entries[i].entryAddress), *plan.newPointers[i]);
     for (const Write& write : plan.writes) {
         growToHold(image, uint64_t{write.offset} + write.bytes.size());
         std::copy(write.bytes.begin(), write.bytes.end(), image.begin() + header + write.offset);
@@ -376,7 +376,7 @@ Result<Done> insert(const Options& options, InterruptScope& interrupts, std::ost
     if (!rom.ok()) return rom.failure();
 
     const ListedFiles listed = readListedFiles(*log, *rom);
-    const std::span<const uint8_t> data = std::span(rom->image).subspan(romDataStart(rom->image.size()));
+    const std::span<const uint8_t> data = romData(rom->image);
     const std::vector<CurrentBlock> table = currentBlocks(data);
     if (listed.failure) {
         // A plain run shows the progress of the blocks before the file that failed, as it

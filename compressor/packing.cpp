@@ -14,8 +14,6 @@ using namespace compressor_messages;
 
 namespace {
 
-constexpr uint32_t kBankBit = 0x800000;
-
 bool overlaps(const Extent& a, const Extent& b)
 {
     return a.start < b.end && b.start < a.end;
@@ -62,7 +60,7 @@ Result<Plan> packAll(std::span<const uint8_t> data, std::span<const CurrentBlock
         if (offset != current.offset || !sameBytesAt(data, offset, *block))
             plan.changes.push_back({i, static_cast<uint32_t>(current.extent.end - current.extent.start),
                                     static_cast<uint32_t>(block->size()), offset});
-        plan.newPointers.push_back(pcToLoRom(offset) - kBankBit);
+        plan.newPointers.push_back(tablePointerFor(offset));
         staging.insert(staging.end(), block->begin(), block->end());
         plan.progress.push_back(static_cast<uint32_t>(staging.size()));
     }
@@ -132,7 +130,7 @@ Result<Plan> packEdited(std::span<const CurrentBlock> table, std::span<const Lis
         const CurrentBlock& current = table[files[i].tableIndex];
         const uint32_t offset = layout.offsets[k];
         // A block over its own old one keeps the pointer as the image has it.
-        if (offset != current.offset) plan.newPointers[i] = pcToLoRom(offset) - kBankBit;
+        if (offset != current.offset) plan.newPointers[i] = tablePointerFor(offset);
         plan.changes.push_back({i, static_cast<uint32_t>(current.extent.end - current.extent.start),
                                 toPlace[k].length, offset});
         plan.writes.push_back({offset, std::move(blocks[k])});
@@ -144,7 +142,7 @@ Result<Plan> packEdited(std::span<const CurrentBlock> table, std::span<const Lis
 
 CurrentBlock currentBlock(std::span<const uint8_t> data, uint32_t index, std::vector<uint8_t>& decoded)
 {
-    const size_t position = loRomToPc(tableEntryAddress(index));
+    const size_t position = tableEntryOffset(tableEntryAddress(index));
     decoded.clear();
     if (position + kTableEntrySize > data.size()) return {};
     CurrentBlock current;

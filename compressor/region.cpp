@@ -28,8 +28,8 @@ Status checkRegion(const Region& region)
 void growToHold(std::vector<uint8_t>& image, uint64_t romDataEnd)
 {
     const uint32_t header = romDataStart(image.size());
-    const uint64_t romData = image.size() - header;
-    if (romDataEnd <= romData) return;
+    const uint64_t dataLength = image.size() - header;
+    if (romDataEnd <= dataLength) return;
     const uint64_t grown = (romDataEnd + kRomSizeUnit - 1) / kRomSizeUnit * kRomSizeUnit;
     image.resize(header + grown, 0);
     const std::optional<size_t> internal = findInternalHeader(image, header != 0);

@@ -22,6 +22,14 @@ inline constexpr uint32_t tableEntryAddress(uint32_t index)
     return kTableAddress + kTableEntrySize * index;
 }
 
+// The ROM-data offset of a table entry (its pointer's first byte).
+uint32_t tableEntryOffset(uint32_t entryAddress);
+
+// The pointer compressor stores for a block at this ROM-data offset: its LoROM address with bank
+// bit 23 clear (banks 0x00-0x7F). The game's own pointers may have the bit set; both forms name
+// the same bytes.
+uint32_t tablePointerFor(uint32_t offset);
+
 // The index of the entry at this LoROM address, if one is there.
 inline constexpr std::optional<uint32_t> tableEntryIndex(uint32_t entryAddress)
 {

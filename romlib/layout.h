@@ -15,10 +15,20 @@ constexpr bool hasCopierHeaderForSize(uintmax_t fileSize)
 {
     return (fileSize & (kRomSizeUnit - 1)) != 0;
 }
+// The bytes in front of the ROM data: the copier header's, when there is one.
+constexpr uint32_t copierHeaderBytes(bool hasCopierHeader)
+{
+    return hasCopierHeader ? kCopierHeaderSize : 0;
+}
 // The file position of ROM-data offset 0 in a file of this size.
 constexpr uint32_t romDataStart(uintmax_t fileSize)
 {
-    return hasCopierHeaderForSize(fileSize) ? kCopierHeaderSize : 0;
+    return copierHeaderBytes(hasCopierHeaderForSize(fileSize));
+}
+// The ROM data of a whole file's bytes: what follows the copier header.
+inline std::span<const uint8_t> romData(std::span<const uint8_t> image)
+{
+    return image.subspan(romDataStart(image.size()));
 }
 
 // The 32-byte internal header, at one of two ROM-data offsets, and its fields from its first byte.

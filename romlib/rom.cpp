@@ -23,7 +23,7 @@ constexpr HeaderLayout kHeaderLayouts[] = {
 
 std::optional<size_t> findInternalHeader(std::span<const uint8_t> image, bool hasCopierHeader)
 {
-    const size_t base = hasCopierHeader ? kCopierHeaderSize : 0;
+    const size_t base = copierHeaderBytes(hasCopierHeader);
     for (const HeaderLayout& layout : kHeaderLayouts) {
         const size_t start = base + layout.offset;
         if (start + kInternalHeaderSize > image.size()) continue;
@@ -58,7 +58,7 @@ Result<LoadedRom> readRomImage(const std::filesystem::path& path, uintmax_t maxS
     if (!readWholeFile(path, rom.image, maxSize)) return Failure(kOpenFileError, path.string());
     rom.fileSize = static_cast<int32_t>(rom.image.size());
     rom.hasCopierHeader = hasCopierHeaderForSize(rom.image.size());
-    rom.cursor = rom.hasCopierHeader ? kCopierHeaderSize : 0;
+    rom.cursor = copierHeaderBytes(rom.hasCopierHeader);
     if (const std::optional<InternalHeader> header = readInternalHeader(rom.image, rom.hasCopierHeader)) {
         rom.takeHeader(*header);
         loaded.headerFound = true;

@@ -113,7 +113,7 @@ public:
     void takeHeader(const InternalHeader& header);
 
 private:
-    uint32_t headerBase() const { return hasCopierHeader ? kCopierHeaderSize : 0; }
+    uint32_t headerBase() const { return copierHeaderBytes(hasCopierHeader); }
 };
 
 // A game image read whole, for the programs: the file at `path`, at most maxSize bytes, with its

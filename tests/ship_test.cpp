@@ -40,7 +40,7 @@ void edit(uint32_t entryAddress)
 
 uint32_t pointerOf(const Bytes& rom, uint32_t index)
 {
-    return load24(rom, romDataStart(rom.size()) + loRomToPc(tableEntryAddress(index)));
+    return load24(rom, romDataStart(rom.size()) + tableEntryOffset(tableEntryAddress(index)));
 }
 
 size_t count(const std::string& text, const std::string& part)
@@ -276,7 +276,7 @@ TEST_F(Shipping, EditedBlocksStayPutOrTakeTheFirstHoleThatHoldsThem)
         std::copy(shrunkBlock.begin(), shrunkBlock.end(), expected.begin() + header + blocks[shrunk].offset);
         std::copy(sameBlock.begin(), sameBlock.end(), expected.begin() + header + blocks[same].offset);
         std::copy(grownBlock.begin(), grownBlock.end(), expected.begin() + header + grownAt);
-        store24(expected, header + loRomToPc(tableEntryAddress(grown)), pcToLoRom(grownAt) - 0x800000);
+        store24(expected, header + tableEntryOffset(tableEntryAddress(grown)), tablePointerFor(grownAt));
         const Bytes after = readBytes("rom.smc");
         ASSERT_EQ(after.size(), expected.size());
         for (size_t i = 0; i < after.size(); ++i) {

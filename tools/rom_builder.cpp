@@ -45,7 +45,7 @@ void writeInternalHeader(std::vector<uint8_t>& rom, std::string_view title, uint
 
 void writeTableEntry(std::vector<uint8_t>& rom, uint32_t index, uint32_t pointer, uint16_t declaredSize)
 {
-    const uint32_t entry = loRomToPc(tableEntryAddress(index));
+    const uint32_t entry = tableEntryOffset(tableEntryAddress(index));
     store24(rom, entry, pointer);
     store16(rom, entry + kDeclaredSizeField, declaredSize);
 }
