@@ -20,11 +20,6 @@ using namespace conversor_messages;
 
 constexpr auto kMaxSide = static_cast<png_uint_32>(kMaxPngSide);
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
 // libpng's own handlers print to standard error; the callers report failures themselves.
 [[noreturn]] void jumpOnError(png_structp png, png_const_charp)
 {
@@ -51,13 +46,22 @@ void boundedFree(png_structp, png_voidp block)
     std::free(block);
 }
 
-File openForReading(const std::filesystem::path& path)
+constexpr size_t kSignatureBytes = 8;
+// Far more than any picture of kMaxPngPixels takes, however badly compressed.
+constexpr uintmax_t kMaxPngFile = uintmax_t{1} << 28;
+
+// libpng's reads from a picture in memory; running past its end is a damaged picture.
+struct MemoryReader {
+    std::span<const uint8_t> bytes;
+    size_t at = 0;
+};
+
+void readFromMemory(png_structp png, png_bytep data, png_size_t length)
 {
-#ifdef _WIN32
-    return File(_wfopen(path.c_str(), L"rb"));
-#else
-    return File(std::fopen(path.c_str(), "rb"));
-#endif
+    auto* reader = static_cast<MemoryReader*>(png_get_io_ptr(png));
+    if (length > reader->bytes.size() - reader->at) png_error(png, "the picture ends early");
+    std::copy_n(reader->bytes.begin() + static_cast<ptrdiff_t>(reader->at), length, data);
+    reader->at += length;
 }
 
 }  // namespace
@@ -107,11 +111,15 @@ bool writeIndexedPng(const std::filesystem::path& path, const PngImage& image, u
 
 Result<PngImage> readPng(const std::filesystem::path& path)
 {
-    File file = openForReading(path);
-    if (!file) return Failure(kUnreadable);
-    png_byte signature[8] = {};
-    if (std::fread(signature, 1, sizeof signature, file.get()) != sizeof signature || png_sig_cmp(signature, 0, 8) != 0)
-        return Failure(kNotPng);
+    std::vector<uint8_t> bytes;
+    if (!readWholeFile(path, bytes, kMaxPngFile)) return Failure(kUnreadable);
+    return readPngBytes(bytes);
+}
+
+Result<PngImage> readPngBytes(std::span<const uint8_t> bytes)
+{
+    if (bytes.size() < kSignatureBytes || png_sig_cmp(bytes.data(), 0, kSignatureBytes) != 0) return Failure(kNotPng);
+    MemoryReader reader{bytes, kSignatureBytes};
     png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, jumpOnError, ignoreWarning, nullptr,
                                                 boundedMalloc, boundedFree);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -127,8 +135,8 @@ Result<PngImage> readPng(const std::filesystem::path& path)
         png_destroy_read_struct(&png, &info, nullptr);
         return Failure(kPngDamaged);
     }
-    png_init_io(png, file.get());
-    png_set_sig_bytes(png, 8);
+    png_set_read_fn(png, &reader, readFromMemory);
+    png_set_sig_bytes(png, static_cast<int>(kSignatureBytes));
     // Bounds on what a hostile file can make us allocate before its data runs out: the side
     // and pixel count of the image, far beyond any sheet of tiles, and (with boundedMalloc)
     // any chunk held whole: a text chunk may claim two gigabytes in a file of a few hundred bytes.

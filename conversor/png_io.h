@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -38,3 +39,5 @@ bool writeIndexedPng(const std::filesystem::path& path, const PngImage& image, u
 // (16-bit channels cut to 8); a pixel of alpha 0 (or whose palette entry's tRNS alpha is 0) is
 // marked transparent. Fails with the reason when it cannot.
 Result<PngImage> readPng(const std::filesystem::path& path);
+// The same for a picture in memory (the file is the layer above).
+Result<PngImage> readPngBytes(std::span<const uint8_t> bytes);

@@ -51,36 +51,6 @@ std::optional<std::string> romPathFrom(const Arguments& arguments, size_t argume
 // What the temporary file of log.txt is named after.
 constexpr std::string_view kTemporaryTag = "descompressor-tmp";
 
-// The decoded content of one table entry.
-struct Graphic {
-    uint32_t entryAddress;
-    uint32_t pointer;
-    uint32_t blockLength;
-    std::vector<uint8_t> bytes;
-};
-
-// Every entry of the table decoded, in table order; the first entry or block that lies
-// outside the image stops it.
-Result<std::vector<Graphic>> decodeTable(Rom& rom)
-{
-    std::vector<Graphic> graphics;
-    for (uint32_t index = 0; index < kTableEntries; ++index) {
-        const uint32_t entryAddress = tableEntryAddress(index);
-        rom.seek(entryAddress, ADDR_LOROM);
-        if (rom.bytesLeft() < kTableEntrySize) return Failure(kEntryOutsideRom, entryAddress);
-        const uint32_t pointer = rom.readLong();
-        const auto declaredSize = static_cast<uint16_t>(rom.readWord());
-
-        std::vector<uint8_t> block(size_t{declaredSize} + kDecodeSlack, 0);
-        rom.seek(pointer, ADDR_LOROM);
-        const DecodeResult decoded = decompressBlock(rom, declaredSize, block);
-        if (decoded.truncated) return Failure(kBlockOutsideRom, entryAddress, pointer);
-        block.resize(decoded.producedLength);
-        graphics.push_back({entryAddress, pointer, decoded.blockLength, std::move(block)});
-    }
-    return graphics;
-}
-
 // The first character of the answer after any blanks; none at the end of the input.
 std::optional<char> readAnswer(std::istream& in)
 {
@@ -169,6 +139,26 @@ int extract(std::span<const std::string> args, std::istream& in, std::ostream& o
 }
 
 }  // namespace
+
+Result<std::vector<Graphic>> decodeTable(Rom& rom)
+{
+    std::vector<Graphic> graphics;
+    for (uint32_t index = 0; index < kTableEntries; ++index) {
+        const uint32_t entryAddress = tableEntryAddress(index);
+        rom.seek(entryAddress, ADDR_LOROM);
+        if (rom.bytesLeft() < kTableEntrySize) return Failure(kEntryOutsideRom, entryAddress);
+        const uint32_t pointer = rom.readLong();
+        const auto declaredSize = static_cast<uint16_t>(rom.readWord());
+
+        std::vector<uint8_t> block(size_t{declaredSize} + kDecodeSlack, 0);
+        rom.seek(pointer, ADDR_LOROM);
+        const DecodeResult decoded = decompressBlock(rom, declaredSize, block);
+        if (decoded.truncated) return Failure(kBlockOutsideRom, entryAddress, pointer);
+        block.resize(decoded.producedLength);
+        graphics.push_back({entryAddress, pointer, decoded.blockLength, std::move(block)});
+    }
+    return graphics;
+}
 
 int runDescompressor(std::span<const std::string> args, std::istream& in, std::ostream& out)
 {

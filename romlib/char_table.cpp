@@ -50,7 +50,12 @@ int Rom::loadTable(std::ostream& out)
         print(out, kOpenFileError, tablePath);
         return 1;
     }
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    readTable(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return 0;
+}
+
+void Rom::readTable(std::string_view text)
+{
     tableCount = 0;
     size_t at = 0;
     while (at < text.size() && isBlank(text[at])) ++at;
@@ -65,7 +70,6 @@ int Rom::loadTable(std::ostream& out)
         }
         while (at < text.size() && isBlank(text[at])) ++at;
     }
-    return 0;
 }
 
 char Rom::lookupChar(uint8_t code) const
@@ -78,6 +82,11 @@ char Rom::lookupChar(uint8_t code) const
 void Rom::printText(uint32_t address, std::ostream& out)
 {
     load(out);
+    printLoadedText(address, out);
+}
+
+void Rom::printLoadedText(uint32_t address, std::ostream& out)
+{
     std::string text;
     if (!image.empty()) {
         seek(address, ADDR_HIROM);

@@ -44,12 +44,17 @@ int Rom::loadDictionary(std::ostream& out)
         print(out, kOpenFileError, dictionaryPath);
         return 1;
     }
-    TextLines lines({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    readDictionary({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    return 0;
+}
+
+void Rom::readDictionary(std::string_view text)
+{
+    TextLines lines(text);
     for (std::string_view line; lines.next(line);) {
         DictionaryEntry entry;
         if (parseLine(line, entry)) dictionary.push_back(std::move(entry));
     }
-    return 0;
 }
 
 void Rom::encodeValue(int32_t code, std::string& output) const

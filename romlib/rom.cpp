@@ -51,11 +51,11 @@ std::optional<InternalHeader> readInternalHeader(std::span<const uint8_t> image,
     return header;
 }
 
-Result<LoadedRom> readRomImage(const std::filesystem::path& path, uintmax_t maxSize)
+LoadedRom romFromImage(std::vector<uint8_t> image)
 {
     LoadedRom loaded;
     Rom& rom = loaded.rom;
-    if (!readWholeFile(path, rom.image, maxSize)) return Failure(kOpenFileError, path.string());
+    rom.image = std::move(image);
     rom.fileSize = static_cast<int32_t>(rom.image.size());
     rom.hasCopierHeader = hasCopierHeaderForSize(rom.image.size());
     rom.cursor = copierHeaderBytes(rom.hasCopierHeader);
@@ -64,6 +64,13 @@ Result<LoadedRom> readRomImage(const std::filesystem::path& path, uintmax_t maxS
         loaded.headerFound = true;
     }
     return loaded;
+}
+
+Result<LoadedRom> readRomImage(const std::filesystem::path& path, uintmax_t maxSize)
+{
+    std::vector<uint8_t> image;
+    if (!readWholeFile(path, image, maxSize)) return Failure(kOpenFileError, path.string());
+    return romFromImage(std::move(image));
 }
 
 int Rom::load(std::ostream& out)

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "layout.h"
@@ -96,16 +97,22 @@ public:
     // Returns 0, or 1 after a message when the file cannot be opened (the old table stays).
     int setTablePath(const std::string& filePath, std::ostream& out = std::cout);
     int loadTable(std::ostream& out = std::cout);
+    // The table from a text in memory, as loadTable takes it from its file.
+    void readTable(std::string_view text);
     // The character of the first entry with this code, or NUL.
     char lookupChar(uint8_t code) const;
     // Reloads the image, follows the 16-bit pointer at a HiROM address within its bank and
     // prints up to 32 mapped characters ending before "@", then a line end.
     void printText(uint32_t address, std::ostream& out = std::cout);
+    // printText on the image as it is, without reloading it.
+    void printLoadedText(uint32_t address, std::ostream& out = std::cout);
 
     // Dictionary (lines of a hexadecimal code and a text): appends the file's entries.
     // Returns 0, or 1 after a message when the file cannot be opened.
     int setDictionaryPath(const std::string& filePath, std::ostream& out = std::cout);
     int loadDictionary(std::ostream& out = std::cout);
+    // The entries of a text in memory, appended as loadDictionary appends its file's.
+    void readDictionary(std::string_view text);
     // Appends the text of the first entry with this code, or "{%04x}" when there is none.
     void encodeValue(int32_t code, std::string& output) const;
 
@@ -125,3 +132,5 @@ struct LoadedRom {
     bool headerFound = false;
 };
 Result<LoadedRom> readRomImage(const std::filesystem::path& path, uintmax_t maxSize);
+// The same for an image already in memory (the file is the layer above).
+LoadedRom romFromImage(std::vector<uint8_t> image);

@@ -1,18 +1,14 @@
-// Rom loading, header detection and the cursor on arbitrary images.
-#include <sstream>
+// Rom loading, header detection and the cursor on arbitrary images, in memory.
+#include <vector>
 
-#include "fuzz_support.h"
 #include "rom.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    enterScratchDirectory();
-    writeFuzzFile("rom.smc", {data, size});
-    Rom rom;
-    std::ostringstream out;
-    rom.setPath("rom.smc");
-    if (rom.load(out) != 0) __builtin_trap();
+    LoadedRom loaded = romFromImage(std::vector<uint8_t>(data, data + size));
+    Rom& rom = loaded.rom;
     if (rom.image.size() != size || rom.title[kTitleLength] != '\0') __builtin_trap();
+    if (loaded.headerFound != findInternalHeader(rom.image, rom.hasCopierHeader).has_value()) __builtin_trap();
     // Seeks and reads anywhere stay inside the image.
     for (size_t i = 0; i + 4 <= size && i < 64; i += 4) {
         const uint32_t address = data[i] | data[i + 1] << 8 | data[i + 2] << 16 | uint32_t{data[i + 3]} << 24;

@@ -1,24 +1,25 @@
-// The character-table and dictionary readers on arbitrary files, and what they feed.
+// The character-table and dictionary readers on arbitrary texts, and what they feed, in memory.
 #include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
 
-#include "fuzz_support.h"
 #include "rom.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    enterScratchDirectory();
-    writeFuzzFile("input.txt", {data, size});
-    Rom rom;
-    std::ostringstream out;
-    if (rom.setTablePath("input.txt", out) != 0 || rom.setDictionaryPath("input.txt", out) != 0) __builtin_trap();
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    // The text doubles as an image for the text printer.
+    Rom rom = romFromImage(std::vector<uint8_t>(data, data + size)).rom;
+    rom.readTable(text);
+    rom.readDictionary(text);
     if (rom.tableCount < 0 || rom.tableCount > 256) __builtin_trap();
-    std::string text;
+    std::string encoded;
     for (size_t i = 0; i < size && i < 16; ++i) {
         rom.lookupChar(data[i]);
-        rom.encodeValue(static_cast<int32_t>(data[i]) * 0x10101, text);
+        rom.encodeValue(static_cast<int32_t>(data[i]) * 0x10101, encoded);
     }
-    // The file doubles as an image for the text printer.
-    rom.setPath("input.txt");
-    rom.printText(size >= 3 ? (0xC00000u | data[0] | data[1] << 8 | data[2] << 16) : 0xC00000u, out);
+    std::ostringstream out;
+    rom.printLoadedText(size >= 3 ? (0xC00000u | data[0] | data[1] << 8 | data[2] << 16) : 0xC00000u, out);
     return 0;
 }
