@@ -357,6 +357,37 @@ void warnOfNewerPictures(const ExtractionLog& log, std::ostream& out)
     }
 }
 
+// The patch (with -b) and the new image, each written whole beside its file and then put in
+// place together: the image first, put back should the patch then fail.
+Status writeOutputs(const Options& options, std::span<const uint8_t> before, std::span<const uint8_t> image,
+                    const fs::path& source, const fs::path& written, bool inPlace, InterruptScope& interrupts)
+{
+    std::error_code error;
+    std::optional<PendingFile> patchFile;
+    if (options.patchPath) {
+        const Result<std::vector<uint8_t>> bytes = makePatch(before, image, options.patchFormat);
+        if (!bytes.ok()) return bytes.failure();
+        patchFile.emplace(*options.patchPath, *bytes, kTemporaryTag);
+        if (!patchFile->ready()) return Failure(kPatchWriteError, options.patchPath->string());
+    }
+    // With -s the new image takes the ROM's permission bits.
+    const std::optional<fs::perms> permissions =
+        inPlace ? std::nullopt : std::optional(fs::status(source, error).permissions());
+    PendingFile imageFile(written, image, kTemporaryTag, permissions);
+    if (!imageFile.ready()) return Failure(kWriteError);
+    if (!patchFile) {
+        interrupts.letRunFinish();
+        if (!imageFile.commit()) return Failure(kWriteError);
+        return {};
+    }
+    switch (commitTogether(imageFile, *patchFile, interrupts, kTemporaryTag)) {
+    case CommitOutcome::done: return {};
+    case CommitOutcome::firstFailed: return Failure(kWriteError);
+    case CommitOutcome::secondFailed: return Failure(kPatchWriteError, options.patchPath->string());
+    }
+    return Failure(kWriteError);
+}
+
 Result<Done> insert(const Options& options, InterruptScope& interrupts, std::ostream& out)
 {
     if (Status region = checkRegion(options.region); !region.ok()) return region.failure();
@@ -406,64 +437,45 @@ Result<Done> insert(const Options& options, InterruptScope& interrupts, std::ost
                                 std::none_of(plan->newPointers.begin(), plan->newPointers.end(),
                                              [](const std::optional<uint32_t>& pointer) { return pointer.has_value(); });
     if (inPlace && !options.patchPath && nothingChanges) return Done::written;
-    std::error_code error;
-    std::optional<PendingFile> patchFile;
-    if (options.patchPath) {
-        const Result<std::vector<uint8_t>> bytes = makePatch(rom->image, image, options.patchFormat);
-        if (!bytes.ok()) return bytes.failure();
-        patchFile.emplace(*options.patchPath, *bytes, kTemporaryTag);
-        if (!patchFile->ready()) return Failure(kPatchWriteError, options.patchPath->string());
-    }
-    // With -s the new image takes the ROM's permission bits.
-    const std::optional<fs::perms> permissions =
-        inPlace ? std::nullopt : std::optional(fs::status(source, error).permissions());
-    PendingFile imageFile(written, image, kTemporaryTag, permissions);
-    if (!imageFile.ready()) return Failure(kWriteError);
-    // Both are written whole before either replaces its file, and they replace them as one: the
-    // image first, put back should the patch then fail.
-    if (patchFile) {
-        switch (commitTogether(imageFile, *patchFile, interrupts, kTemporaryTag)) {
-        case CommitOutcome::done: break;
-        case CommitOutcome::firstFailed: return Failure(kWriteError);
-        case CommitOutcome::secondFailed: return Failure(kPatchWriteError, options.patchPath->string());
-        }
-    } else {
-        interrupts.letRunFinish();
-        if (!imageFile.commit()) return Failure(kWriteError);
-    }
+    if (Status wrote = writeOutputs(options, rom->image, image, source, written, inPlace, interrupts); !wrote.ok())
+        return wrote.failure();
     if (options.patchPath) print(out, kPatchWritten, options.patchPath->string());
     if (!inPlace) print(out, kImageWritten, written.string());
     return Done::written;
+}
+
+// The program: its command line, then the run; the status it ends with.
+int compress(std::span<const std::string> args, std::ostream& out)
+{
+    const std::string usage = usageText(kProgram, kOptions.options);
+    const Result<Arguments> arguments = parseArguments(kOptions.options, args);
+    if (const std::optional<int> status = beginRun(out, kBanner, arguments, kOptions.options, usage)) return *status;
+    if (!arguments->operands.empty()) {  // the program takes options alone
+        print(out, kUnknownOption, arguments->operands.front());
+        printLine(out, kUsageText, usage);
+        return 1;
+    }
+    const Result<Options> options = optionsFrom(*arguments);
+    if (!options.ok()) {
+        print(out, options.failure());
+        printLine(out, kUsageText, usage);
+        return 1;
+    }
+    // Held until the last line is printed: a run stopped before its files are in place ends
+    // with status 1 and nothing changed, one stopped after ends as the success it is.
+    InterruptScope interrupts;
+    const Result<Done> done = insert(*options, interrupts, out);
+    if (!done.ok()) {
+        print(out, done.failure());
+        return 1;
+    }
+    if (*done == Done::written) printLine(out, kSuccess);
+    return 0;
 }
 
 }  // namespace
 
 int runCompressor(std::span<const std::string> args, std::ostream& out)
 {
-    return runReportingMemory(out, [&] {
-        const std::string usage = usageText(kProgram, kOptions.options);
-        const Result<Arguments> arguments = parseArguments(kOptions.options, args);
-        if (const std::optional<int> status = beginRun(out, kBanner, arguments, kOptions.options, usage)) return *status;
-        if (!arguments->operands.empty()) {  // the program takes options alone
-            print(out, kUnknownOption, arguments->operands.front());
-            printLine(out, kUsageText, usage);
-            return 1;
-        }
-        const Result<Options> options = optionsFrom(*arguments);
-        if (!options.ok()) {
-            print(out, options.failure());
-            printLine(out, kUsageText, usage);
-            return 1;
-        }
-        // Held until the last line is printed: a run stopped before its files are in place ends
-        // with status 1 and nothing changed, one stopped after ends as the success it is.
-        InterruptScope interrupts;
-        const Result<Done> done = insert(*options, interrupts, out);
-        if (!done.ok()) {
-            print(out, done.failure());
-            return 1;
-        }
-        if (*done == Done::written) printLine(out, kSuccess);
-        return 0;
-    });
+    return runReportingMemory(out, [&] { return compress(args, out); });
 }
