@@ -19,8 +19,8 @@ constexpr unsigned kMaxBucketBits = 12;
 // The keys indexed: the two-byte prefix, and longer ones, since on data of few symbols two
 // bytes say little and a candidate for a match of at least a key's length shares the whole key.
 constexpr size_t kPairKey = 2;
-constexpr size_t kQuadKey = 4;
-constexpr size_t kLongKey = 8;
+constexpr size_t kFourByteKey = 4;
+constexpr size_t kEightByteKey = 8;
 
 // Bytes that match from c and p onward, counted from `known` on and never past `limit`
 // (p + limit lies inside the input, and c < p). One byte at a time: fast where most
@@ -33,7 +33,7 @@ uint32_t matchLength(std::span<const uint8_t> input, size_t c, size_t p, uint32_
 }
 
 // The same count, eight bytes at a time: fast where matches tend to be long.
-inline uint32_t longMatchLength(std::span<const uint8_t> input, size_t c, size_t p, uint32_t known, uint32_t limit)
+inline uint32_t wordwiseMatchLength(std::span<const uint8_t> input, size_t c, size_t p, uint32_t known, uint32_t limit)
 {
     uint32_t length = known;
     if constexpr (std::endian::native == std::endian::little) {
@@ -131,7 +131,7 @@ Match longestThrough(std::span<const uint8_t> input, const uint32_t* links, size
         const size_t candidate = link - 1 - offset;
         // Only a candidate that also matches at the best length can be longer.
         if (input[candidate + best.length] != input[p + best.length]) continue;
-        const uint32_t length = longMatchLength(input, candidate, p, 0, limit);
+        const uint32_t length = wordwiseMatchLength(input, candidate, p, 0, limit);
         if (length > best.length) {
             best = {length, static_cast<uint32_t>(p - candidate)};
             if (length == limit) break;
@@ -145,8 +145,8 @@ Match longestThrough(std::span<const uint8_t> input, const uint32_t* links, size
 IndexedSearch::IndexedSearch(std::span<const uint8_t> input, bool fourByteKeys)
     : input_(input),
       previous_(new uint32_t[input.size()]),
-      longPrevious_(new uint32_t[input.size()]),
-      quadPrevious_(fourByteKeys ? new uint32_t[input.size()] : nullptr)
+      eightBytePrevious_(new uint32_t[input.size()]),
+      fourBytePrevious_(fourByteKeys ? new uint32_t[input.size()] : nullptr)
 {
     const size_t count = input.size();
     const auto bits = std::clamp(static_cast<unsigned>(std::bit_width(count)), kMinBucketBits, kMaxBucketBits);
@@ -179,8 +179,8 @@ IndexedSearch::IndexedSearch(std::span<const uint8_t> input, bool fourByteKeys)
         latest[key] = position + 1;
     }
     if (count > 0) previous_[count - 1] = 0;
-    linkKeys<kLongKey>(input, bits, longPrevious_.get());
-    if (fourByteKeys) linkKeys<kQuadKey>(input, bits, quadPrevious_.get());
+    linkKeys<kEightByteKey>(input, bits, eightBytePrevious_.get());
+    if (fourByteKeys) linkKeys<kFourByteKey>(input, bits, fourBytePrevious_.get());
     if (samePrevious != 0) runs[runCount++] = {runFirst, static_cast<uint32_t>(count - 2)};
 
     // The runs of each byte side by side, each byte's list ending in a run past every position.
@@ -208,15 +208,15 @@ Match IndexedSearch::search(size_t p)
     // only one byte to settle. When one shares p's first eight bytes, only such candidates can
     // be the longest: they are gathered first, and only where there are none those of p's prefix.
     std::array<uint32_t, kMaxDistance> found;
-    size_t count = p + kLongKey <= input.size() ? gatherSharing<kLongKey>(input, longPrevious_.get(), p, found) : 0;
-    const uint32_t known = count != 0 ? kLongKey : kPairKey;
+    size_t count = p + kEightByteKey <= input.size() ? gatherSharing<kEightByteKey>(input, eightBytePrevious_.get(), p, found) : 0;
+    const uint32_t known = count != 0 ? kEightByteKey : kPairKey;
     if (count == 0) count = gatherSharing<kPairKey>(input, previous_.get(), p, found);
     Match best;
     while (count-- > 0) {
         const size_t candidate = found[count];
         // Only a candidate that also matches at the best length can be strictly longer.
         if (best.length != 0 && input[candidate + best.length] != input[p + best.length]) continue;
-        const uint32_t length = longMatchLength(input, candidate, p, known, limit);
+        const uint32_t length = wordwiseMatchLength(input, candidate, p, known, limit);
         if (length >= kMaxReferenceLength) return {kMaxReferenceLength, static_cast<uint32_t>(p - candidate)};
         if (length > best.length) {
             best = {length, static_cast<uint32_t>(p - candidate)};
@@ -235,10 +235,10 @@ Match IndexedSearch::searchLonger(size_t p, Match known)
     const uint32_t limit = lengthLimit(input_, p);
     if (known.length >= limit) return known;
     const size_t held = known.length + 1;
-    if (held >= kLongKey && !repeatsOneByte<kLongKey>(input_, p + held - kLongKey))
-        return longestThrough(input_, longPrevious_.get(), p, held - kLongKey, known, limit);
-    if (quadPrevious_ && held >= kQuadKey && !repeatsOneByte<kQuadKey>(input_, p + held - kQuadKey))
-        return longestThrough(input_, quadPrevious_.get(), p, held - kQuadKey, known, limit);
+    if (held >= kEightByteKey && !repeatsOneByte<kEightByteKey>(input_, p + held - kEightByteKey))
+        return longestThrough(input_, eightBytePrevious_.get(), p, held - kEightByteKey, known, limit);
+    if (fourBytePrevious_ && held >= kFourByteKey && !repeatsOneByte<kFourByteKey>(input_, p + held - kFourByteKey))
+        return longestThrough(input_, fourBytePrevious_.get(), p, held - kFourByteKey, known, limit);
     for (size_t offset = std::max<size_t>(held, kPairKey) - 1; offset-- > 0;)
         if (!repeatsOneByte<kPairKey>(input_, p + offset)) return longestThrough(input_, previous_.get(), p, offset, known, limit);
     return findInRuns(p, limit);
@@ -247,7 +247,7 @@ Match IndexedSearch::searchLonger(size_t p, Match known)
 uint32_t IndexedSearch::runLeft(size_t p, uint32_t cap) const
 {
     // Bytes that equal the one after them, from p on, are the run's bytes but its last.
-    return cap <= 1 ? cap : 1 + longMatchLength(input_, p, p + 1, 0, cap - 1);
+    return cap <= 1 ? cap : 1 + wordwiseMatchLength(input_, p, p + 1, 0, cap - 1);
 }
 
 // The first run of a list that still has a position with its prefix inside `window` on;
@@ -296,7 +296,7 @@ Match IndexedSearch::findInRuns(size_t p, uint32_t limit)
         const bool exists = (runAtFirst >= runAtP) & (aligned < p);
         const size_t probe = exists ? aligned : first;
         if (exists & (input_[probe + best.length] == input_[p + best.length])) {
-            const uint32_t length = longMatchLength(input_, aligned, p, runAtP, limit);
+            const uint32_t length = wordwiseMatchLength(input_, aligned, p, runAtP, limit);
             if (length > best.length) {
                 best = {length, static_cast<uint32_t>(p - aligned)};
                 if (length == limit) return best;  // 63, or the input's end: nothing is longer

@@ -36,7 +36,7 @@ public:
     // have no candidate at all: those are answered here, inline.
     Match nextMatch(size_t p)
     {
-        assert(advance(p));
+        checkAscending(p);
         if (p + kMinReferenceLength > input_.size() || withoutCandidates(p)) return {};
         return search(p);
     }
@@ -45,7 +45,7 @@ public:
     // match `known` that holds there (length 0 for none); p above the previous call's.
     Match nextLongest(size_t p, Match known)
     {
-        assert(advance(p));
+        checkAscending(p);
         if (p + kMinReferenceLength > input_.size()) return {};
         // Nothing is longer than a known match that reaches the cap or the input's end, and
         // without one most positions of graphics have no candidate at all.
@@ -54,14 +54,17 @@ public:
     }
 
 private:
-    // Debug builds check that the positions asked for only grow.
-    bool advance(size_t p)
+    // Debug builds check that the positions asked for only grow; release builds keep nothing.
+#ifdef NDEBUG
+    static void checkAscending(size_t) {}
+#else
+    void checkAscending(size_t p)
     {
-        const bool ascending = p + 1 > asked_;
+        assert(p + 1 > asked_);
         asked_ = p + 1;
-        return ascending;
     }
     size_t asked_ = 0;
+#endif
     // A run of two or more equal bytes: its first position, and its last one that is
     // followed by the same byte (the last that has the run's prefix).
     struct Run {
@@ -87,8 +90,8 @@ private:
     std::unique_ptr<uint32_t[]> previous_;
     // The same links for the eight bytes from each position, and for the four when asked for
     // (0 where fewer bytes are left).
-    std::unique_ptr<uint32_t[]> longPrevious_;
-    std::unique_ptr<uint32_t[]> quadPrevious_;
+    std::unique_ptr<uint32_t[]> eightBytePrevious_;
+    std::unique_ptr<uint32_t[]> fourBytePrevious_;
     // The runs by byte, ascending, each byte's ending in a run that starts past every position;
     // runHeads_ holds each byte's first run not yet wholly left behind by the window.
     std::vector<Run> runList_;
