@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -346,8 +347,14 @@ TEST_F(Extraction, AKilledRunLeavesEachFileOldOrNew)
     writeBytes("old.smc", older.image);
     ASSERT_EQ(extract({"-i", "old.smc"}).status, 0);
     const std::string oldLog = readText("log.txt");
+    // The signals are spread over the time a whole run takes here, and a little past it.
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(extract({"-i", "rom.smc"}, "s").status, 0);
+    const auto runTime = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    ASSERT_EQ(extract({"-i", "old.smc"}, "s").status, 0);
+    constexpr int kAttempts = 40;
     std::set<int> outcomes;
-    for (int attempt = 0; attempt < 40; ++attempt) {
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
         SCOPED_TRACE(attempt);
         const pid_t child = fork();
         if (child == 0) {
@@ -358,7 +365,7 @@ TEST_F(Extraction, AKilledRunLeavesEachFileOldOrNew)
             std::ostringstream out;
             _exit(runDescompressor(std::vector<std::string>{"descompressor", "-i", "rom.smc"}, answer, out));
         }
-        usleep(static_cast<useconds_t>(attempt * 1500));
+        usleep(static_cast<useconds_t>(runTime.count() * 6 / 5 * attempt / kAttempts));
         kill(child, SIGTERM);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -392,6 +399,6 @@ TEST_F(Extraction, AKilledRunLeavesEachFileOldOrNew)
         // Back to the old set for the next attempt.
         ASSERT_EQ(extract({"-i", "old.smc"}, "s").status, 0);
     }
-    EXPECT_GT(outcomes.size(), 1u) << "every run ended the same way: none was caught in the middle";
+    EXPECT_EQ(outcomes.count(1), 1u) << "no run was caught in the middle";
 }
 #endif
