@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "message.h"
+#include "shared_messages.h"
 
 inline constexpr const char* kGraphicsDirectory = "arquivos";
 inline constexpr const char* kLogFileName = "log.txt";
@@ -51,14 +52,6 @@ struct ExtractionLog {
     std::vector<LogEntry> entries;
 };
 
-inline constexpr Message<> kLogReadError = "Erro de leitura do arquivo log.txt";
-inline constexpr Message<int> kLogBadCount = "log.txt, linha %d: número de entradas inválido.\n";
-inline constexpr Message<int, int> kLogMissingLine = "log.txt, linha %d: entrada ausente (o arquivo anuncia %d).\n";
-inline constexpr Message<int, std::string> kLogBadName = "log.txt, linha %d: nome de arquivo inválido [%s].\n";
-inline constexpr Message<int, int> kLogExtraLine =
-    "log.txt, linha %d: o arquivo anuncia %d entradas, mas tem mais linhas; extraia de novo com descompressor.\n";
-inline constexpr Message<int, std::string, int> kLogRepeatedEntry =
-    "log.txt, linha %d: [%s] já está na linha %d; cada entrada vai uma vez só.\n";
 
 // Parses a log's text; LF and CR LF line ends read the same. Fails, naming the line, when the
 // count is not a number of 0 or more, lines are missing, a line that is not blank follows the

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "message.h"
+#include "shared_messages.h"
 
 class Rom;
 
@@ -45,9 +46,6 @@ inline constexpr const char* kExpectedTitle = "MEGAMAN X2           ";
 // The largest image either program reads: 8 MiB of ROM data, and a copier header.
 inline constexpr uintmax_t kMaxRomFileSize = 0x800000 + 512;
 
-inline constexpr Message<std::string> kWrongGame = "A ROM não aparenta ser do jogo esperado!\nROMNAME:[%s]\n";
-inline constexpr Message<std::string> kRomTooLarge =
-    "A ROM [%s] tem mais de 8 MiB: não é uma imagem de cartucho deste jogo.\n";
 
 // kWrongGame, with the title found, unless the loaded image's title is the game's.
 Status checkGame(const Rom& rom);

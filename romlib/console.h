@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "message.h"
+#include "shared_messages.h"
 #include "text_encoding.h"
 
 // A catalogue message with its values, exactly the line ends its text holds.
@@ -33,7 +34,6 @@ inline void print(std::ostream& out, const Failure& failure)
 // not matter; on POSIX there is usually no such locale), then its banner as a line.
 void beginProgram(std::ostream& out, const Message<>& banner);
 
-inline constexpr Message<> kOutOfMemory = "Memória insuficiente.";
 
 // The programs' policy for memory: a failed allocation ends the run with kOutOfMemory and
 // status 1, not an abort. Runs the body and returns its status.

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "message.h"
+#include "shared_messages.h"
 
-inline constexpr Message<> kPressEnter = "Pressione Enter para sair.";
 
 // Windows-1252 text as UTF-16: Latin-1 but for 0x80-0x9F, where Windows-1252 has letters and
 // signs (€, Š, “ …); its five unassigned bytes stay the C1 controls of the same value.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "message.h"
+#include "shared_messages.h"
 
 struct Option {
     std::string_view name;    // "-p"
@@ -58,15 +59,6 @@ struct Arguments {
     bool version = false;               // --version
 };
 
-inline constexpr Message<std::string> kUnknownOption = "Opção desconhecida: %s\n";
-// An option short of its values: the usage text that follows says what it needs.
-inline constexpr Message<> kMissingValue = "";
-// The usage text as usageText() gives it.
-inline constexpr Message<std::string> kUsageText = "%s";
-// One line of the -h text: the option's words, padded to one column, and what it does.
-inline constexpr Message<std::string, std::string> kHelpLine = "  %s  %s\n";
-inline constexpr Message<> kHelpOptionHelp = "mostra este uso e sai";
-inline constexpr Message<std::string> kVersionOptionHelp = "mostra a versão (%s) e sai";
 
 // What every program answers to --version, alone on its line: "mmx2gfx 1.1.0".
 std::string versionText();

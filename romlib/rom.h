@@ -14,6 +14,7 @@
 
 #include "layout.h"
 #include "message.h"
+#include "shared_messages.h"
 
 // Flags of Rom::seek and Rom::tell; the lowest flag present decides.
 using AddressMode = uint32_t;
@@ -21,9 +22,6 @@ inline constexpr AddressMode ADDR_PC = 1;     // ROM-data offset
 inline constexpr AddressMode ADDR_HIROM = 2;  // HiROM bus address
 inline constexpr AddressMode ADDR_LOROM = 4;  // LoROM bus address
 
-// What every load of a file names when the file cannot be read.
-inline constexpr Message<std::string> kOpenFileError = "Erro ao abrir arquivo [%s]\n";
-inline constexpr Message<> kInvalidRom = "Rom inválida!";
 
 // LoROM bus address -> ROM-data offset; bank bit 23 and address bit 15 are ignored.
 uint32_t loRomToPc(uint32_t address);

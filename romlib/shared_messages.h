@@ -1,0 +1,43 @@
+// The texts that the library prints or returns and that more than one program shows, in one
+// catalogue (UTF-8; printed in the console's encoding). Each program's own texts are in its
+// messages.h.
+#pragma once
+
+#include <string>
+
+#include "message.h"
+
+// Running out of memory, any program.
+inline constexpr Message<> kOutOfMemory = "Memória insuficiente.";
+
+// A program started from Explorer waits for Enter.
+inline constexpr Message<> kPressEnter = "Pressione Enter para sair.";
+
+// The command line: an unknown option, the usage, the -h lines.
+inline constexpr Message<std::string> kUnknownOption = "Opção desconhecida: %s\n";
+// An option short of its values: the usage text that follows says what it needs.
+inline constexpr Message<> kMissingValue = "";
+// The usage text as usageText() gives it.
+inline constexpr Message<std::string> kUsageText = "%s";
+// One line of the -h text: the option's words, padded to one column, and what it does.
+inline constexpr Message<std::string, std::string> kHelpLine = "  %s  %s\n";
+inline constexpr Message<> kHelpOptionHelp = "mostra este uso e sai";
+inline constexpr Message<std::string> kVersionOptionHelp = "mostra a versão (%s) e sai";
+
+// Reading an image: what every load of a file names when the file cannot be read.
+inline constexpr Message<std::string> kOpenFileError = "Erro ao abrir arquivo [%s]\n";
+inline constexpr Message<> kInvalidRom = "Rom inválida!";
+// The game's image, as both programs check it.
+inline constexpr Message<std::string> kWrongGame = "A ROM não aparenta ser do jogo esperado!\nROMNAME:[%s]\n";
+inline constexpr Message<std::string> kRomTooLarge =
+    "A ROM [%s] tem mais de 8 MiB: não é uma imagem de cartucho deste jogo.\n";
+
+// log.txt, as compressor and conversor read it.
+inline constexpr Message<> kLogReadError = "Erro de leitura do arquivo log.txt";
+inline constexpr Message<int> kLogBadCount = "log.txt, linha %d: número de entradas inválido.\n";
+inline constexpr Message<int, int> kLogMissingLine = "log.txt, linha %d: entrada ausente (o arquivo anuncia %d).\n";
+inline constexpr Message<int, std::string> kLogBadName = "log.txt, linha %d: nome de arquivo inválido [%s].\n";
+inline constexpr Message<int, int> kLogExtraLine =
+    "log.txt, linha %d: o arquivo anuncia %d entradas, mas tem mais linhas; extraia de novo com descompressor.\n";
+inline constexpr Message<int, std::string, int> kLogRepeatedEntry =
+    "log.txt, linha %d: [%s] já está na linha %d; cada entrada vai uma vez só.\n";
