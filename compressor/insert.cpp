@@ -69,13 +69,6 @@ std::optional<PatchFormat> patchFormatOf(const fs::path& path)
 }
 
 // Each option and what it sets.
-template <bool Options::*Flag>
-Status setFlag(Options& options, std::span<const std::string>)
-{
-    options.*Flag = true;
-    return {};
-}
-
 Status setRegion(Options& options, std::span<const std::string> values)
 {
     const std::optional<uint32_t> base = parseHex32(values[0]);
@@ -102,13 +95,13 @@ Status setPatch(Options& options, std::span<const std::string> values)
 constexpr auto kOptions = bindOptions<Options>({
     // any argument that begins with -p
     {{"-p", 2, "[-p <base> <tamanho>]", true, "a região livre, em hexadecimal (padrão D0000 6D800)"}, setRegion},
-    {{"-o", 0, "[-o]", false, "blocos mínimos: mais lento, para quando não cabe"}, setFlag<&Options::optimal>},
-    {{"-c", 0, "[-c]", false, "reescreve o checksum do cabeçalho interno"}, setFlag<&Options::fixChecksum>},
+    {{"-o", 0, "[-o]", false, "blocos mínimos: mais lento, para quando não cabe"}, setFlag<Options, &Options::optimal>},
+    {{"-c", 0, "[-c]", false, "reescreve o checksum do cabeçalho interno"}, setFlag<Options, &Options::fixChecksum>},
     {{"-s", 1, "[-s <arquivo>]", false, "grava a ROM nova nesse arquivo; a do log.txt só é lida"}, setSaveAs},
     {{"-b", 1, "[-b <patch.bps|patch.ips>]", false, "grava também um patch BPS ou IPS da ROM lida para a gravada"},
      setPatch},
-    {{"-e", 0, "[-e]", false, "só os gráficos editados: os outros ficam onde estão"}, setFlag<&Options::onlyEdited>},
-    {{"-n", 0, "[-n]", false, "simula: mostra o plano sem gravar nada"}, setFlag<&Options::simulate>},
+    {{"-e", 0, "[-e]", false, "só os gráficos editados: os outros ficam onde estão"}, setFlag<Options, &Options::onlyEdited>},
+    {{"-n", 0, "[-n]", false, "simula: mostra o plano sem gravar nada"}, setFlag<Options, &Options::simulate>},
 });
 
 Result<Options> optionsFrom(const Arguments& arguments)
@@ -152,8 +145,7 @@ Result<size_t> entryPosition(const Rom& rom, const LogEntry& entry)
     return position;
 }
 
-// Every listed file, read whole and checked against its entry's declared size, and whether it
-// differs from what its entry's block decodes to now.
+// Every listed file, read whole and checked against its entry's declared size.
 struct ListedFiles {
     std::vector<std::vector<uint8_t>> bytes;
     std::vector<ListedFile> files;     // those read before any failure
@@ -168,10 +160,8 @@ struct ListedFiles {
 
 ListedFiles readListedFiles(const ExtractionLog& log, const Rom& rom)
 {
-    const std::span<const uint8_t> data = romData(rom.image);
     ListedFiles listed;
     listed.bytes.resize(log.entries.size());
-    std::vector<uint8_t> decoded;
     for (size_t i = 0; i < log.entries.size(); ++i) {
         const LogEntry& entry = log.entries[i];
         const std::string filePath = graphicsFilePath(entry.name).string();
@@ -182,9 +172,7 @@ ListedFiles readListedFiles(const ExtractionLog& log, const Rom& rom)
         if (input.empty()) return listed.failed(Failure(kEmptyFile, filePath));
         const uint32_t declared = load16(rom.image, *position + kDeclaredSizeField);
         if (input.size() != declared) return listed.failed(Failure(kLengthMismatch, filePath, input.size(), declared));
-        const uint32_t index = *tableEntryIndex(entry.entryAddress);
-        const CurrentBlock current = currentBlock(data, index, decoded);
-        listed.files.push_back({filePath, index, input, !current.whole || decoded != input});
+        listed.files.push_back({filePath, *tableEntryIndex(entry.entryAddress), input});
     }
     return listed;
 }
@@ -208,12 +196,11 @@ void printPlan(const Plan& plan, std::span<const ListedFile> files, const Option
 }
 
 // Compressão insuficiente, with the sizes, and whether the shortest blocks (-o) would fit.
-Failure shortfallFailure(const Plan& plan, const ExtractionLog& log, const Rom& rom,
+Failure shortfallFailure(const Plan& plan, const ExtractionLog& log, std::span<const uint8_t> data,
                          std::span<const CurrentBlock> table, std::span<const ListedFile> files, const Options& options)
 {
     std::string hint;
     if (!options.optimal) {
-        const std::span<const uint8_t> data = romData(rom.image);
         const Result<Plan> shortest = planUpdate(data, table, files, options.region, options.onlyEdited, true);
         if (shortest.ok())
             hint = (shortest->shortfall ? kOptimalDoesNotFit : kOptimalFits).format(static_cast<uint32_t>(shortest->regionNeeded));
@@ -406,9 +393,9 @@ Result<Done> insert(const Options& options, InterruptScope& interrupts, std::ost
     Result<Rom> rom = loadGame(source, inPlace && !options.simulate, out);
     if (!rom.ok()) return rom.failure();
 
-    const ListedFiles listed = readListedFiles(*log, *rom);
+    ListedFiles listed = readListedFiles(*log, *rom);
     const std::span<const uint8_t> data = romData(rom->image);
-    const std::vector<CurrentBlock> table = currentBlocks(data);
+    const std::vector<CurrentBlock> table = currentBlocks(data, listed.files);
     if (listed.failure) {
         // A plain run shows the progress of the blocks before the file that failed, as it
         // would have packed them.
@@ -425,7 +412,7 @@ Result<Done> insert(const Options& options, InterruptScope& interrupts, std::ost
     const Result<Plan> plan = planUpdate(data, table, listed.files, options.region, options.onlyEdited, options.optimal);
     if (!plan.ok()) return plan.failure();
     printPlan(*plan, listed.files, options, out);
-    if (plan->shortfall) return shortfallFailure(*plan, *log, *rom, table, listed.files, options);
+    if (plan->shortfall) return shortfallFailure(*plan, *log, data, table, listed.files, options);
     if (const Overwritten lost = unusedBytesOverwritten(data, table, plan->writes); lost.count > 0)
         print(out, kOverwritesUnused, lost.count, lost.first);
     if (rom->hasCopierHeader) printLine(out, kRomHasHeader);

@@ -157,11 +157,16 @@ CurrentBlock currentBlock(std::span<const uint8_t> data, uint32_t index, std::ve
     return current;
 }
 
-std::vector<CurrentBlock> currentBlocks(std::span<const uint8_t> data)
+std::vector<CurrentBlock> currentBlocks(std::span<const uint8_t> data, std::span<ListedFile> files)
 {
     std::vector<CurrentBlock> table;
     std::vector<uint8_t> decoded;
-    for (uint32_t index = 0; index < kTableEntries; ++index) table.push_back(currentBlock(data, index, decoded));
+    for (uint32_t index = 0; index < kTableEntries; ++index) {
+        table.push_back(currentBlock(data, index, decoded));
+        for (ListedFile& file : files)
+            if (file.tableIndex == index)
+                file.edited = !table.back().whole || !std::equal(decoded.begin(), decoded.end(), file.bytes.begin(), file.bytes.end());
+    }
     return table;
 }
 

@@ -22,15 +22,16 @@ struct CurrentBlock {
 // Entry `index`'s block, decoded into `decoded` (resized to what decoding produced). An entry
 // that lies outside the data gives an empty block that is not whole.
 CurrentBlock currentBlock(std::span<const uint8_t> data, uint32_t index, std::vector<uint8_t>& decoded);
-// Every table entry's, in table order.
-std::vector<CurrentBlock> currentBlocks(std::span<const uint8_t> data);
-
 struct ListedFile {
     std::string path;                 // for messages
     uint32_t tableIndex = 0;
     std::span<const uint8_t> bytes;   // of its entry's declared size, at least one
     bool edited = false;              // it differs from what its entry's block decodes to now
 };
+
+// Every table entry's, in table order, each decoded once; each of `files` is marked edited
+// unless its entry's block decodes whole to it.
+std::vector<CurrentBlock> currentBlocks(std::span<const uint8_t> data, std::span<ListedFile> files = {});
 
 struct Write {
     uint32_t offset = 0;  // ROM-data offset

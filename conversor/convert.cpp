@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -13,6 +12,7 @@
 #include "extraction_log.h"
 #include "file_io.h"
 #include "gallery.h"
+#include "decimal.h"
 #include "messages.h"
 #include "operands.h"
 #include "options.h"
@@ -38,31 +38,14 @@ struct Options {
     std::optional<unsigned> depth;  // -b
     size_t tilesPerRow = kDefaultTilesPerRow;
     std::optional<std::string> palettePath;
-    unsigned row = 0;               // -r
-    bool rowGiven = false;
+    std::optional<unsigned> row;    // -r
     bool overwrite = false;         // -f: a picture with edits not yet converted back is overwritten all the same
     bool rawIndices = false;        // -i: a picture without its colours is read by its indices
     std::optional<fs::path> gallery;
     std::vector<std::string> files;
 };
 
-template <class Number>
-std::optional<Number> parseNumber(std::string_view text)
-{
-    Number value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
 // Each option and what it sets; a value it does not take fails (and conversor then shows its usage).
-template <bool Options::*Flag>
-Status setFlag(Options& options, std::span<const std::string>)
-{
-    options.*Flag = true;
-    return {};
-}
-
 Status setDepth(Options& options, std::span<const std::string> values)
 {
     options.depth = parseNumber<unsigned>(values[0]);
@@ -83,7 +66,6 @@ Status setRow(Options& options, std::span<const std::string> values)
     const auto row = parseNumber<unsigned>(values[0]);
     if (!row || *row > 255) return Failure(kValueNotTaken);
     options.row = *row;
-    options.rowGiven = true;
     return {};
 }
 
@@ -104,8 +86,8 @@ constexpr auto kOptions = bindOptions<Options>({
     {{"-l", 1, "[-l TILES_POR_LINHA]", false, "tiles por linha da imagem (padrão 16)"}, setTilesPerRow},
     {{"-p", 1, "[-p PALETA]", false, "as cores: dump da CGRAM, JASC-PAL ou GIMP (padrão: cinza)"}, setPalette},
     {{"-r", 1, "[-r LINHA]", false, "a linha da paleta, a partir de 0"}, setRow},
-    {{"-f", 0, "[-f]", false, "sobrescreve um .png mesmo com edições que não voltaram ao .bin"}, setFlag<&Options::overwrite>},
-    {{"-i", 0, "[-i]", false, "lê uma imagem sem as cores gravadas pelos índices, como estão"}, setFlag<&Options::rawIndices>},
+    {{"-f", 0, "[-f]", false, "sobrescreve um .png mesmo com edições que não voltaram ao .bin"}, setFlag<Options, &Options::overwrite>},
+    {{"-i", 0, "[-i]", false, "lê uma imagem sem as cores gravadas pelos índices, como estão"}, setFlag<Options, &Options::rawIndices>},
     {{"-g", 1, "[-g GALERIA.html]", false, "grava uma página com todas as imagens gravadas"}, setGallery},
 });
 
@@ -125,6 +107,12 @@ Result<std::vector<Rgb>> sheetColours(const std::optional<PaletteChoice>& choice
     return greyRamp(1u << depth);
 }
 
+// How this run's options read a picture back.
+ReadBack readBackOf(const Options& options, const std::optional<PaletteChoice>& choice)
+{
+    return {options.depth, choice ? &*choice : nullptr, options.rawIndices};
+}
+
 // Whether the picture, read back as it was written (through its own notes, or this run's options
 // where it lacks them), gives `bytes`: then it holds nothing that overwriting it would lose.
 bool holdsOnly(const fs::path& picture, std::span<const uint8_t> bytes, const Options& options,
@@ -132,7 +120,7 @@ bool holdsOnly(const fs::path& picture, std::span<const uint8_t> bytes, const Op
 {
     const Result<PngImage> image = readPng(picture);
     if (!image.ok()) return false;
-    ReadBack how{options.depth, choice ? &*choice : nullptr, options.rawIndices};
+    ReadBack how = readBackOf(options, choice);
     if (image->texts.count(kDepthKey) != 0) how.depth.reset();
     if (image->texts.count(kColoursKey) != 0) how.choice = nullptr;
     const Result<std::vector<uint8_t>> back = pictureBytes(*image, bytes, how);
@@ -166,7 +154,7 @@ Status binToPng(const fs::path& source, const fs::path& target, const Options& o
     GalleryItem item{target, image.width, image.height, bytes.size(),
                      (bytes.size() + tileBytes(depth) - 1) / tileBytes(depth), depth, std::nullopt, std::nullopt,
                      std::nullopt, std::nullopt};
-    if (options.rowGiven) item.paletteRow = options.row;
+    item.paletteRow = options.row;
     written.push_back(std::move(item));
     return {};
 }
@@ -179,7 +167,7 @@ Status pngToBin(const fs::path& source, const fs::path& target, const Options& o
     std::vector<uint8_t> current;
     std::error_code error;
     const bool replacing = fs::is_regular_file(target, error) && readWholeFile(target, current);
-    const ReadBack how{options.depth, choice ? &*choice : nullptr, options.rawIndices};
+    const ReadBack how = readBackOf(options, choice);
     const Result<std::vector<uint8_t>> bytes =
         pictureBytes(*image, replacing ? std::optional(std::span<const uint8_t>(current)) : std::nullopt, how);
     if (!bytes.ok()) return bytes.failure();
@@ -285,7 +273,7 @@ int convert(std::span<const std::string> args, std::ostream& out)
             print(out, colours.failure());
             return 1;
         }
-        choice = PaletteChoice{*options.palettePath, std::move(*colours), options.row};
+        choice = PaletteChoice{*options.palettePath, std::move(*colours), options.row.value_or(0)};
         if (Result<std::vector<Rgb>> row = rowColours(*choice, options.depth.value_or(kDefaultDepth)); !row.ok()) {
             print(out, row.failure());
             return 1;

@@ -1,8 +1,8 @@
 #include "picture.h"
 
 #include <algorithm>
-#include <charconv>
 
+#include "decimal.h"
 #include "messages.h"
 #include "palette.h"
 #include "tiles.h"
@@ -10,15 +10,6 @@
 using namespace conversor_messages;
 
 namespace {
-
-template <class Number>
-std::optional<Number> parseNumber(std::string_view text)
-{
-    Number value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
 
 std::optional<std::string> recorded(const PngImage& image, const char* key)
 {

@@ -30,6 +30,14 @@ struct OptionRow {
     Status (*apply)(Settings& settings, std::span<const std::string> values);
 };
 
+// The setter of an option that takes no value and turns a flag of the settings on.
+template <class Settings, bool Settings::*Flag>
+Status setFlag(Settings& settings, std::span<const std::string>)
+{
+    settings.*Flag = true;
+    return {};
+}
+
 // A program's options: the rows, and their Options as parseArguments and the usage read them.
 template <class Settings, size_t N>
 struct OptionTable {
