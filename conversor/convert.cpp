@@ -139,6 +139,12 @@ Status binToPng(const fs::path& source, const fs::path& target, const Options& o
     const unsigned depth = options.depth.value_or(kDefaultDepth);
     const Result<std::vector<Rgb>> colours = sheetColours(choice, depth);
     if (!colours.ok()) return colours.failure();
+    // A picture is written only when it can be read back.
+    const size_t tiles = (bytes.size() + tileBytes(depth) - 1) / tileBytes(depth);
+    const size_t width = options.tilesPerRow * kTileSide;
+    const size_t height = (tiles + options.tilesPerRow - 1) / options.tilesPerRow * kTileSide;
+    if (height > kMaxPngSide || width * height > kMaxPngPixels)
+        return Failure(kPngTooLarge, static_cast<unsigned>(width), static_cast<unsigned>(std::min<size_t>(height, UINT32_MAX)));
 
     PixelSheet sheet = tilesToSheet(bytes, depth, options.tilesPerRow);
     PngImage image;

@@ -1019,6 +1019,13 @@ TEST_F(Conversion, EveryPictureWrittenReadsBack)
         ASSERT_EQ(back.status, 0) << back.output;
         EXPECT_EQ(readBytes("g.bin"), graphics);
     }
+    // One it could not read back it does not write: 128 KiB and a tile at 2bpp, one tile wide,
+    // is 65544 pixels high.
+    writeBytes("big.bin", randomBytes(0x20000 + 16, 6));
+    const Outcome tall = convert({"-b", "2", "-l", "1", "big.bin"});
+    EXPECT_EQ(tall.status, 1);
+    EXPECT_EQ(tall.output, kBanner + "Recusado: big.bin: imagem grande demais (8x65544)\n");
+    EXPECT_FALSE(fs::exists("big.png"));
 }
 
 // What ImageMagick does to a picture when it opens and saves it, saves it in true colour, strips
