@@ -129,7 +129,7 @@ Result<Rom> loadGame(const fs::path& romPath, bool rewritten, std::ostream& out)
         return Failure(kRomNotFound, name);
     Result<LoadedRom> loaded = readRomImage(romPath, kMaxRomFileSize);
     if (!loaded.ok()) return Failure(kRomNotFound, name);
-    if (!loaded->headerFound) printLine(out, kInvalidRom);
+    if (!loaded->headerFound) print(out, kInvalidRom);
     Rom& rom = loaded->rom;
     rom.setPath(name);
     if (Status game = checkGame(rom); !game.ok()) return game.failure();
@@ -406,7 +406,7 @@ Result<Done> insert(const Options& options, InterruptScope& interrupts, std::ost
     }
     warnOfNewerPictures(*log, out);
     if (options.onlyEdited && std::none_of(listed.files.begin(), listed.files.end(), [](const ListedFile& file) { return file.edited; })) {
-        printLine(out, kNothingChanged);
+        print(out, kNothingChanged);
         return Done::nothing;
     }
     const Result<Plan> plan = planUpdate(data, table, listed.files, options.region, options.onlyEdited, options.optimal);
@@ -415,7 +415,7 @@ Result<Done> insert(const Options& options, InterruptScope& interrupts, std::ost
     if (plan->shortfall) return shortfallFailure(*plan, *log, data, table, listed.files, options);
     if (const Overwritten lost = unusedBytesOverwritten(data, table, plan->writes); lost.count > 0)
         print(out, kOverwritesUnused, lost.count, lost.first);
-    if (rom->hasCopierHeader) printLine(out, kRomHasHeader);
+    if (rom->hasCopierHeader) print(out, kRomHasHeader);
     if (options.simulate) return Done::planned;
 
     std::vector<uint8_t> image = rom->image;
@@ -434,18 +434,18 @@ Result<Done> insert(const Options& options, InterruptScope& interrupts, std::ost
 // The program: its command line, then the run; the status it ends with.
 int compress(std::span<const std::string> args, std::ostream& out)
 {
-    const std::string usage = usageText(kProgram, kOptions.options);
+    const std::string usage = usageLine(kProgram, kOptions.options);
     const Result<Arguments> arguments = parseArguments(kOptions.options, args);
     if (const std::optional<int> status = beginRun(out, kBanner, arguments, kOptions.options, usage)) return *status;
     if (!arguments->operands.empty()) {  // the program takes options alone
         print(out, kUnknownOption, arguments->operands.front());
-        printLine(out, kUsageText, usage);
+        print(out, kUsage, usage);
         return 1;
     }
     const Result<Options> options = optionsFrom(*arguments);
     if (!options.ok()) {
         print(out, options.failure());
-        printLine(out, kUsageText, usage);
+        print(out, kUsage, usage);
         return 1;
     }
     // Held until the last line is printed: a run stopped before its files are in place ends
@@ -456,7 +456,7 @@ int compress(std::span<const std::string> args, std::ostream& out)
         print(out, done.failure());
         return 1;
     }
-    if (*done == Done::written) printLine(out, kSuccess);
+    if (*done == Done::written) print(out, kSuccess);
     return 0;
 }
 

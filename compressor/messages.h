@@ -9,60 +9,61 @@
 namespace compressor_messages {
 
 inline constexpr Message<> kBanner = "Compressor v1.0";
-inline constexpr Message<std::string> kBadRegionValue = "Valor inválido para -p: [%s] (um número hexadecimal de 32 bits).\n";
-inline constexpr Message<std::string> kBadPatchName = "O patch [%s] deve terminar em .bps ou .ips.\n";
+inline constexpr Message<std::string> kBadRegionValue = "Valor inválido para -p: [%s] (um número hexadecimal de 32 bits).";
+inline constexpr Message<std::string> kBadPatchName = "O patch [%s] deve terminar em .bps ou .ips.";
 inline constexpr Message<unsigned, unsigned> kRegionOutOfReach =
-    "A região de base %06x e tamanho %x não cabe nos 4 MiB (400000) que os ponteiros LoROM alcançam.\n";
+    "A região de base %06x e tamanho %x não cabe nos 4 MiB (400000) que os ponteiros LoROM alcançam.";
 inline constexpr Message<unsigned, unsigned> kRegionOverHeader =
-    "A região %06x-%06x cobre o cabeçalho interno e os vetores (007fb0-007fff).\n";
+    "A região %06x-%06x cobre o cabeçalho interno e os vetores (007fb0-007fff).";
 inline constexpr Message<unsigned, unsigned, unsigned> kRegionOverTable =
-    "A região %06x-%06x cobre a entrada %06x da tabela de gráficos.\n";
-inline constexpr Message<std::string> kRomNotFound = "Rom [%s] não encontrada.";
+    "A região %06x-%06x cobre a entrada %06x da tabela de gráficos.";
+inline constexpr Message<std::string> kRomNotFound = {"Rom [%s] não encontrada.", Ending::none};
 inline constexpr Message<std::string, std::string> kNoPlaceForAFile =
-    "%s [%s]: não é um arquivo que se possa gravar (uma pasta, um dispositivo ou um nome vazio).\n";
+    "%s [%s]: não é um arquivo que se possa gravar (uma pasta, um dispositivo ou um nome vazio).";
 inline constexpr Message<std::string, std::string> kAnotherNameOfTheRom =
-    "[%s] é a mesma ROM que [%s] (um link físico): gravar num dos nomes mudaria os dois; use -s com um arquivo novo.\n";
+    "[%s] é a mesma ROM que [%s] (um link físico): gravar num dos nomes mudaria os dois; use -s com um arquivo novo.";
 inline constexpr Message<std::string, std::string> kOutputIsInput =
-    "[%s] é o mesmo arquivo que [%s], que esta execução lê ou grava: escolha outro nome.\n";
-inline constexpr Message<std::string> kRomBusy = "A ROM [%s] está sendo atualizada por outro processo.\n";
-inline constexpr Message<std::string> kPatchBusy = "O patch [%s] está sendo gravado por outro processo.\n";
-inline constexpr Message<std::string> kCannotWrite = "Não é possível gravar [%s]: veja se a pasta existe e aceita arquivos.\n";
-inline constexpr Message<std::string, int> kFileReadError = "Erro de leitura de [%s]\nErro de compressão: %d\n";
-inline constexpr Message<std::string> kEmptyFile = "Arquivo vazio: [%s]\n";
-inline constexpr Message<std::string, size_t, unsigned> kLengthMismatch = "O arquivo [%s] tem %zu bytes; a tabela declara %u.\n";
-inline constexpr Message<std::string> kBlockMismatch = "O bloco comprimido de [%s] não reproduz o arquivo.\n";
-inline constexpr Message<unsigned, unsigned> kProgress = "posBuff: %06x [%06x]\n";
+    "[%s] é o mesmo arquivo que [%s], que esta execução lê ou grava: escolha outro nome.";
+inline constexpr Message<std::string> kRomBusy = "A ROM [%s] está sendo atualizada por outro processo.";
+inline constexpr Message<std::string> kPatchBusy = "O patch [%s] está sendo gravado por outro processo.";
+inline constexpr Message<std::string> kCannotWrite = "Não é possível gravar [%s]: veja se a pasta existe e aceita arquivos.";
+inline constexpr Message<std::string, int> kFileReadError = "Erro de leitura de [%s]\nErro de compressão: %d";
+inline constexpr Message<std::string> kEmptyFile = "Arquivo vazio: [%s]";
+inline constexpr Message<std::string, size_t, unsigned> kLengthMismatch = "O arquivo [%s] tem %zu bytes; a tabela declara %u.";
+inline constexpr Message<std::string> kBlockMismatch = "O bloco comprimido de [%s] não reproduz o arquivo.";
+inline constexpr Message<unsigned, unsigned> kProgress = "posBuff: %06x [%06x]";
 // The last value is the line that says whether -o would help, or nothing.
 inline constexpr Message<unsigned, std::string, unsigned, unsigned, std::string> kRegionFull =
     "Compressão insuficiente.\n"
-    "A região acaba na entrada %06x [%s]: os blocos precisam de %u bytes, a região tem %u.\n%s";
+    "A região acaba na entrada %06x [%s]: os blocos precisam de %u bytes, a região tem %u.%s";
 inline constexpr Message<unsigned, std::string, unsigned, unsigned, std::string> kEditedRegionFull =
     "Compressão insuficiente.\n"
-    "Não há lugar para a entrada %06x [%s]: os blocos editados precisam de %u bytes, a região tem %u livres.\n%s";
+    "Não há lugar para a entrada %06x [%s]: os blocos editados precisam de %u bytes, a região tem %u livres.%s";
 inline constexpr Message<unsigned, unsigned, unsigned> kRegionOverBlock =
     "Os blocos cobririam o bloco atual da entrada %06x (0x%06x-0x%06x), que o log.txt não lista: "
-    "extraia de novo com descompressor ou escolha outra região com -p.\n";
-inline constexpr Message<unsigned> kOptimalFits = "com -o os blocos ocupariam %u bytes: cabem.\n";
+    "extraia de novo com descompressor ou escolha outra região com -p.";
+// The hint, on a line of its own after the shortfall's.
+inline constexpr Message<unsigned> kOptimalFits = "\ncom -o os blocos ocupariam %u bytes: cabem.";
 inline constexpr Message<unsigned> kOptimalDoesNotFit =
-    "com -o os blocos ocupariam %u bytes: também não cabem; escolha uma região maior com -p.\n";
+    "\ncom -o os blocos ocupariam %u bytes: também não cabem; escolha uma região maior com -p.";
 inline constexpr Message<std::string, unsigned, unsigned, unsigned> kPlannedEntry =
-    "%s: bloco atual %u bytes, novo %u bytes, em 0x%06x\n";
-inline constexpr Message<size_t, size_t> kPlanSummary = "%zu gráficos editados, %zu mantidos.\n";
+    "%s: bloco atual %u bytes, novo %u bytes, em 0x%06x";
+inline constexpr Message<size_t, size_t> kPlanSummary = "%zu gráficos editados, %zu mantidos.";
 inline constexpr Message<unsigned, unsigned, unsigned, unsigned> kPlannedRegion =
-    "Região 0x%06x-0x%06x: %u bytes usados, %u livres.\n";
+    "Região 0x%06x-0x%06x: %u bytes usados, %u livres.";
 inline constexpr Message<size_t, unsigned> kOverwritesUnused =
-    "Atenção: a região sobrescreve %zu bytes que nenhum bloco da tabela usa (o primeiro em 0x%06x).\n";
+    "Atenção: a região sobrescreve %zu bytes que nenhum bloco da tabela usa (o primeiro em 0x%06x).";
 inline constexpr Message<> kRomHasHeader = "Rom com Header";
 inline constexpr Message<std::string, std::string> kPictureNewer =
-    "Atenção: %s é mais novo que %s; converta-o com conversor se o editou.\n";
+    "Atenção: %s é mais novo que %s; converta-o com conversor se o editou.";
 inline constexpr Message<> kNothingChanged = "Nenhum gráfico mudou.";
-inline constexpr Message<int, unsigned> kEntryOutsideRom = "log.txt, linha %d: a entrada %06x fica fora da ROM.\n";
-inline constexpr Message<unsigned> kChecksumFixed = "checksum: %04x\n";
-inline constexpr Message<> kWriteError = "Erro de escrita.\n";
-inline constexpr Message<> kIpsOutOfReach = "Um patch IPS não alcança os bytes além de 16 MiB: use um patch .bps.\n";
-inline constexpr Message<std::string> kPatchWriteError = "Erro de escrita do patch [%s].\n";
-inline constexpr Message<std::string> kPatchWritten = "Patch gravado: %s\n";
-inline constexpr Message<std::string> kImageWritten = "ROM gravada: %s\n";
+inline constexpr Message<int, unsigned> kEntryOutsideRom = "log.txt, linha %d: a entrada %06x fica fora da ROM.";
+inline constexpr Message<unsigned> kChecksumFixed = "checksum: %04x";
+inline constexpr Message<> kWriteError = "Erro de escrita.";
+inline constexpr Message<> kIpsOutOfReach = "Um patch IPS não alcança os bytes além de 16 MiB: use um patch .bps.";
+inline constexpr Message<std::string> kPatchWriteError = "Erro de escrita do patch [%s].";
+inline constexpr Message<std::string> kPatchWritten = "Patch gravado: %s";
+inline constexpr Message<std::string> kImageWritten = "ROM gravada: %s";
 inline constexpr Message<> kSuccess = "Arquivos comprimidos com sucesso!";
 
 }  // namespace compressor_messages

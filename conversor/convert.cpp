@@ -255,20 +255,18 @@ Result<OutputCheck> checkOutputs(std::span<const std::pair<std::string, Result<s
 
 void printRefusal(std::ostream& out, const std::string& file, const Failure& reason)
 {
-    print(out, kRefused, file);
-    print(out, reason);
-    out << '\n';
+    print(out, kRefused, file, reason.text());
 }
 
 int convert(std::span<const std::string> args, std::ostream& out)
 {
-    const std::string usage = usageText(kProgram, kOptions.options, kOperands);
+    const std::string usage = usageLine(kProgram, kOptions.options, kOperands);
     const Result<Arguments> arguments = parseArguments(kOptions.options, args);
     if (const std::optional<int> status = beginRun(out, kBanner, arguments, kOptions.options, usage, kOperandsHelp))
         return *status;
     Options options;
     if (!readOptions(*arguments, options)) {
-        printLine(out, kUsageText, usage);
+        print(out, kUsage, usage);
         return 1;
     }
     // The palette is read, and its row checked, before any file is converted.

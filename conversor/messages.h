@@ -9,9 +9,9 @@
 namespace conversor_messages {
 
 inline constexpr Message<> kBanner = "Conversor v1.0";
-inline constexpr Message<std::string> kWritten = "Gravado: %s\n";
-// Followed by the reason, then a line end.
-inline constexpr Message<std::string> kRefused = "Recusado: %s: ";
+inline constexpr Message<std::string> kWritten = "Gravado: %s";
+// The file, and the reason.
+inline constexpr Message<std::string, std::string> kRefused = "Recusado: %s: %s";
 
 // A value an option does not take: conversor answers it with its usage alone.
 inline constexpr Message<> kValueNotTaken = "valor que a opção não aceita";
@@ -19,13 +19,13 @@ inline constexpr Message<> kValueNotTaken = "valor que a opção não aceita";
 // Reasons for refusing a file.
 inline constexpr Message<> kUnreadable = "não foi possível ler o arquivo";
 inline constexpr Message<> kEmptyFile = "arquivo vazio";
-inline constexpr Message<std::string> kPaletteUnreadable = "Paleta [%s] ilegível.\n";
+inline constexpr Message<std::string> kPaletteUnreadable = "Paleta [%s] ilegível.";
 inline constexpr Message<std::string> kPaletteUnknown =
-    "Paleta [%s] de formato desconhecido (use um dump da CGRAM de até 512 bytes, JASC-PAL, GIMP ou RIFF PAL).\n";
+    "Paleta [%s] de formato desconhecido (use um dump da CGRAM de até 512 bytes, JASC-PAL, GIMP ou RIFF PAL).";
 inline constexpr Message<std::string, size_t, unsigned, unsigned> kPaletteTooShort =
-    "Paleta [%s] tem %zu cores: falta a linha %u de %u cores.\n";
-inline constexpr Message<std::string> kGalleryWritten = "Galeria: %s\n";
-inline constexpr Message<std::string> kGalleryWriteFailed = "Erro de escrita da galeria [%s].\n";
+    "Paleta [%s] tem %zu cores: falta a linha %u de %u cores.";
+inline constexpr Message<std::string> kGalleryWritten = "Galeria: %s";
+inline constexpr Message<std::string> kGalleryWriteFailed = "Erro de escrita da galeria [%s].";
 inline constexpr Message<std::string> kWriteFailed = "não foi possível gravar %s";
 inline constexpr Message<size_t, size_t> kNotWholeTiles = "o tamanho %zux%zu não é de tiles inteiros de 8x8";
 inline constexpr Message<std::string> kBadDepth = "profundidade [%s] inválida no PNG";

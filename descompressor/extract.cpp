@@ -85,12 +85,12 @@ Status writeExtraction(const std::string& romPath, const std::vector<Graphic>& g
 
 int extract(std::span<const std::string> args, std::istream& in, std::ostream& out, InterruptScope& interrupts)
 {
-    const std::string usage = usageText(kProgram, kOptions.options);
+    const std::string usage = usageLine(kProgram, kOptions.options);
     const Result<Arguments> arguments = parseArguments(kOptions.options, args);
     if (const std::optional<int> status = beginRun(out, kBanner, arguments, kOptions.options, usage)) return *status;
     const std::optional<std::string> romArgument = romPathFrom(*arguments, args.size());
     if (!romArgument) {
-        printLine(out, kUsageText, usage);
+        print(out, kUsage, usage);
         return 1;
     }
     const std::string& romPath = *romArgument;
@@ -101,7 +101,7 @@ int extract(std::span<const std::string> args, std::istream& in, std::ostream& o
 
     std::error_code error;
     if (std::filesystem::is_directory(kGraphicsDirectory, error)) {
-        printLine(out, kOverwriteQuestion);
+        print(out, kOverwriteQuestion);
         out.flush();
         const std::optional<char> answer = readAnswer(in);
         if (!answer) print(out, kNoAnswer);
@@ -116,10 +116,10 @@ int extract(std::span<const std::string> args, std::istream& in, std::ostream& o
     Result<LoadedRom> loaded = readRomImage(romFile, kMaxRomFileSize);
     if (!loaded.ok()) {
         print(out, loaded.failure());
-        printLine(out, kRomNotFound);
+        print(out, kRomNotFound);
         return 1;
     }
-    if (!loaded->headerFound) printLine(out, kInvalidRom);
+    if (!loaded->headerFound) print(out, kInvalidRom);
     Rom& rom = loaded->rom;
     rom.setPath(romPath);
     if (const Status game = checkGame(rom); !game.ok()) {

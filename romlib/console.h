@@ -10,24 +10,20 @@
 #include "shared_messages.h"
 #include "text_encoding.h"
 
-// A catalogue message with its values, exactly the line ends its text holds.
+// A text as printed: in the console's encoding, then the ending its message gives it.
+void printText(std::ostream& out, const std::string& text, Ending ending);
+
+// A catalogue message with its values, and its ending.
 template <class... Values>
 void print(std::ostream& out, const Message<Values...>& message, const std::type_identity_t<Values>&... values)
 {
-    out << localText(message.format(values...));
+    printText(out, message.format(values...), message.ending());
 }
 
-// A catalogue message followed by one line end.
-template <class... Values>
-void printLine(std::ostream& out, const Message<Values...>& message, const std::type_identity_t<Values>&... values)
-{
-    out << localText(message.format(values...)) << '\n';
-}
-
-// A failure's text, exactly as its message has it.
+// A failure's text, and the ending of its message.
 inline void print(std::ostream& out, const Failure& failure)
 {
-    out << localText(failure.text());
+    printText(out, failure.text(), failure.ending());
 }
 
 // Every program starts so: the locale of all categories set to "Portuguese" (the result does
@@ -43,7 +39,7 @@ int runReportingMemory(std::ostream& out, Body&& body)
     try {
         return body();
     } catch (const std::bad_alloc&) {
-        printLine(out, kOutOfMemory);
+        print(out, kOutOfMemory);
         return 1;
     }
 }

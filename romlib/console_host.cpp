@@ -204,7 +204,7 @@ int ConsoleSession::finish(int status)
     DWORD processes[2];
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     if (shouldPauseAtExit(GetConsoleProcessList(processes, 2), isConsole(input))) {
-        printLine(out_, kPressEnter);
+        print(out_, kPressEnter);
         out_.flush();
         // What was typed ahead (the rest of an earlier answer's line) does not count as Enter.
         FlushConsoleInputBuffer(input);

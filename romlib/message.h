@@ -26,9 +26,10 @@ consteval char conversionOf()
     else static_assert(sizeof(T) == 0, "a message value is text, int, unsigned or size_t");
 }
 
-// Called only where a message's text does not fit its value types: no constant evaluation
-// can call it, so the catalogue fails to compile.
+// Called only where a message's text does not fit its value types, or ends in the line end
+// that its printer adds: no constant evaluation can call them, so the catalogue fails to compile.
 void conversionDoesNotMatchTheValueType();
+void theTextEndsInALineEndThePrinterAdds();
 
 consteval bool matches(char conversion, bool sizeModifier, char expected)
 {
@@ -68,15 +69,26 @@ auto printfArgument(const T& value)
 
 }  // namespace message_detail
 
+// How a printed message ends. A text never holds its own final line end: the printer adds what
+// the message's ending says, so that every message ends one way.
+enum class Ending {
+    line,       // one line end: nearly every message
+    paragraph,  // one line end and an empty line: the usage, which the -h lines follow so
+    none,       // nothing: the few texts that the programs have always printed bare
+};
+
 // One message text, UTF-8, with printf conversions for its values in order; checked against
 // the value types when it is compiled.
 template <class... Values>
 class Message {
 public:
-    consteval Message(const char* text) : text_(text)
+    consteval Message(const char* text, Ending ending = Ending::line) : text_(text), ending_(ending)
     {
         if (!message_detail::fits<Values...>(text)) message_detail::conversionDoesNotMatchTheValueType();
+        if (std::string_view(text).ends_with('\n')) message_detail::theTextEndsInALineEndThePrinterAdds();
     }
+
+    Ending ending() const { return ending_; }
 
     // The text with the values folded in, still UTF-8.
     std::string format(const Values&... values) const
@@ -95,6 +107,7 @@ public:
 
 private:
     const char* text_;
+    Ending ending_;
 };
 
 // What went wrong: which message of a catalogue, and its text with the values in (UTF-8).
@@ -102,7 +115,7 @@ class Failure {
 public:
     template <class... Values>
     Failure(const Message<Values...>& message, const std::type_identity_t<Values>&... values)
-        : id_(&message), text_(message.format(values...))
+        : id_(&message), text_(message.format(values...)), ending_(message.ending())
     {
     }
     template <class... Values>
@@ -110,11 +123,14 @@ public:
     {
         return id_ == &message;
     }
+    // The text without its ending, which the printer adds.
     const std::string& text() const { return text_; }
+    Ending ending() const { return ending_; }
 
 private:
     const void* id_;
     std::string text_;
+    Ending ending_;
 };
 
 // Success, or the Failure that stopped the operation.

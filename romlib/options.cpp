@@ -43,7 +43,7 @@ void printHelp(std::ostream& out, std::span<const Option> table, OperandsHelp op
 
 std::string versionText()
 {
-    return std::string("mmx2gfx ") + MMX2GFX_VERSION;
+    return kVersion.format(MMX2GFX_VERSION);
 }
 
 Result<Arguments> parseArguments(std::span<const Option> table, std::span<const std::string> args)
@@ -65,7 +65,10 @@ Result<Arguments> parseArguments(std::span<const Option> table, std::span<const 
             parsed.operands.push_back(argument);
             continue;
         }
-        if (args.size() - 1 - i < option->values) return Failure(kMissingValue);
+        if (args.size() - 1 - i < option->values) {
+            parsed.shortOfValues = true;
+            return parsed;
+        }
         Arguments::Given given{option, {}};
         for (unsigned v = 0; v < option->values; ++v) given.values.push_back(args[++i]);
         parsed.options.push_back(std::move(given));
@@ -77,23 +80,23 @@ std::optional<int> beginRun(std::ostream& out, const Message<>& banner, const Re
                             std::span<const Option> table, std::string_view usage, OperandsHelp operands)
 {
     if (arguments.ok() && arguments->version && !arguments->help) {
-        out << versionText() << '\n';
+        print(out, kVersion, MMX2GFX_VERSION);
         return 0;
     }
     beginProgram(out, banner);
-    if (arguments.ok() && !arguments->help) return std::nullopt;
+    const bool refused = !arguments.ok() || arguments->shortOfValues;
+    if (!refused && !arguments->help) return std::nullopt;
     if (!arguments.ok()) print(out, arguments.failure());
-    printLine(out, kUsageText, std::string(usage));
-    if (!arguments.ok()) return 1;
+    print(out, kUsage, std::string(usage));
+    if (refused) return 1;
     printHelp(out, table, operands);
     return 0;
 }
 
-std::string usageText(std::string_view program, std::span<const Option> table, std::string_view operands)
+std::string usageLine(std::string_view program, std::span<const Option> table, std::string_view operands)
 {
-    std::string text = "Uso:\n";
-    text.append(program);
-    for (const Option& option : table) text.append(" ").append(option.usage);
-    if (!operands.empty()) text.append(" ").append(operands);
-    return text.append("\n");
+    std::string line(program);
+    for (const Option& option : table) line.append(" ").append(option.usage);
+    if (!operands.empty()) line.append(" ").append(operands);
+    return line;
 }

@@ -65,6 +65,9 @@ struct Arguments {
     std::vector<std::string> operands;  // arguments that are no option nor an option's value
     bool help = false;                  // -h or --help
     bool version = false;               // --version
+    // An option came without all its values: the reading stopped there, and the usage alone
+    // answers it, since it says what each option takes.
+    bool shortOfValues = false;
 };
 
 
@@ -86,7 +89,7 @@ Status applyOptions(const Arguments& arguments, const OptionTable<Settings, N>& 
 
 // Reads args[1..] against the table. "-h" and "--help" set `help`, "--version" `version`;
 // another argument that begins with "-" and names no option fails with kUnknownOption; an
-// option without all its values fails with kMissingValue. A lone "-" is an operand.
+// option without all its values sets `shortOfValues`. A lone "-" is an operand.
 Result<Arguments> parseArguments(std::span<const Option> table, std::span<const std::string> args);
 
 // What the operands are, for the -h text: {"ARQUIVO...", "cada .bin vira .png ..."}.
@@ -97,10 +100,11 @@ struct OperandsHelp {
 
 // Every program starts so. For --version: the version line alone, status 0. Otherwise the
 // banner (beginProgram), then for -h the usage, an empty line and a line per option, the
-// operands, -h and --version (status 0); for a failure its text and the usage (status 1).
+// operands, -h and --version (status 0); for a failure its text and the usage, for an option
+// short of its values the usage alone (status 1).
 // No status: the run goes on.
 std::optional<int> beginRun(std::ostream& out, const Message<>& banner, const Result<Arguments>& arguments,
                             std::span<const Option> table, std::string_view usage, OperandsHelp operands = {});
 
-// "Uso:\n<program> <each option's usage> <operands>\n".
-std::string usageText(std::string_view program, std::span<const Option> table, std::string_view operands = {});
+// The usage's line, that kUsage prints: "<program> <each option's usage> <operands>".
+std::string usageLine(std::string_view program, std::span<const Option> table, std::string_view operands = {});

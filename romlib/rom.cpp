@@ -92,7 +92,7 @@ void Rom::parseHeader(std::ostream& out)
 {
     const std::optional<InternalHeader> header = readInternalHeader(image, hasCopierHeader);
     if (!header) {
-        printLine(out, kInvalidRom);
+        print(out, kInvalidRom);
         return;
     }
     takeHeader(*header);

@@ -13,31 +13,30 @@ inline constexpr Message<> kOutOfMemory = "Memória insuficiente.";
 // A program started from Explorer waits for Enter.
 inline constexpr Message<> kPressEnter = "Pressione Enter para sair.";
 
-// The command line: an unknown option, the usage, the -h lines.
-inline constexpr Message<std::string> kUnknownOption = "Opção desconhecida: %s\n";
-// An option short of its values: the usage text that follows says what it needs.
-inline constexpr Message<> kMissingValue = "";
-// The usage text as usageText() gives it.
-inline constexpr Message<std::string> kUsageText = "%s";
+// The command line: an unknown option, the usage with the line usageLine() gives, the -h lines.
+inline constexpr Message<std::string> kUnknownOption = "Opção desconhecida: %s";
+inline constexpr Message<std::string> kUsage = {"Uso:\n%s", Ending::paragraph};
+// What every program answers to --version.
+inline constexpr Message<std::string> kVersion = "mmx2gfx %s";
 // One line of the -h text: the option's words, padded to one column, and what it does.
-inline constexpr Message<std::string, std::string> kHelpLine = "  %s  %s\n";
+inline constexpr Message<std::string, std::string> kHelpLine = "  %s  %s";
 inline constexpr Message<> kHelpOptionHelp = "mostra este uso e sai";
 inline constexpr Message<std::string> kVersionOptionHelp = "mostra a versão (%s) e sai";
 
 // Reading an image: what every load of a file names when the file cannot be read.
-inline constexpr Message<std::string> kOpenFileError = "Erro ao abrir arquivo [%s]\n";
+inline constexpr Message<std::string> kOpenFileError = "Erro ao abrir arquivo [%s]";
 inline constexpr Message<> kInvalidRom = "Rom inválida!";
 // The game's image, as both programs check it.
-inline constexpr Message<std::string> kWrongGame = "A ROM não aparenta ser do jogo esperado!\nROMNAME:[%s]\n";
+inline constexpr Message<std::string> kWrongGame = "A ROM não aparenta ser do jogo esperado!\nROMNAME:[%s]";
 inline constexpr Message<std::string> kRomTooLarge =
-    "A ROM [%s] tem mais de 8 MiB: não é uma imagem de cartucho deste jogo.\n";
+    "A ROM [%s] tem mais de 8 MiB: não é uma imagem de cartucho deste jogo.";
 
 // log.txt, as compressor and conversor read it.
-inline constexpr Message<> kLogReadError = "Erro de leitura do arquivo log.txt";
-inline constexpr Message<int> kLogBadCount = "log.txt, linha %d: número de entradas inválido.\n";
-inline constexpr Message<int, int> kLogMissingLine = "log.txt, linha %d: entrada ausente (o arquivo anuncia %d).\n";
-inline constexpr Message<int, std::string> kLogBadName = "log.txt, linha %d: nome de arquivo inválido [%s].\n";
+inline constexpr Message<> kLogReadError = {"Erro de leitura do arquivo log.txt", Ending::none};
+inline constexpr Message<int> kLogBadCount = "log.txt, linha %d: número de entradas inválido.";
+inline constexpr Message<int, int> kLogMissingLine = "log.txt, linha %d: entrada ausente (o arquivo anuncia %d).";
+inline constexpr Message<int, std::string> kLogBadName = "log.txt, linha %d: nome de arquivo inválido [%s].";
 inline constexpr Message<int, int> kLogExtraLine =
-    "log.txt, linha %d: o arquivo anuncia %d entradas, mas tem mais linhas; extraia de novo com descompressor.\n";
+    "log.txt, linha %d: o arquivo anuncia %d entradas, mas tem mais linhas; extraia de novo com descompressor.";
 inline constexpr Message<int, std::string, int> kLogRepeatedEntry =
-    "log.txt, linha %d: [%s] já está na linha %d; cada entrada vai uma vez só.\n";
+    "log.txt, linha %d: [%s] já está na linha %d; cada entrada vai uma vez só.";

@@ -45,10 +45,17 @@ TEST(Console, MessagesLeaveAsWindows1252OrUtf8)
 {
     setConsoleEncoding(TextEncoding::windows1252);
     EXPECT_EQ(localText("Arquivo não encontrado."), "Arquivo n\xe3o encontrado.");
+    // The printer adds the ending that the message gives, after the text in the console's encoding.
     static constexpr Message<std::string, unsigned> kSample = "Você [%s] %06x";
+    static constexpr Message<> kBare = {"Sem fim de linha", Ending::none};
+    static constexpr Message<std::string> kParagraph = {"Uso:\n%s", Ending::paragraph};
     std::ostringstream out;
     print(out, kSample, "caminho", 0xabcU);
-    EXPECT_EQ(out.str(), "Voc\xea [caminho] 000abc");
+    print(out, kBare);
+    print(out, kParagraph, "programa -x");
+    print(out, Failure(kBare));
+    print(out, Failure(kSample, "b", 1U));
+    EXPECT_EQ(out.str(), "Voc\xea [caminho] 000abc\nSem fim de linhaUso:\nprograma -x\n\nSem fim de linhaVoc\xea [b] 000001\n");
     setConsoleEncoding(TextEncoding::utf8);
     EXPECT_EQ(localText("Compressão"), "Compressão");
     setConsoleEncoding(TextEncoding::windows1252);

@@ -81,9 +81,8 @@ TEST(Options, OneTableReadsEveryCommandLine)
         {{"-h"}, nullptr, {}, {}, false, true},
         {{"-o", "--help"}, nullptr, {}, {}, true, true},
         {{"-"}, nullptr, {"-"}, {}, false, false},
-        {{"-O"}, "Op\xc3\xa7\xc3\xa3o desconhecida: -O\n", {}, {}, false, false},
-        {{"extra", "--verbose"}, "Op\xc3\xa7\xc3\xa3o desconhecida: --verbose\n", {}, {}, false, false},
-        {{"-p", "1"}, "", {}, {}, false, false},
+        {{"-O"}, "Op\xc3\xa7\xc3\xa3o desconhecida: -O", {}, {}, false, false},
+        {{"extra", "--verbose"}, "Op\xc3\xa7\xc3\xa3o desconhecida: --verbose", {}, {}, false, false},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args{"program"};
@@ -102,8 +101,14 @@ TEST(Options, OneTableReadsEveryCommandLine)
         EXPECT_EQ(settings.optimal, c.optimal);
         EXPECT_EQ(parsed->help, c.help);
     }
-    EXPECT_EQ(usageText("compressor.exe", kTable.options), "Uso:\ncompressor.exe [-p <base> <tamanho>] [-o]\n");
-    EXPECT_EQ(usageText("conversor", kTable.options, "ARQUIVO..."), "Uso:\nconversor [-p <base> <tamanho>] [-o] ARQUIVO...\n");
+    // An option short of its values stops the reading; what was read before it stays.
+    const std::vector<std::string> cut{"program", "-o", "-p", "1"};
+    const Result<Arguments> shortOfValues = parseArguments(kTable.options, cut);
+    ASSERT_TRUE(shortOfValues.ok());
+    EXPECT_TRUE(shortOfValues->shortOfValues);
+    EXPECT_EQ(shortOfValues->options.size(), 1u);
+    EXPECT_EQ(usageLine("compressor.exe", kTable.options), "compressor.exe [-p <base> <tamanho>] [-o]");
+    EXPECT_EQ(usageLine("conversor", kTable.options, "ARQUIVO..."), "conversor [-p <base> <tamanho>] [-o] ARQUIVO...");
 }
 
 TEST(ExtractionLog, WhatOneProgramWritesTheOtherReads)

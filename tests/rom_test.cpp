@@ -254,7 +254,7 @@ TEST_F(RomLoading, TheProgramsLoaderReturnsTheReason)
 {
     const Result<LoadedRom> missing = readRomImage("missing.smc", 0x800000);
     ASSERT_FALSE(missing.ok());
-    EXPECT_EQ(missing.failure().text(), "Erro ao abrir arquivo [missing.smc]\n");
+    EXPECT_EQ(missing.failure().text(), "Erro ao abrir arquivo [missing.smc]");
 
     writeBytes("blank.smc", Bytes(0x8000 + 512, 0));
     const Result<LoadedRom> blank = readRomImage("blank.smc", 0x800000);
