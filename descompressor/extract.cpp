@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "console.h"
-#include "decompress.h"
 #include "extraction_log.h"
 #include "file_io.h"
 #include "graphics_table.h"
 #include "messages.h"
 #include "options.h"
 #include "rom.h"
+#include "table_decoder.h"
 
 namespace {
 
@@ -59,6 +59,56 @@ std::optional<char> readAnswer(std::istream& in)
     return std::nullopt;
 }
 
+// The ROM path of the command line, refused when log.txt could not hold it. Returns the status
+// to end with at once, its messages printed, or none: the run goes on.
+std::optional<int> readCommandLine(std::span<const std::string> args, std::ostream& out, std::string& romPath)
+{
+    const std::string usage = usageLine(kProgram, kOptions.options);
+    const Result<Arguments> arguments = parseArguments(kOptions.options, args);
+    if (const std::optional<int> status = beginRun(out, kBanner, arguments, kOptions.options, usage)) return *status;
+    const std::optional<std::string> romArgument = romPathFrom(*arguments, args.size());
+    if (!romArgument) {
+        print(out, kUsage, usage);
+        return 1;
+    }
+    if (romArgument->find_first_of("\r\n") != std::string::npos) return reportFailure(out, Failure(kPathWithLineBreak));
+    romPath = *romArgument;
+    return std::nullopt;
+}
+
+// Whether the run may write over an earlier extraction: asked only when there is one, and
+// refused by "n", "N" or no answer at all.
+bool mayWriteOver(std::istream& in, std::ostream& out)
+{
+    std::error_code error;
+    if (!std::filesystem::is_directory(kGraphicsDirectory, error)) return true;
+    print(out, kOverwriteQuestion);
+    out.flush();
+    const std::optional<char> answer = readAnswer(in);
+    if (!answer) print(out, kNoAnswer);
+    return answer && *answer != 'n' && *answer != 'N';
+}
+
+// The image, read whole and checked to be the game's. One that cannot be read is named twice:
+// the loader's reason, then kRomNotFound.
+Result<Rom> loadGame(const std::string& romPath, std::ostream& out)
+{
+    const std::filesystem::path romFile = pathFromUtf8(romPath);
+    std::error_code error;
+    if (std::filesystem::is_regular_file(romFile, error) && std::filesystem::file_size(romFile, error) > kMaxRomFileSize)
+        return Failure(kRomTooLarge, romPath);
+    Result<LoadedRom> loaded = readRomImage(romFile, kMaxRomFileSize);
+    if (!loaded.ok()) {
+        print(out, loaded.failure());
+        return Failure(kRomNotFound);
+    }
+    if (!loaded->headerFound) print(out, kInvalidRom);
+    Rom& rom = loaded->rom;
+    rom.setPath(romPath);
+    if (Status game = checkGame(rom); !game.ok()) return game.failure();
+    return std::move(rom);
+}
+
 // Each graphics file written whole under a temporary name and renamed over the old one, so that
 // a run stopped anywhere leaves every file with its old content or its new, never a part; then
 // log.txt, renamed last, names the set once all of it is new.
@@ -83,82 +133,24 @@ Status writeExtraction(const std::string& romPath, const std::vector<Graphic>& g
     return {};
 }
 
+// The program, in the steps of every one: the command line; the input loaded, the plan (every
+// block decoded: nothing is written until all of them were read whole), the writing; and how
+// the run ended.
 int extract(std::span<const std::string> args, std::istream& in, std::ostream& out, InterruptScope& interrupts)
 {
-    const std::string usage = usageLine(kProgram, kOptions.options);
-    const Result<Arguments> arguments = parseArguments(kOptions.options, args);
-    if (const std::optional<int> status = beginRun(out, kBanner, arguments, kOptions.options, usage)) return *status;
-    const std::optional<std::string> romArgument = romPathFrom(*arguments, args.size());
-    if (!romArgument) {
-        print(out, kUsage, usage);
-        return 1;
-    }
-    const std::string& romPath = *romArgument;
-    if (romPath.find_first_of("\r\n") != std::string::npos) {
-        print(out, kPathWithLineBreak);
-        return 1;
-    }
-
-    std::error_code error;
-    if (std::filesystem::is_directory(kGraphicsDirectory, error)) {
-        print(out, kOverwriteQuestion);
-        out.flush();
-        const std::optional<char> answer = readAnswer(in);
-        if (!answer) print(out, kNoAnswer);
-        if (!answer || *answer == 'n' || *answer == 'N') return 1;
-    }
-
-    const std::filesystem::path romFile = pathFromUtf8(romPath);
-    if (std::filesystem::is_regular_file(romFile, error) && std::filesystem::file_size(romFile, error) > kMaxRomFileSize) {
-        print(out, kRomTooLarge, romPath);
-        return 1;
-    }
-    Result<LoadedRom> loaded = readRomImage(romFile, kMaxRomFileSize);
-    if (!loaded.ok()) {
-        print(out, loaded.failure());
-        print(out, kRomNotFound);
-        return 1;
-    }
-    if (!loaded->headerFound) print(out, kInvalidRom);
-    Rom& rom = loaded->rom;
-    rom.setPath(romPath);
-    if (const Status game = checkGame(rom); !game.ok()) {
-        print(out, game.failure());
-        return 1;
-    }
-    print(out, kChecksum, rom.checksum);
-
-    // Nothing is written until every block has been read whole.
-    const Result<std::vector<Graphic>> graphics = decodeTable(rom);
-    Status status = graphics.ok() ? writeExtraction(romPath, *graphics, interrupts) : graphics.status();
-    if (!status.ok()) {
-        print(out, status.failure());
-        return 1;
-    }
+    std::string romPath;
+    if (const std::optional<int> status = readCommandLine(args, out, romPath)) return *status;
+    if (!mayWriteOver(in, out)) return 1;
+    Result<Rom> rom = loadGame(romPath, out);
+    if (!rom.ok()) return reportFailure(out, rom.failure());
+    print(out, kChecksum, rom->checksum);
+    const Result<std::vector<Graphic>> graphics = decodeTable(*rom);
+    if (!graphics.ok()) return reportFailure(out, graphics.failure());
+    if (Status written = writeExtraction(romPath, *graphics, interrupts); !written.ok()) return reportFailure(out, written.failure());
     return 0;
 }
 
 }  // namespace
-
-Result<std::vector<Graphic>> decodeTable(Rom& rom)
-{
-    std::vector<Graphic> graphics;
-    for (uint32_t index = 0; index < kTableEntries; ++index) {
-        const uint32_t entryAddress = tableEntryAddress(index);
-        rom.seek(entryAddress, ADDR_LOROM);
-        if (rom.bytesLeft() < kTableEntrySize) return Failure(kEntryOutsideRom, entryAddress);
-        const uint32_t pointer = rom.readLong();
-        const auto declaredSize = static_cast<uint16_t>(rom.readWord());
-
-        std::vector<uint8_t> block(size_t{declaredSize} + kDecodeSlack, 0);
-        rom.seek(pointer, ADDR_LOROM);
-        const DecodeResult decoded = decompressBlock(rom, declaredSize, block);
-        if (decoded.truncated) return Failure(kBlockOutsideRom, entryAddress, pointer);
-        block.resize(decoded.producedLength);
-        graphics.push_back({entryAddress, pointer, decoded.blockLength, std::move(block)});
-    }
-    return graphics;
-}
 
 int runDescompressor(std::span<const std::string> args, std::istream& in, std::ostream& out)
 {

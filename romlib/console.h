@@ -26,6 +26,13 @@ inline void print(std::ostream& out, const Failure& failure)
     printText(out, failure.text(), failure.ending());
 }
 
+// A run that ends on a failure: its text printed, status 1.
+inline int reportFailure(std::ostream& out, const Failure& failure)
+{
+    print(out, failure);
+    return 1;
+}
+
 // Every program starts so: the locale of all categories set to "Portuguese" (the result does
 // not matter; on POSIX there is usually no such locale), then its banner as a line.
 void beginProgram(std::ostream& out, const Message<>& banner);

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "extract.h"
+#include "table_decoder.h"
 #include "graphics_table.h"
 #include "rom.h"
 

@@ -1,0 +1,107 @@
+#include "command_line.h"
+
+#include <ostream>
+
+#include "console.h"
+#include "file_io.h"
+#include "hex.h"
+#include "messages.h"
+#include "options.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace compressor_messages;
+
+constexpr std::string_view kProgram = "compressor.exe";
+
+// A whole hexadecimal number of 32 bits, "0x" before it or not; none for anything else.
+std::optional<uint32_t> parseHex32(std::string_view text)
+{
+    size_t at = 0;
+    unsigned value = 0;
+    if (!readHexNumber(text, at, value) || at != text.size()) return std::nullopt;
+    const size_t firstDigit = text.find_first_not_of('0', text.size() > 1 && (text[1] == 'x' || text[1] == 'X') ? 2 : 0);
+    if (firstDigit != std::string_view::npos && text.size() - firstDigit > 8) return std::nullopt;
+    return value;
+}
+
+// The patch format its name's ending gives, in either case.
+std::optional<PatchFormat> patchFormatOf(const fs::path& path)
+{
+    const std::string extension = lowerExtension(path);
+    if (extension == ".bps") return PatchFormat::bps;
+    if (extension == ".ips") return PatchFormat::ips;
+    return std::nullopt;
+}
+
+// Each option and what it sets.
+Status setRegion(InsertOptions& options, std::span<const std::string> values)
+{
+    const std::optional<uint32_t> base = parseHex32(values[0]);
+    const std::optional<uint32_t> size = parseHex32(values[1]);
+    if (!base) return Failure(kBadRegionValue, values[0]);
+    if (!size) return Failure(kBadRegionValue, values[1]);
+    options.region = {*base, *size};
+    return {};
+}
+
+Status setSaveAs(InsertOptions& options, std::span<const std::string> values)
+{
+    options.saveAs = pathFromUtf8(values[0]);
+    return {};
+}
+
+// Its name's ending is checked once the command line is read: the last -b is the one that counts.
+Status setPatch(InsertOptions& options, std::span<const std::string> values)
+{
+    options.patchPath = pathFromUtf8(values[0]);
+    return {};
+}
+
+constexpr auto kOptions = bindOptions<InsertOptions>({
+    // any argument that begins with -p
+    {{"-p", 2, "[-p <base> <tamanho>]", true, "a região livre, em hexadecimal (padrão D0000 6D800)"}, setRegion},
+    {{"-o", 0, "[-o]", false, "blocos mínimos: mais lento, para quando não cabe"}, setFlag<InsertOptions, &InsertOptions::optimal>},
+    {{"-c", 0, "[-c]", false, "reescreve o checksum do cabeçalho interno"}, setFlag<InsertOptions, &InsertOptions::fixChecksum>},
+    {{"-s", 1, "[-s <arquivo>]", false, "grava a ROM nova nesse arquivo; a do log.txt só é lida"}, setSaveAs},
+    {{"-b", 1, "[-b <patch.bps|patch.ips>]", false, "grava também um patch BPS ou IPS da ROM lida para a gravada"},
+     setPatch},
+    {{"-e", 0, "[-e]", false, "só os gráficos editados: os outros ficam onde estão"}, setFlag<InsertOptions, &InsertOptions::onlyEdited>},
+    {{"-n", 0, "[-n]", false, "simula: mostra o plano sem gravar nada"}, setFlag<InsertOptions, &InsertOptions::simulate>},
+});
+
+Result<InsertOptions> optionsFrom(const Arguments& arguments)
+{
+    InsertOptions options;
+    if (Status applied = applyOptions(arguments, kOptions, options); !applied.ok()) return applied.failure();
+    if (options.patchPath) {
+        const std::optional<PatchFormat> format = patchFormatOf(*options.patchPath);
+        if (!format) return Failure(kBadPatchName, options.patchPath->string());
+        options.patchFormat = *format;
+    }
+    return options;
+}
+
+}  // namespace
+
+std::optional<int> readCommandLine(std::span<const std::string> args, std::ostream& out, InsertOptions& options)
+{
+    const std::string usage = usageLine(kProgram, kOptions.options);
+    const Result<Arguments> arguments = parseArguments(kOptions.options, args);
+    if (const std::optional<int> status = beginRun(out, kBanner, arguments, kOptions.options, usage)) return *status;
+    if (!arguments->operands.empty()) {  // the program takes options alone
+        print(out, kUnknownOption, arguments->operands.front());
+        print(out, kUsage, usage);
+        return 1;
+    }
+    Result<InsertOptions> read = optionsFrom(*arguments);
+    if (!read.ok()) {
+        print(out, read.failure());
+        print(out, kUsage, usage);
+        return 1;
+    }
+    options = std::move(*read);
+    return std::nullopt;
+}

@@ -1,0 +1,94 @@
+#include "inputs.h"
+
+#include <algorithm>
+#include <fstream>
+#include <system_error>
+
+#include "file_io.h"
+#include "graphics_table.h"
+#include "layout.h"
+#include "messages.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace compressor_messages;
+
+// The value "Erro de compressão" shows for a file that cannot be read.
+constexpr int kFileUnreadable = 1;
+
+// The file position of an entry's table entry in the image; kEntryOutsideRom when the image is
+// too short to hold it whole.
+Result<size_t> entryPosition(const Rom& rom, const LogEntry& entry)
+{
+    const size_t position = romDataStart(rom.image.size()) + tableEntryOffset(entry.entryAddress);
+    if (position + kTableEntrySize > rom.image.size()) return Failure(kEntryOutsideRom, entry.line, entry.entryAddress);
+    return position;
+}
+
+}  // namespace
+
+fs::path romPathOf(const ExtractionLog& log)
+{
+    fs::path path = pathFromUtf8(log.romPath);
+#ifndef _WIN32
+    std::error_code error;
+    if (log.romPath.find('\\') != std::string::npos && !fs::exists(path, error)) {
+        std::string slashed = log.romPath;
+        std::replace(slashed.begin(), slashed.end(), '\\', '/');
+        path = pathFromUtf8(slashed);
+    }
+#endif
+    return path;
+}
+
+Result<LoadedRom> loadImage(const fs::path& romPath, bool rewritten)
+{
+    const std::string name = romPath.string();
+    std::error_code error;
+    if (!fs::is_regular_file(romPath, error)) return Failure(kRomNotFound, name);
+    if (fs::file_size(romPath, error) > kMaxRomFileSize) return Failure(kRomTooLarge, name);
+    if (rewritten && !std::fstream(romPath, std::ios::in | std::ios::out | std::ios::binary).is_open())
+        return Failure(kRomNotFound, name);
+    Result<LoadedRom> loaded = readRomImage(romPath, kMaxRomFileSize);
+    if (!loaded.ok()) return Failure(kRomNotFound, name);
+    loaded->rom.setPath(name);
+    return loaded;
+}
+
+ListedFiles readListedFiles(const ExtractionLog& log, const Rom& rom)
+{
+    ListedFiles listed;
+    listed.bytes.resize(log.entries.size());
+    for (size_t i = 0; i < log.entries.size(); ++i) {
+        const LogEntry& entry = log.entries[i];
+        const std::string filePath = graphicsFilePath(entry.name).string();
+        const Result<size_t> position = entryPosition(rom, entry);
+        if (!position.ok()) return listed.failed(position.failure());
+        std::vector<uint8_t>& input = listed.bytes[i];
+        if (!readWholeFile(filePath, input)) return listed.failed(Failure(kFileReadError, filePath, kFileUnreadable));
+        if (input.empty()) return listed.failed(Failure(kEmptyFile, filePath));
+        const uint32_t declared = load16(rom.image, *position + kDeclaredSizeField);
+        if (input.size() != declared) return listed.failed(Failure(kLengthMismatch, filePath, input.size(), declared));
+        listed.files.push_back({filePath, *tableEntryIndex(entry.entryAddress), input});
+    }
+    return listed;
+}
+
+std::vector<NewerPicture> newerPictures(const ExtractionLog& log)
+{
+    std::vector<NewerPicture> newer;
+    for (const LogEntry& entry : log.entries) {
+        const fs::path file = graphicsFilePath(entry.name);
+        fs::path picture = file;
+        picture.replace_extension(".png");
+        std::error_code error;
+        const auto pictureTime = fs::last_write_time(picture, error);
+        if (error) continue;
+        const auto fileTime = fs::last_write_time(file, error);
+        if (!error && pictureTime > fileTime)
+            newer.push_back({picture.filename().string(), file.filename().string()});
+    }
+    return newer;
+}

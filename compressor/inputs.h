@@ -1,0 +1,54 @@
+// What an update reads: log.txt, the ROM image it names and the graphics files it lists.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "extraction_log.h"
+#include "message.h"
+#include "packing.h"
+#include "rom.h"
+
+// An update as log.txt and the command line give it.
+struct Update {
+    ExtractionLog log;
+    std::filesystem::path source;   // the ROM the log names
+    std::filesystem::path written;  // the image written: the ROM itself, or the file of -s
+    bool inPlace = true;            // the ROM itself is rewritten
+};
+
+// The ROM path of log.txt. One written on Windows may hold backslashes, which name no folder
+// here: such a path is read with slashes when it names no file as it stands.
+std::filesystem::path romPathOf(const ExtractionLog& log);
+
+// The image at romPath, read whole once it is known to be a regular file of at most
+// kMaxRomFileSize bytes (that this user may rewrite, when `rewritten`); kRomNotFound or
+// kRomTooLarge. Whether it is the game's is for checkGame() to say.
+Result<LoadedRom> loadImage(const std::filesystem::path& romPath, bool rewritten);
+
+// Every listed file, read whole and checked against its entry's declared size.
+struct ListedFiles {
+    std::vector<std::vector<uint8_t>> bytes;
+    std::vector<ListedFile> files;     // those read before any failure; their bytes are in `bytes`
+    std::optional<Failure> failure;    // what stopped the reading
+
+    ListedFiles&& failed(Failure why)
+    {
+        failure = std::move(why);
+        return std::move(*this);
+    }
+};
+
+// The files of log's entries, in list order, up to the first that cannot be used.
+ListedFiles readListedFiles(const ExtractionLog& log, const Rom& rom);
+
+// A picture of a graphics file that is newer than the file may hold edits not yet converted
+// back: the run would pack the file as it was.
+struct NewerPicture {
+    std::string picture;
+    std::string file;
+};
+std::vector<NewerPicture> newerPictures(const ExtractionLog& log);

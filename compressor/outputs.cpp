@@ -1,0 +1,137 @@
+#include "outputs.h"
+
+#include <algorithm>
+#include <cassert>
+#include <optional>
+#include <system_error>
+
+#include "checksum.h"
+#include "graphics_table.h"
+#include "layout.h"
+#include "messages.h"
+#include "patch.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace compressor_messages;
+
+// What the temporary files of an update are named after: "<rom>.compressor-tmp-...".
+constexpr std::string_view kTemporaryTag = "compressor-tmp";
+
+// The patch from the image as read to the image as written: BPS over the ROM data (a copier
+// header, the same in both, left out, as patchers expect), IPS over the files as they are.
+Result<std::vector<uint8_t>> makePatch(std::span<const uint8_t> before, std::span<const uint8_t> after, PatchFormat format)
+{
+    if (format == PatchFormat::bps) {
+        const uint32_t header = romDataStart(before.size());
+        return makeBpsPatch(before.subspan(header), after.subspan(header));
+    }
+    std::optional<std::vector<uint8_t>> ips = makeIpsPatch(before, after);
+    if (!ips) return Failure(kIpsOutOfReach);
+    return std::move(*ips);
+}
+
+}  // namespace
+
+Status checkOutputs(const InsertOptions& options, const Update& update)
+{
+    const ExtractionLog& log = update.log;
+    const fs::path& source = update.source;
+    const bool inPlace = update.inPlace;
+    std::vector<fs::path> inputs = {source, kLogFileName};
+    for (const LogEntry& entry : log.entries) inputs.push_back(graphicsFilePath(entry.name));
+    std::vector<fs::path> outputs;
+    if (options.saveAs && !inPlace) {
+        if (!isPlaceForAFile(*options.saveAs)) return Failure(kNoPlaceForAFile, "-s", options.saveAs->string());
+        if (reachSameFile(*options.saveAs, source)) return Failure(kAnotherNameOfTheRom, options.saveAs->string(), source.string());
+        outputs.push_back(*options.saveAs);
+    }
+    if (options.patchPath) {
+        if (!isPlaceForAFile(*options.patchPath)) return Failure(kNoPlaceForAFile, "-b", options.patchPath->string());
+        outputs.push_back(*options.patchPath);
+    }
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        for (const fs::path& input : inputs)
+            if (reachSameFile(outputs[i], input)) return Failure(kOutputIsInput, outputs[i].string(), input.string());
+        for (size_t j = 0; j < i; ++j)
+            if (reachSameFile(outputs[i], outputs[j])) return Failure(kOutputIsInput, outputs[i].string(), outputs[j].string());
+    }
+    return {};
+}
+
+Status lockOutputs(const InsertOptions& options, const Update& update, OutputLocks& locks)
+{
+    const fs::path& written = update.written;
+    const bool inPlace = update.inPlace;
+    switch (UpdateLock::acquire(written, locks.image)) {
+    case UpdateLock::Outcome::locked: break;
+    case UpdateLock::Outcome::busy: return Failure(kRomBusy, written.string());
+    case UpdateLock::Outcome::failed:
+        return inPlace ? Failure(kRomNotFound, written.string()) : Failure(kCannotWrite, written.string());
+    }
+    removeLeftovers(written, kTemporaryTag);
+    if (!options.patchPath) return {};
+    switch (UpdateLock::acquire(*options.patchPath, locks.patch)) {
+    case UpdateLock::Outcome::locked: break;
+    case UpdateLock::Outcome::busy: return Failure(kPatchBusy, options.patchPath->string());
+    case UpdateLock::Outcome::failed: return Failure(kCannotWrite, options.patchPath->string());
+    }
+    removeLeftovers(*options.patchPath, kTemporaryTag);
+    return {};
+}
+
+void applyPlan(std::vector<uint8_t>& image, const ExtractionLog& log, const Plan& plan)
+{
+    const uint32_t header = romDataStart(image.size());
+    for (size_t i = 0; i < log.entries.size(); ++i)
+        if (plan.newPointers[i]) store24(image, header + tableEntryOffset(log.entries[i].entryAddress), *plan.newPointers[i]);
+    for (const Write& write : plan.writes) {
+        growToHold(image, uint64_t{write.offset} + write.bytes.size());
+        std::copy(write.bytes.begin(), write.bytes.end(), image.begin() + header + write.offset);
+    }
+}
+
+uint32_t fixChecksum(std::vector<uint8_t>& image)
+{
+    const std::optional<size_t> header = findInternalHeader(image, hasCopierHeaderForSize(image.size()));
+    assert(header);
+    // The sum is taken with the fields as a valid pair would leave them: complement FFFF, checksum 0.
+    store16(image, *header + kComplementField, 0xFFFF);
+    store16(image, *header + kChecksumField, 0x0000);
+    const uint16_t checksum = romChecksum(romData(image));
+    store16(image, *header + kComplementField, checksum ^ 0xFFFFu);
+    store16(image, *header + kChecksumField, checksum);
+    return checksum;
+}
+
+Status writeOutputs(const InsertOptions& options, const Update& update, std::span<const uint8_t> before,
+                    std::span<const uint8_t> image, InterruptScope& interrupts)
+{
+    const bool inPlace = update.inPlace;
+    std::error_code error;
+    std::optional<PendingFile> patchFile;
+    if (options.patchPath) {
+        const Result<std::vector<uint8_t>> bytes = makePatch(before, image, options.patchFormat);
+        if (!bytes.ok()) return bytes.failure();
+        patchFile.emplace(*options.patchPath, *bytes, kTemporaryTag);
+        if (!patchFile->ready()) return Failure(kPatchWriteError, options.patchPath->string());
+    }
+    // With -s the new image takes the ROM's permission bits.
+    const std::optional<fs::perms> permissions =
+        inPlace ? std::nullopt : std::optional(fs::status(update.source, error).permissions());
+    PendingFile imageFile(update.written, image, kTemporaryTag, permissions);
+    if (!imageFile.ready()) return Failure(kWriteError);
+    if (!patchFile) {
+        interrupts.letRunFinish();
+        if (!imageFile.commit()) return Failure(kWriteError);
+        return {};
+    }
+    switch (commitTogether(imageFile, *patchFile, interrupts, kTemporaryTag)) {
+    case CommitOutcome::done: return {};
+    case CommitOutcome::firstFailed: return Failure(kWriteError);
+    case CommitOutcome::secondFailed: return Failure(kPatchWriteError, options.patchPath->string());
+    }
+    return Failure(kWriteError);
+}

@@ -1,0 +1,41 @@
+// What an update writes: the new image in memory, the patch, and both put in place together,
+// never over one of the run's inputs and one run at a time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "command_line.h"
+#include "file_io.h"
+#include "inputs.h"
+#include "message.h"
+#include "packing.h"
+
+// No output of the run lands on one of its inputs (the ROM, log.txt, the graphics files) or on
+// the other output, and each goes to a place for a file. An -s name that is another link of
+// the ROM's file is refused: writing either name would change both.
+Status checkOutputs(const InsertOptions& options, const Update& update);
+
+struct OutputLocks {
+    std::unique_ptr<UpdateLock> image;
+    std::unique_ptr<UpdateLock> patch;
+};
+
+// Locks the image written (the ROM itself in place) and the patch, there yet or not, and removes
+// what killed runs left of them.
+Status lockOutputs(const InsertOptions& options, const Update& update, OutputLocks& locks);
+
+// Patches the plan's pointers and blocks into the image in memory, growing it where a block
+// reaches past its end.
+void applyPlan(std::vector<uint8_t>& image, const ExtractionLog& log, const Plan& plan);
+
+// Sets the internal header's checksum and complement for the image as it now stands, and
+// returns the checksum. The image is the game's, so it has an internal header.
+uint32_t fixChecksum(std::vector<uint8_t>& image);
+
+// The patch (with -b) from `before` to `image`, and the new image, each written whole beside its
+// file and then put in place together: the image first, put back should the patch then fail.
+Status writeOutputs(const InsertOptions& options, const Update& update, std::span<const uint8_t> before,
+                    std::span<const uint8_t> image, InterruptScope& interrupts);
