@@ -1,0 +1,92 @@
+#include "command_line.h"
+
+#include <ostream>
+
+#include "console.h"
+#include "decimal.h"
+#include "file_io.h"
+#include "messages.h"
+#include "options.h"
+#include "tiles.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace conversor_messages;
+
+constexpr std::string_view kProgram = "conversor";
+constexpr std::string_view kOperands = "ARQUIVO...";
+constexpr OperandsHelp kOperandsHelp = {
+    kOperands, "cada .bin vira .png e cada .png vira .bin; aceita * e ?, e pastas (os grafico_*.bin delas)"};
+constexpr size_t kMaxTilesPerRow = 1024;
+
+// Each option and what it sets; a value it does not take fails (and conversor then shows its usage).
+Status setDepth(ConvertOptions& options, std::span<const std::string> values)
+{
+    options.depth = parseNumber<unsigned>(values[0]);
+    if (!options.depth || !isTileDepth(*options.depth)) return Failure(kValueNotTaken);
+    return {};
+}
+
+Status setTilesPerRow(ConvertOptions& options, std::span<const std::string> values)
+{
+    const auto perRow = parseNumber<size_t>(values[0]);
+    if (!perRow || *perRow == 0 || *perRow > kMaxTilesPerRow) return Failure(kValueNotTaken);
+    options.tilesPerRow = *perRow;
+    return {};
+}
+
+Status setRow(ConvertOptions& options, std::span<const std::string> values)
+{
+    const auto row = parseNumber<unsigned>(values[0]);
+    if (!row || *row > 255) return Failure(kValueNotTaken);
+    options.row = *row;
+    return {};
+}
+
+Status setPalette(ConvertOptions& options, std::span<const std::string> values)
+{
+    options.palettePath = values[0];
+    return {};
+}
+
+Status setGallery(ConvertOptions& options, std::span<const std::string> values)
+{
+    options.gallery = pathFromUtf8(values[0]);
+    return {};
+}
+
+constexpr auto kOptions = bindOptions<ConvertOptions>({
+    {{"-b", 1, "[-b 2|4|8]", false, "bits por pixel dos tiles (padrão 4)"}, setDepth},
+    {{"-l", 1, "[-l TILES_POR_LINHA]", false, "tiles por linha da imagem (padrão 16)"}, setTilesPerRow},
+    {{"-p", 1, "[-p PALETA]", false, "as cores: dump da CGRAM, JASC-PAL ou GIMP (padrão: cinza)"}, setPalette},
+    {{"-r", 1, "[-r LINHA]", false, "a linha da paleta, a partir de 0"}, setRow},
+    {{"-f", 0, "[-f]", false, "sobrescreve um .png mesmo com edições que não voltaram ao .bin"}, setFlag<ConvertOptions, &ConvertOptions::overwrite>},
+    {{"-i", 0, "[-i]", false, "lê uma imagem sem as cores gravadas pelos índices, como estão"}, setFlag<ConvertOptions, &ConvertOptions::rawIndices>},
+    {{"-g", 1, "[-g GALERIA.html]", false, "grava uma página com todas as imagens gravadas"}, setGallery},
+});
+
+// The options' values and the files; false when a value is not what its option takes or no
+// file is named.
+bool readOptions(const Arguments& arguments, ConvertOptions& options)
+{
+    if (!applyOptions(arguments, kOptions, options).ok()) return false;
+    options.files = arguments.operands;
+    return !options.files.empty();
+}
+
+}  // namespace
+
+std::optional<int> readCommandLine(std::span<const std::string> args, std::ostream& out, ConvertOptions& options)
+{
+    const std::string usage = usageLine(kProgram, kOptions.options, kOperands);
+    const Result<Arguments> arguments = parseArguments(kOptions.options, args);
+    if (const std::optional<int> status = beginRun(out, kBanner, arguments, kOptions.options, usage, kOperandsHelp))
+        return *status;
+    if (!readOptions(*arguments, options)) {
+        print(out, kUsage, usage);
+        return 1;
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,22 @@
+// One graphics file to its picture or one picture back to its graphics file, each written
+// only when it is whole and can be read back.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "command_line.h"
+#include "gallery.h"
+#include "message.h"
+#include "picture.h"
+
+// The file a source is converted to: the .png beside a .bin, the .bin beside a .png; none for
+// another name.
+std::optional<std::filesystem::path> targetOf(const std::filesystem::path& source);
+
+// One file by its extension: a .bin to the .png beside it (added to `written`), a .png to the
+// .bin; `target` is set to the file written. A .png with edits not yet converted back is not
+// overwritten without -f.
+Status convertOne(const std::filesystem::path& source, std::filesystem::path& target, const ConvertOptions& options,
+                  const std::optional<PaletteChoice>& choice, std::vector<GalleryItem>& written);
