@@ -47,27 +47,14 @@ Status setRegion(InsertOptions& options, std::span<const std::string> values)
     return {};
 }
 
-Status setSaveAs(InsertOptions& options, std::span<const std::string> values)
-{
-    options.saveAs = pathFromUtf8(values[0]);
-    return {};
-}
-
-// Its name's ending is checked once the command line is read: the last -b is the one that counts.
-Status setPatch(InsertOptions& options, std::span<const std::string> values)
-{
-    options.patchPath = pathFromUtf8(values[0]);
-    return {};
-}
-
 constexpr auto kOptions = bindOptions<InsertOptions>({
     // any argument that begins with -p
     {{"-p", 2, "[-p <base> <tamanho>]", true, "a região livre, em hexadecimal (padrão D0000 6D800)"}, setRegion},
     {{"-o", 0, "[-o]", false, "blocos mínimos: mais lento, para quando não cabe"}, setFlag<InsertOptions, &InsertOptions::optimal>},
     {{"-c", 0, "[-c]", false, "reescreve o checksum do cabeçalho interno"}, setFlag<InsertOptions, &InsertOptions::fixChecksum>},
-    {{"-s", 1, "[-s <arquivo>]", false, "grava a ROM nova nesse arquivo; a do log.txt só é lida"}, setSaveAs},
+    {{"-s", 1, "[-s <arquivo>]", false, "grava a ROM nova nesse arquivo; a do log.txt só é lida"}, setPath<InsertOptions, &InsertOptions::saveAs>},
     {{"-b", 1, "[-b <patch.bps|patch.ips>]", false, "grava também um patch BPS ou IPS da ROM lida para a gravada"},
-     setPatch},
+     setPath<InsertOptions, &InsertOptions::patchPath>},  // its ending is checked once the last -b is known
     {{"-e", 0, "[-e]", false, "só os gráficos editados: os outros ficam onde estão"}, setFlag<InsertOptions, &InsertOptions::onlyEdited>},
     {{"-n", 0, "[-n]", false, "simula: mostra o plano sem gravar nada"}, setFlag<InsertOptions, &InsertOptions::simulate>},
 });

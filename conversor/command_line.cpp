@@ -45,26 +45,14 @@ Status setRow(ConvertOptions& options, std::span<const std::string> values)
     return {};
 }
 
-Status setPalette(ConvertOptions& options, std::span<const std::string> values)
-{
-    options.palettePath = values[0];
-    return {};
-}
-
-Status setGallery(ConvertOptions& options, std::span<const std::string> values)
-{
-    options.gallery = pathFromUtf8(values[0]);
-    return {};
-}
-
 constexpr auto kOptions = bindOptions<ConvertOptions>({
     {{"-b", 1, "[-b 2|4|8]", false, "bits por pixel dos tiles (padrão 4)"}, setDepth},
     {{"-l", 1, "[-l TILES_POR_LINHA]", false, "tiles por linha da imagem (padrão 16)"}, setTilesPerRow},
-    {{"-p", 1, "[-p PALETA]", false, "as cores: dump da CGRAM, JASC-PAL ou GIMP (padrão: cinza)"}, setPalette},
+    {{"-p", 1, "[-p PALETA]", false, "as cores: dump da CGRAM, JASC-PAL ou GIMP (padrão: cinza)"}, setText<ConvertOptions, &ConvertOptions::palettePath>},
     {{"-r", 1, "[-r LINHA]", false, "a linha da paleta, a partir de 0"}, setRow},
     {{"-f", 0, "[-f]", false, "sobrescreve um .png mesmo com edições que não voltaram ao .bin"}, setFlag<ConvertOptions, &ConvertOptions::overwrite>},
     {{"-i", 0, "[-i]", false, "lê uma imagem sem as cores gravadas pelos índices, como estão"}, setFlag<ConvertOptions, &ConvertOptions::rawIndices>},
-    {{"-g", 1, "[-g GALERIA.html]", false, "grava uma página com todas as imagens gravadas"}, setGallery},
+    {{"-g", 1, "[-g GALERIA.html]", false, "grava uma página com todas as imagens gravadas"}, setPath<ConvertOptions, &ConvertOptions::gallery>},
 });
 
 // The options' values and the files; false when a value is not what its option takes or no

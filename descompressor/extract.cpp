@@ -24,15 +24,9 @@ struct Settings {
     std::optional<std::string> rom;
 };
 
-Status setRom(Settings& settings, std::span<const std::string> values)
-{
-    settings.rom = values[0];
-    return {};
-}
-
 constexpr auto kOptions = bindOptions<Settings>({
     // any argument that begins with -i
-    {{"-i", 1, "-i <rom>", true, "a ROM a extrair (também basta o caminho dela, como ao soltá-la no programa)"}, setRom},
+    {{"-i", 1, "-i <rom>", true, "a ROM a extrair (também basta o caminho dela, como ao soltá-la no programa)"}, setText<Settings, &Settings::rom>},
 });
 // The program's name, -i and the path; or the name and the path alone (a ROM dropped on it).
 constexpr size_t kArgumentCount = 3;

@@ -2,9 +2,9 @@
 #include <string_view>
 
 #include "console.h"
-#include "file_io.h"
 #include "hex.h"
 #include "rom.h"
+#include "text_file.h"
 
 namespace {
 
@@ -45,13 +45,7 @@ int Rom::setTablePath(const std::string& filePath, std::ostream& out)
 
 int Rom::loadTable(std::ostream& out)
 {
-    std::vector<uint8_t> bytes;
-    if (!readWholeFile(tablePath, bytes)) {
-        print(out, kOpenFileError, tablePath);
-        return 1;
-    }
-    readTable(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    return 0;
+    return loadTextFile(tablePath, out, [this](std::string_view text) { readTable(text); });
 }
 
 void Rom::readTable(std::string_view text)

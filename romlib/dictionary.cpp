@@ -2,10 +2,9 @@
 #include <cstdio>
 #include <string_view>
 
-#include "console.h"
-#include "file_io.h"
 #include "hex.h"
 #include "rom.h"
+#include "text_file.h"
 #include "text_lines.h"
 
 namespace {
@@ -39,13 +38,7 @@ int Rom::setDictionaryPath(const std::string& filePath, std::ostream& out)
 
 int Rom::loadDictionary(std::ostream& out)
 {
-    std::vector<uint8_t> bytes;
-    if (!readWholeFile(dictionaryPath, bytes)) {
-        print(out, kOpenFileError, dictionaryPath);
-        return 1;
-    }
-    readDictionary({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
-    return 0;
+    return loadTextFile(dictionaryPath, out, [this](std::string_view text) { readDictionary(text); });
 }
 
 void Rom::readDictionary(std::string_view text)

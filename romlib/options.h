@@ -4,6 +4,7 @@
 #include <array>
 #include <cassert>
 #include <cstddef>
+#include <filesystem>
 #include <iosfwd>
 #include <optional>
 #include <span>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "file_io.h"
 #include "message.h"
 #include "shared_messages.h"
 
@@ -35,6 +37,21 @@ template <class Settings, bool Settings::*Flag>
 Status setFlag(Settings& settings, std::span<const std::string>)
 {
     settings.*Flag = true;
+    return {};
+}
+
+// The setters of an option whose one value is kept as it stands, or as a file's name.
+template <class Settings, std::optional<std::string> Settings::*Field>
+Status setText(Settings& settings, std::span<const std::string> values)
+{
+    settings.*Field = values[0];
+    return {};
+}
+
+template <class Settings, std::optional<std::filesystem::path> Settings::*Field>
+Status setPath(Settings& settings, std::span<const std::string> values)
+{
+    settings.*Field = pathFromUtf8(values[0]);
     return {};
 }
 

@@ -71,11 +71,7 @@ std::vector<TileFixture> tileFixtures()
 
 Outcome convert(const std::vector<std::string>& arguments)
 {
-    std::vector<std::string> args{"conversor"};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::ostringstream out;
-    const int status = runConversor(args, out);
-    return {status, out.str()};
+    return runProgram("conversor", arguments, runConversor);
 }
 
 // An RGB or RGBA copy, as an image editor would save one.

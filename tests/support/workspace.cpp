@@ -41,23 +41,26 @@ void Workspace::TearDown()
     fs::remove_all(directory_, error);
 }
 
+Outcome runProgram(const std::string& name, const std::vector<std::string>& arguments,
+                   const std::function<int(std::span<const std::string>, std::ostream&)>& program)
+{
+    std::vector<std::string> args{name};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::ostringstream out;
+    const int status = program(args, out);
+    return {status, out.str()};
+}
+
 Outcome extract(const std::vector<std::string>& arguments, const std::string& answer)
 {
-    std::vector<std::string> args{"descompressor"};
-    args.insert(args.end(), arguments.begin(), arguments.end());
     std::istringstream in(answer);
-    std::ostringstream out;
-    const int status = runDescompressor(args, in, out);
-    return {status, out.str()};
+    return runProgram("descompressor", arguments,
+                      [&](std::span<const std::string> args, std::ostream& out) { return runDescompressor(args, in, out); });
 }
 
 Outcome insert(const std::vector<std::string>& arguments)
 {
-    std::vector<std::string> args{"compressor"};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::ostringstream out;
-    const int status = runCompressor(args, out);
-    return {status, out.str()};
+    return runProgram("compressor", arguments, runCompressor);
 }
 
 #ifndef _WIN32

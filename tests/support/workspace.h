@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <iosfwd>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,9 @@ struct Outcome {
     std::string output;
 };
 
+// Runs a program in this process, `name` before the arguments, and keeps what it printed.
+Outcome runProgram(const std::string& name, const std::vector<std::string>& arguments,
+                   const std::function<int(std::span<const std::string>, std::ostream&)>& program);
 // Runs the extracting program with the arguments after its name and `answer` as standard input.
 Outcome extract(const std::vector<std::string>& arguments, const std::string& answer = "");
 // Runs the inserting program with the arguments after its name.
