@@ -41,8 +41,7 @@ protected:
     void SetUp() override
     {
         Workspace::SetUp();
-        game_ = buildGameRom(11);
-        writeBytes("rom.smc", game_.image);
+        game_ = placeGame(11);
         ASSERT_EQ(extract({"-i", "rom.smc"}).status, 0);
     }
 

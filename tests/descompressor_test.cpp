@@ -33,8 +33,7 @@ protected:
     void SetUp() override
     {
         Workspace::SetUp();
-        game_ = buildGameRom(7);
-        writeBytes("rom.smc", game_.image);
+        game_ = placeGame(7);
     }
 
     // The header checksum of the image of seed 7, as the builder sums it.

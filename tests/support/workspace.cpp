@@ -41,6 +41,13 @@ void Workspace::TearDown()
     fs::remove_all(directory_, error);
 }
 
+GameRom Workspace::placeGame(uint32_t seed)
+{
+    GameRom game = buildGameRom(seed);
+    writeBytes("rom.smc", game.image);
+    return game;
+}
+
 Outcome runProgram(const std::string& name, const std::vector<std::string>& arguments,
                    const std::function<int(std::span<const std::string>, std::ostream&)>& program)
 {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "rom_builder.h"
+
 using Bytes = std::vector<uint8_t>;
 
 // Makes and enters a temporary directory for each test, and leaves and removes it after.
@@ -20,6 +22,8 @@ class Workspace : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The synthetic image of `seed`, written as rom.smc.
+    static GameRom placeGame(uint32_t seed);
 
 private:
     std::filesystem::path original_;
