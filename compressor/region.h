@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "layout.h"
 #include "message.h"
 
 struct Region {
@@ -12,8 +13,6 @@ struct Region {
     uint32_t size = 0x6D800;
 };
 
-// LoROM pointers reach the first 4 MiB of ROM data only.
-inline constexpr uint64_t kLoRomReach = 0x400000;
 // The internal header with the vectors after it, ROM data 0x7FB0 to 0x7FFF.
 inline constexpr uint32_t kHeaderAreaStart = 0x7FB0;
 inline constexpr uint32_t kHeaderAreaEnd = 0x8000;

@@ -2,13 +2,8 @@
 
 #include <cstring>
 
+#include "layout.h"
 #include "rom.h"
-
-namespace {
-
-constexpr uint32_t kBankBit = 0x800000;
-
-}  // namespace
 
 uint32_t tableEntryOffset(uint32_t entryAddress)
 {

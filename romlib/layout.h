@@ -1,5 +1,7 @@
 // Facts of the SNES image layout that the library, the programs, the tools and the tests
-// share: the copier header, the internal header's place and fields, little-endian values.
+// share: the copier header, the bus's banks, the internal header's place and fields,
+// little-endian values. The conversions between bus addresses and ROM-data offsets that use
+// them are rom.h's.
 #pragma once
 
 #include <cassert>
@@ -30,6 +32,16 @@ inline std::span<const uint8_t> romData(std::span<const uint8_t> image)
 {
     return image.subspan(romDataStart(image.size()));
 }
+
+// The SNES bus. LoROM maps 32 KiB of ROM data into the upper half of each bank, HiROM a whole
+// 64 KiB bank; bank bit 23 picks the fast banks (0x80-0xFF), which mirror the slow ones.
+inline constexpr uint32_t kLoRomBankBytes = 0x8000;
+inline constexpr uint32_t kBankBit = 0x800000;
+inline constexpr uint32_t kBankBits = 0xFF0000;
+inline constexpr uint32_t kHiRomFullBanks = 0xC00000;  // banks 0xC0-0xFF, each byte of a bank mapped
+inline constexpr uint32_t kHiRomOffsetBits = 0x3FFFFF;
+// What LoROM pointers reach: 128 banks of 32 KiB, the first 4 MiB of ROM data.
+inline constexpr uint64_t kLoRomReach = 0x400000;
 
 // The 32-byte internal header, at one of two ROM-data offsets, and its fields from its first byte.
 inline constexpr uint32_t kLoRomHeaderOffset = 0x7FC0;
