@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "decompress.h"
+#include "reference/plain_decode.h"
 #include "rom.h"
 #include "support/workspace.h"
 
@@ -50,6 +53,46 @@ TEST(Decoder, BlocksOfTheFormat)
         EXPECT_EQ(result.blockLength, c.blockLength);
         ASSERT_EQ(result.producedLength, expected.size());
         EXPECT_EQ(Bytes(output.begin(), output.begin() + result.producedLength), expected);
+    }
+}
+
+// The decoder copies literals and references in bulk; the plain decoder, a token and a byte at a
+// time, says what every byte must be. Blocks of random tokens favour what bulk copying could get
+// wrong: groups of eight literals, short and zero distances, sources before the output's start,
+// declared sizes that cut a group, ends of input inside a token, and outputs too short.
+TEST(Decoder, AgreesWithThePlainDecoderByteForByte)
+{
+    std::mt19937 random(2026);
+    for (int round = 0; round < 3000; ++round) {
+        Bytes block;
+        const size_t groups = 1 + random() % 40;
+        for (size_t g = 0; g < groups; ++g) {
+            const auto control = static_cast<uint8_t>(random() % 3 == 0 ? 0 : random());
+            block.push_back(control);
+            for (unsigned t = 0; t < kTokensPerGroup; ++t) {
+                if ((control << t & 0x80) == 0) {
+                    block.push_back(static_cast<uint8_t>(random()));
+                    continue;
+                }
+                const uint32_t distance = random() % 2 == 0 ? random() % 10 : random() % 1024;
+                const uint32_t length = random() % (kMaxReferenceLength + 1);
+                block.push_back(referenceByte0(length, distance));
+                block.push_back(referenceByte1(distance));
+            }
+        }
+        block.resize(block.size() - random() % 3);  // the input may end inside a token
+        const auto declared = static_cast<uint32_t>(random() % (block.size() * 4 + 2));
+        for (const size_t room : {size_t{declared} + kDecodeSlack, size_t{declared} / 2, size_t{random() % 70}}) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", room " << room);
+            Bytes output(room, 0xEE);
+            Bytes expected(room, 0xEE);
+            const DecodeResult result = decodeBlock(block, declared, output);
+            const DecodeResult plain = decodeBlockPlain(block, declared, expected);
+            ASSERT_EQ(result.producedLength, plain.producedLength);
+            ASSERT_EQ(result.blockLength, plain.blockLength);
+            ASSERT_EQ(result.truncated, plain.truncated);
+            ASSERT_EQ(output, expected);
+        }
     }
 }
 

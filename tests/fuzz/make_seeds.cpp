@@ -35,13 +35,16 @@ int main(int argc, char** argv)
     const fs::path root = argv[1];
     const Bytes tiles = tileGraphics(3, 512);
 
-    seed(root, "decode", 0, {0x04, 0x00, 0x40, 0x41, 0x0C, 0x01});
-    seed(root, "decode", 1, {0x08, 0x00, 0x20, 0x61, 0x62, 0x18, 0x02});
+    // The decoder's two targets take the same input: a declared size, then the block.
     Bytes block(maxBlockLength(tiles.size()));
     block.resize(compressBlock(tiles, block));
     Bytes sized{static_cast<uint8_t>(tiles.size()), static_cast<uint8_t>(tiles.size() >> 8)};
     sized.insert(sized.end(), block.begin(), block.end());
-    seed(root, "decode", 2, sized);
+    for (const char* target : {"decode", "decode_reference"}) {
+        seed(root, target, 0, {0x04, 0x00, 0x40, 0x41, 0x0C, 0x01});
+        seed(root, target, 1, {0x08, 0x00, 0x20, 0x61, 0x62, 0x18, 0x02});
+        seed(root, target, 2, sized);
+    }
 
     seed(root, "encode", 0, tiles);
     seed(root, "encode", 1, text("abcabcabcabc"));
