@@ -116,6 +116,75 @@ Result<PngImage> readPng(const std::filesystem::path& path)
     return readPngBytes(bytes);
 }
 
+namespace {
+
+// The transforms that give one byte an index (indexed images) or four bytes RGBA (every other
+// kind), with an indexed image's palette and the alpha of its entries. No object of this frame
+// needs destroying: libpng may jump out of it.
+void prepareRows(png_structp png, png_infop info, PngImage& result, std::vector<uint8_t>& entryAlpha)
+{
+    result.indexed = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE;
+    result.bitDepth = png_get_bit_depth(png, info);
+    if (result.indexed) {
+        png_set_packing(png);
+        png_colorp colours = nullptr;
+        int count = 0;
+        if (png_get_PLTE(png, info, &colours, &count) != 0)
+            for (int i = 0; i < count; ++i) result.palette.push_back({colours[i].red, colours[i].green, colours[i].blue});
+        png_bytep alpha = nullptr;
+        int alphaCount = 0;
+        if (png_get_tRNS(png, info, &alpha, &alphaCount, nullptr) != 0 && alpha != nullptr)
+            entryAlpha.assign(alpha, alpha + alphaCount);
+    } else {
+        // RGBA whatever the file holds: a tRNS colour becomes alpha, an opaque image gets 255.
+        png_set_strip_16(png);
+        png_set_expand(png);
+        png_set_gray_to_rgb(png);
+        png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    }
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+}
+
+// Every row, into `samples`, and the chunks after the image. Like prepareRows, a frame libpng
+// may jump out of.
+void readRows(png_structp png, png_infop info, const PngImage& result, std::vector<uint8_t>& samples,
+              std::vector<png_bytep>& rows)
+{
+    const size_t rowBytes = png_get_rowbytes(png, info);
+    if (rowBytes != result.width * (result.indexed ? 1u : 4u)) png_error(png, "unexpected row layout");
+    samples.resize(rowBytes * result.height);
+    rows.resize(result.height);
+    for (size_t y = 0; y < result.height; ++y) rows[y] = samples.data() + y * rowBytes;
+    png_read_image(png, rows.data());
+    png_read_end(png, info);
+}
+
+// The samples as the image's pixels: indices as they are, RGBA as RGB; and which pixels are
+// transparent, where any is.
+void takePixels(PngImage& result, std::vector<uint8_t>& samples, std::span<const uint8_t> entryAlpha)
+{
+    const size_t pixels = result.width * result.height;
+    if (result.indexed) {
+        result.pixels = std::move(samples);
+        if (std::find(entryAlpha.begin(), entryAlpha.end(), 0) == entryAlpha.end()) return;
+        result.transparent.resize(pixels);
+        for (size_t i = 0; i < pixels; ++i)
+            result.transparent[i] = result.pixels[i] < entryAlpha.size() && entryAlpha[result.pixels[i]] == 0;
+        return;
+    }
+    result.pixels.resize(3 * pixels);
+    for (size_t i = 0; i < pixels; ++i) {
+        std::copy_n(samples.begin() + static_cast<ptrdiff_t>(4 * i), 3, result.pixels.begin() + static_cast<ptrdiff_t>(3 * i));
+        if (samples[4 * i + 3] == 0) {
+            if (result.transparent.empty()) result.transparent.resize(pixels);
+            result.transparent[i] = true;
+        }
+    }
+}
+
+}  // namespace
+
 Result<PngImage> readPngBytes(std::span<const uint8_t> bytes)
 {
     if (bytes.size() < kSignatureBytes || png_sig_cmp(bytes.data(), 0, kSignatureBytes) != 0) return Failure(kNotPng);
@@ -143,63 +212,15 @@ Result<PngImage> readPngBytes(std::span<const uint8_t> bytes)
     png_set_user_limits(png, kMaxSide, kMaxSide);
     png_set_chunk_malloc_max(png, kMaxLibpngAllocation);
     png_read_info(png, info);
-    const png_uint_32 width = png_get_image_width(png, info);
-    const png_uint_32 height = png_get_image_height(png, info);
-    if (size_t{width} * height > kMaxPngPixels) {
+    result.width = png_get_image_width(png, info);
+    result.height = png_get_image_height(png, info);
+    if (result.width * result.height > kMaxPngPixels) {
         png_destroy_read_struct(&png, &info, nullptr);
-        return Failure(kPngTooLarge, unsigned{width}, unsigned{height});
+        return Failure(kPngTooLarge, static_cast<unsigned>(result.width), static_cast<unsigned>(result.height));
     }
-    const int colourType = png_get_color_type(png, info);
-    result.width = width;
-    result.height = height;
-    result.indexed = colourType == PNG_COLOR_TYPE_PALETTE;
-    result.bitDepth = png_get_bit_depth(png, info);
-    if (result.indexed) {
-        png_set_packing(png);
-        png_colorp colours = nullptr;
-        int count = 0;
-        if (png_get_PLTE(png, info, &colours, &count) != 0)
-            for (int i = 0; i < count; ++i) result.palette.push_back({colours[i].red, colours[i].green, colours[i].blue});
-        png_bytep alpha = nullptr;
-        int alphaCount = 0;
-        if (png_get_tRNS(png, info, &alpha, &alphaCount, nullptr) != 0 && alpha != nullptr)
-            entryAlpha.assign(alpha, alpha + alphaCount);
-    } else {
-        // RGBA whatever the file holds: a tRNS colour becomes alpha, an opaque image gets 255.
-        png_set_strip_16(png);
-        png_set_expand(png);
-        png_set_gray_to_rgb(png);
-        png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-    }
-    png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    const size_t rowBytes = png_get_rowbytes(png, info);
-    if (rowBytes != width * (result.indexed ? 1u : 4u)) png_error(png, "unexpected row layout");
-    samples.resize(rowBytes * height);
-    rows.resize(height);
-    for (size_t y = 0; y < height; ++y) rows[y] = samples.data() + y * rowBytes;
-    png_read_image(png, rows.data());
-    png_read_end(png, info);
-    const size_t pixels = size_t{width} * height;
-    if (result.indexed) {
-        result.pixels = std::move(samples);
-        bool any = false;
-        for (const uint8_t alpha : entryAlpha) any = any || alpha == 0;
-        if (any) {
-            result.transparent.resize(pixels);
-            for (size_t i = 0; i < pixels; ++i)
-                result.transparent[i] = result.pixels[i] < entryAlpha.size() && entryAlpha[result.pixels[i]] == 0;
-        }
-    } else {
-        result.pixels.resize(3 * pixels);
-        for (size_t i = 0; i < pixels; ++i) {
-            std::copy_n(samples.begin() + static_cast<ptrdiff_t>(4 * i), 3, result.pixels.begin() + static_cast<ptrdiff_t>(3 * i));
-            if (samples[4 * i + 3] == 0) {
-                if (result.transparent.empty()) result.transparent.resize(pixels);
-                result.transparent[i] = true;
-            }
-        }
-    }
+    prepareRows(png, info, result, entryAlpha);
+    readRows(png, info, result, samples, rows);
+    takePixels(result, samples, entryAlpha);
     png_textp texts = nullptr;
     int textCount = 0;
     png_get_text(png, info, &texts, &textCount);
