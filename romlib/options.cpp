@@ -79,12 +79,12 @@ Result<Arguments> parseArguments(std::span<const Option> table, std::span<const 
 std::optional<int> beginRun(std::ostream& out, const Message<>& banner, const Result<Arguments>& arguments,
                             std::span<const Option> table, std::string_view usage, OperandsHelp operands)
 {
-    if (arguments.ok() && arguments->version && !arguments->help) {
+    const bool refused = !arguments.ok() || arguments->shortOfValues;
+    if (!refused && arguments->version && !arguments->help) {
         print(out, kVersion, MMX2GFX_VERSION);
         return 0;
     }
     beginProgram(out, banner);
-    const bool refused = !arguments.ok() || arguments->shortOfValues;
     if (!refused && !arguments->help) return std::nullopt;
     if (!arguments.ok()) print(out, arguments.failure());
     print(out, kUsage, std::string(usage));

@@ -21,6 +21,7 @@ struct Program {
     const char* name;
     std::vector<std::string> work;  // arguments of a run that would read and write files
     std::function<int(const std::vector<std::string>&, std::ostream&)> run;
+    const char* valued;             // an option that takes a value
 };
 
 std::vector<Program> programs()
@@ -30,11 +31,14 @@ std::vector<Program> programs()
          [](const std::vector<std::string>& args, std::ostream& out) {
              std::istringstream in;
              return runDescompressor(args, in, out);
-         }},
-        {"compressor", {"-n"}, [](const std::vector<std::string>& args, std::ostream& out) { return runCompressor(args, out); }},
+         },
+         "-i"},
+        {"compressor", {"-n"}, [](const std::vector<std::string>& args, std::ostream& out) { return runCompressor(args, out); },
+         "-p"},
     };
 #ifdef HAVE_CONVERSOR
-    all.push_back({"conversor", {"arquivos"}, [](const std::vector<std::string>& args, std::ostream& out) { return runConversor(args, out); }});
+    all.push_back({"conversor", {"arquivos"}, [](const std::vector<std::string>& args, std::ostream& out) { return runConversor(args, out); },
+                   "-b"});
 #endif
     return all;
 }
@@ -58,6 +62,24 @@ TEST_F(CommandLine, VersionIsOneLineOfItsOwnAndNothingIsDone)
         }
     }
     EXPECT_EQ(directoryListing(), std::set<std::string>{}) << "--version reads and writes nothing";
+}
+
+// --version answers only a command line that reads: beside an unknown option or an option short
+// of its value, the run is refused with the usage, as without it.
+TEST_F(CommandLine, VersionDoesNotAnswerACommandLineThatIsRefused)
+{
+    for (const Program& program : programs()) {
+        for (const std::vector<std::string>& refused :
+             {std::vector<std::string>{"--version", "-Z"}, std::vector<std::string>{"--version", program.valued}}) {
+            std::vector<std::string> args{program.name};
+            args.insert(args.end(), refused.begin(), refused.end());
+            SCOPED_TRACE(testing::PrintToString(args));
+            std::ostringstream out;
+            EXPECT_EQ(program.run(args, out), 1);
+            EXPECT_NE(out.str().find(" v1.0\n"), std::string::npos) << out.str();
+            EXPECT_NE(out.str().find("\nUso:\n"), std::string::npos) << out.str();
+        }
+    }
 }
 
 TEST_F(CommandLine, HelpListsEveryOptionVersionIncluded)
