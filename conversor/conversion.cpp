@@ -73,11 +73,8 @@ Status binToPng(const fs::path& source, const fs::path& target, const ConvertOpt
     image.texts[kLengthKey] = std::to_string(bytes.size());
     image.texts[kColoursKey] = paletteText(*colours);
     if (!writeIndexedPng(target, image, depth)) return Failure(kWriteFailed, target.string());
-    GalleryItem item{target, image.width, image.height, bytes.size(),
-                     (bytes.size() + tileBytes(depth) - 1) / tileBytes(depth), depth, std::nullopt, std::nullopt,
-                     std::nullopt, std::nullopt};
-    item.paletteRow = options.row;
-    written.push_back(std::move(item));
+    written.push_back({target, image.width, image.height, bytes.size(), tiles, depth, options.row, std::nullopt,
+                       std::nullopt, std::nullopt});
     return {};
 }
 

@@ -348,6 +348,14 @@ void keepOwner([[maybe_unused]] std::FILE* file, [[maybe_unused]] const fs::path
 #ifdef _WIN32
 namespace {
 
+// The resolved name in lower case: how Windows, whose names are in either case, tells them apart.
+std::wstring caseFoldedName(const fs::path& filePath)
+{
+    std::wstring name = resolvedPath(filePath).wstring();
+    for (wchar_t& c : name) c = static_cast<wchar_t>(std::towlower(c));
+    return name;
+}
+
 bool isUtf8(std::string_view text)
 {
     for (size_t i = 0; i < text.size();) {
@@ -394,13 +402,7 @@ fs::path resolvedPath(const fs::path& filePath)
 bool sameResolvedName(const fs::path& a, const fs::path& b)
 {
 #ifdef _WIN32
-    std::wstring left = resolvedPath(a).wstring(), right = resolvedPath(b).wstring();
-    auto lower = [](std::wstring& text) {
-        for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
-    };
-    lower(left);
-    lower(right);
-    return left == right;
+    return caseFoldedName(a) == caseFoldedName(b);
 #else
     return resolvedPath(a) == resolvedPath(b);
 #endif
@@ -421,9 +423,7 @@ std::string fileIdentity(const fs::path& filePath)
         return "i:" + std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
     return "n:" + resolvedPath(filePath).string();
 #else
-    std::wstring name = resolvedPath(filePath).wstring();
-    for (wchar_t& c : name) c = static_cast<wchar_t>(std::towlower(c));
-    const std::u8string utf8 = fs::path(name).u8string();
+    const std::u8string utf8 = fs::path(caseFoldedName(filePath)).u8string();
     return "n:" + std::string(utf8.begin(), utf8.end());
 #endif
 }

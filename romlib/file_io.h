@@ -72,18 +72,20 @@ enum class CommitOutcome { done, firstFailed, secondFailed };
 CommitOutcome commitTogether(PendingFile& first, PendingFile& second, InterruptScope& scope, std::string_view tag,
                     const std::function<void()>& between = {});
 
-// A new content for a file, written beside it and waiting to replace it, so that the file holds
-// either its old bytes (or nothing, if it was not there) or all the new ones, never a mix. The
-// constructor writes a temporary file named "<target>.<tag>-<process id>-<n>" (so that a
-// leftover shows whose it is; a long target name is shortened, with a hash of it) and syncs it to disk; commit() renames it over the target. An existing target's owner
-// and group are kept where the process may set them, and its permission bits unless others are
-// given. A symbolic link is followed to the file it names. The temporary file is removed when
-// the write or the commit fails, when the object goes uncommitted, and when SIGINT, SIGTERM or
-// SIGHUP end the program meanwhile.
 // How far a new content is made to last: synced to the disk (the file and its folder), or only
 // renamed into place, which a stopped or killed program cannot leave half done either (for many
 // small files that can be written again, where a sync each would cost more than the work).
 enum class Durability { synced, renameOnly };
+
+// A new content for a file, written beside it and waiting to replace it, so that the file holds
+// either its old bytes (or nothing, if it was not there) or all the new ones, never a mix. The
+// constructor writes a temporary file named "<target>.<tag>-<process id>-<n>" (so that a
+// leftover shows whose it is; a long target name is shortened, with a hash of it) and, unless
+// `durability` says otherwise, syncs it to disk; commit() renames it over the target. An existing
+// target's owner and group are kept where the process may set them, and its permission bits
+// unless others are given. A symbolic link is followed to the file it names. The temporary file
+// is removed when the write or the commit fails, when the object goes uncommitted, and when
+// SIGINT, SIGTERM or SIGHUP end the program meanwhile.
 
 class PendingFile {
 public:
@@ -133,8 +135,8 @@ class UpdateLock {
 public:
     enum class Outcome { locked, busy, failed };
     // Takes the lock without waiting: busy when another process holds it, failed when the file
-    // (or the lock file) cannot be opened. After taking it, checks that the path still names the locked file (a run
-    // that replaced it meanwhile makes the lock be taken again, on the new file).
+    // (or the lock file) cannot be opened. After taking it, checks that the path still names the
+    // locked file (a run that replaced it meanwhile makes the lock be taken again, on the new file).
     static Outcome acquire(const std::filesystem::path& filePath, std::unique_ptr<UpdateLock>& lock);
     ~UpdateLock();
     UpdateLock(const UpdateLock&) = delete;
