@@ -55,6 +55,8 @@ constexpr auto kOptions = bindOptions<InsertOptions>({
     {{"-s", 1, "[-s <arquivo>]", false, "grava a ROM nova nesse arquivo; a do log.txt só é lida"}, setPath<InsertOptions, &InsertOptions::saveAs>},
     {{"-b", 1, "[-b <patch.bps|patch.ips>]", false, "grava também um patch BPS ou IPS da ROM lida para a gravada"},
      setPath<InsertOptions, &InsertOptions::patchPath>},  // its ending is checked once the last -b is known
+    {{"-a", 1, "[-a <rom>]", false, "a ROM a que o patch de -b se aplica (padrão: a ROM limpa do registro)"},
+     setPath<InsertOptions, &InsertOptions::patchSource>},
     {{"-e", 0, "[-e]", false, "só os gráficos editados: os outros ficam onde estão"}, setFlag<InsertOptions, &InsertOptions::onlyEdited>},
     {{"-n", 0, "[-n]", false, "simula: mostra o plano sem gravar nada"}, setFlag<InsertOptions, &InsertOptions::simulate>},
 });
@@ -68,6 +70,7 @@ Result<InsertOptions> optionsFrom(const Arguments& arguments)
         if (!format) return Failure(kBadPatchName, options.patchPath->string());
         options.patchFormat = *format;
     }
+    if (options.patchSource && !options.patchPath) return Failure(kSourceWithoutPatch);
     return options;
 }
 

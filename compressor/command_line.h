@@ -18,6 +18,7 @@ struct InsertOptions {
     std::optional<std::filesystem::path> saveAs;     // -s: the image written there, the ROM only read
     std::optional<std::filesystem::path> patchPath;  // -b: a patch from the image as read to the image as written
     PatchFormat patchFormat = PatchFormat::bps;
+    std::optional<std::filesystem::path> patchSource;  // -a: the image the patch applies to, instead of the clean ROM
     bool onlyEdited = false;                         // -e: entries whose files are unedited keep their blocks
     bool simulate = false;                           // -n: everything but the writing
 };

@@ -76,19 +76,19 @@ ListedFiles readListedFiles(const ExtractionLog& log, const Rom& rom)
     return listed;
 }
 
-std::vector<NewerPicture> newerPictures(const ExtractionLog& log)
+std::vector<EditedPicture> editedPictures(const ExtractionLog& log, const FolderRecord& record)
 {
-    std::vector<NewerPicture> newer;
+    std::vector<EditedPicture> edited;
+    if (record.state != FolderRecord::State::read) return edited;
     for (const LogEntry& entry : log.entries) {
         const fs::path file = graphicsFilePath(entry.name);
         fs::path picture = file;
         picture.replace_extension(".png");
-        std::error_code error;
-        const auto pictureTime = fs::last_write_time(picture, error);
-        if (error) continue;
-        const auto fileTime = fs::last_write_time(file, error);
-        if (!error && pictureTime > fileTime)
-            newer.push_back({picture.filename().string(), file.filename().string()});
+        const auto written = record.record.pictures.find(recordKey(picture));
+        if (written == record.record.pictures.end()) continue;
+        const std::optional<ContentHash> now = fileHashOf(picture);
+        if (now && *now != written->second.pictureHash)
+            edited.push_back({picture.filename().string(), file.filename().string()});
     }
-    return newer;
+    return edited;
 }

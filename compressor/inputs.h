@@ -11,6 +11,7 @@
 #include "message.h"
 #include "packing.h"
 #include "rom.h"
+#include "work_record.h"
 
 // An update as log.txt and the command line give it.
 struct Update {
@@ -18,6 +19,7 @@ struct Update {
     std::filesystem::path source;   // the ROM the log names
     std::filesystem::path written;  // the image written: the ROM itself, or the file of -s
     bool inPlace = true;            // the ROM itself is rewritten
+    FolderRecord record;            // arquivos/registro.txt, when there is one
 };
 
 // The ROM path of log.txt. One written on Windows may hold backslashes, which name no folder
@@ -45,10 +47,10 @@ struct ListedFiles {
 // The files of log's entries, in list order, up to the first that cannot be used.
 ListedFiles readListedFiles(const ExtractionLog& log, const Rom& rom);
 
-// A picture of a graphics file that is newer than the file may hold edits not yet converted
-// back: the run would pack the file as it was.
-struct NewerPicture {
+// A picture that conversor wrote and that was changed since, and not converted back: the run
+// would pack its graphics file without the edit. Known only from the work record.
+struct EditedPicture {
     std::string picture;
     std::string file;
 };
-std::vector<NewerPicture> newerPictures(const ExtractionLog& log);
+std::vector<EditedPicture> editedPictures(const ExtractionLog& log, const FolderRecord& record);

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <vector>
 
+#include "clean_rom.h"
 #include "command_line.h"
 #include "console.h"
 #include "extraction_log.h"
@@ -79,6 +80,7 @@ Result<Update> prepare(const InsertOptions& options)
     Update update;
     update.source = romPathOf(*log);
     update.log = std::move(*log);
+    update.record = readWorkRecord(kGraphicsDirectory);
     update.inPlace = !options.saveAs || sameResolvedName(*options.saveAs, update.source);
     update.written = update.inPlace ? update.source : *options.saveAs;
     if (Status outputs = checkOutputs(options, update); !outputs.ok()) return outputs.failure();
@@ -91,6 +93,7 @@ Result<Inputs> load(const Update& update, const InsertOptions& options, std::ost
 {
     Result<LoadedRom> loaded = loadImage(update.source, update.inPlace && !options.simulate);
     if (!loaded.ok()) return loaded.failure();
+    if (Status archive = checkNotArchive(loaded->rom, update.source.string()); !archive.ok()) return archive.failure();
     if (!loaded->headerFound) print(out, kInvalidRom);
     if (Status game = checkGame(loaded->rom); !game.ok()) return game.failure();
     ListedFiles listed = readListedFiles(update.log, loaded->rom);
@@ -110,10 +113,11 @@ Result<Inputs> load(const Update& update, const InsertOptions& options, std::ost
 Result<std::optional<Plan>> plan(const Update& update, const Inputs& inputs, const InsertOptions& options, std::ostream& out)
 {
     const std::span<const ListedFile> files = inputs.listed.files;
-    for (const NewerPicture& newer : newerPictures(update.log)) print(out, kPictureNewer, newer.picture, newer.file);
+    for (const EditedPicture& edited : editedPictures(update.log, update.record)) print(out, kPictureEdited, edited.picture, edited.file);
     if (options.onlyEdited && std::none_of(files.begin(), files.end(), [](const ListedFile& file) { return file.edited; })) {
         print(out, kNothingChanged);
-        return std::optional<Plan>();
+        // The outputs asked for are still written: the image as it is, the patch to it.
+        if (!options.saveAs && !options.patchPath) return std::optional<Plan>();
     }
     Result<Plan> plan = planUpdate(inputs.data(), inputs.table, files, options.region, options.onlyEdited, options.optimal);
     if (!plan.ok()) return plan.failure();
@@ -123,6 +127,18 @@ Result<std::optional<Plan>> plan(const Update& update, const Inputs& inputs, con
         print(out, kOverwritesUnused, lost.count, lost.first);
     if (inputs.rom.hasCopierHeader) print(out, kRomHasHeader);
     return std::optional<Plan>(std::move(*plan));
+}
+
+// The clean ROM kept before this run writes over it, and named.
+Status keepCleanRom(const Update& update, const Inputs& inputs, WorkRecord& record, std::ostream& out)
+{
+    const Result<std::optional<std::string>> copy = keepCleanCopy(update, inputs.rom.image, record);
+    if (!copy.ok()) return copy.failure();
+    if (!*copy) return {};
+    if (!writeWorkRecord(kGraphicsDirectory, record, kTemporaryTag))
+        print(out, kRecordNotWritten, recordPathIn(kGraphicsDirectory).string());
+    print(out, kCleanCopyKept, **copy);
+    return {};
 }
 
 // The plan carried out on a copy of the image, then the outputs put in place and named. A run
@@ -137,9 +153,21 @@ Status write(const Update& update, const Inputs& inputs, const Plan& plan, const
                                 std::none_of(plan.newPointers.begin(), plan.newPointers.end(),
                                              [](const std::optional<uint32_t>& pointer) { return pointer.has_value(); });
     if (update.inPlace && !options.patchPath && nothingChanges) return {};
-    if (Status wrote = writeOutputs(options, update, inputs.rom.image, image, interrupts); !wrote.ok()) return wrote;
-    if (options.patchPath) print(out, kPatchWritten, options.patchPath->string());
+    WorkRecord record = update.record.record;
+    if (Status kept = keepCleanRom(update, inputs, record, out); !kept.ok()) return kept;
+    std::optional<PatchSource> source;
+    if (options.patchPath) {
+        Result<PatchSource> chosen = choosePatchSource(options, update, record, inputs.rom.image);
+        if (!chosen.ok()) return chosen.failure();
+        source = std::move(*chosen);
+        if (source->cleanRomLost) print(out, kCleanRomMissing, record.cleanRom->path, *source->name);
+    }
+    const std::span<const uint8_t> before = source ? source->bytes : std::span<const uint8_t>(inputs.rom.image);
+    if (Status wrote = writeOutputs(options, update, before, image, interrupts); !wrote.ok()) return wrote;
+    if (source && source->name) print(out, kPatchWrittenFor, options.patchPath->string(), *source->name);
+    else if (options.patchPath) print(out, kPatchWritten, options.patchPath->string());
     if (!update.inPlace) print(out, kImageWritten, update.written.string());
+    else if (update.record.state == FolderRecord::State::read) print(out, kRomUpdated, update.written.string());
     return {};
 }
 
@@ -154,6 +182,8 @@ Result<Done> insert(const InsertOptions& options, InterruptScope& interrupts, st
     OutputLocks locks;
     if (!options.simulate)
         if (Status locked = lockOutputs(options, *update, locks); !locked.ok()) return locked.failure();
+    if (update->record.state == FolderRecord::State::damaged)
+        print(out, kRecordIgnored, recordPathIn(kGraphicsDirectory).string());
     const Result<Inputs> inputs = load(*update, options, out);
     if (!inputs.ok()) return inputs.failure();
     const Result<std::optional<Plan>> planned = plan(*update, *inputs, options, out);

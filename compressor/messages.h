@@ -10,6 +10,7 @@ namespace compressor_messages {
 
 inline constexpr Message<> kBanner = "Compressor v1.0";
 inline constexpr Message<std::string> kBadRegionValue = "Valor inválido para -p: [%s] (um número hexadecimal de 32 bits).";
+inline constexpr Message<> kSourceWithoutPatch = "-a diz a que ROM o patch se aplica: use-o com -b.";
 inline constexpr Message<std::string> kBadPatchName = "O patch [%s] deve terminar em .bps ou .ips.";
 inline constexpr Message<unsigned, unsigned> kRegionOutOfReach =
     "A região de base %06x e tamanho %x não cabe nos 4 MiB (400000) que os ponteiros LoROM alcançam.";
@@ -54,8 +55,8 @@ inline constexpr Message<unsigned, unsigned, unsigned, unsigned> kPlannedRegion 
 inline constexpr Message<size_t, unsigned> kOverwritesUnused =
     "Atenção: a região sobrescreve %zu bytes que nenhum bloco da tabela usa (o primeiro em 0x%06x).";
 inline constexpr Message<> kRomHasHeader = "Rom com Header";
-inline constexpr Message<std::string, std::string> kPictureNewer =
-    "Atenção: %s é mais novo que %s; converta-o com conversor se o editou.";
+inline constexpr Message<std::string, std::string> kPictureEdited =
+    "Atenção: %s tem edições que não estão em %s: converta-o com conversor antes, ou elas ficam fora da ROM.";
 inline constexpr Message<> kNothingChanged = "Nenhum gráfico mudou.";
 inline constexpr Message<int, unsigned> kEntryOutsideRom = "log.txt, linha %d: a entrada %06x fica fora da ROM.";
 inline constexpr Message<unsigned> kChecksumFixed = "checksum: %04x";
@@ -63,6 +64,14 @@ inline constexpr Message<> kWriteError = "Erro de escrita.";
 inline constexpr Message<> kIpsOutOfReach = "Um patch IPS não alcança os bytes além de 16 MiB: use um patch .bps.";
 inline constexpr Message<std::string> kPatchWriteError = "Erro de escrita do patch [%s].";
 inline constexpr Message<std::string> kPatchWritten = "Patch gravado: %s";
+inline constexpr Message<std::string, std::string> kPatchWrittenFor = "Patch gravado: %s (aplica-se a %s)";
+inline constexpr Message<std::string, std::string> kCleanRomMissing =
+    "Atenção: a ROM limpa [%s] não foi encontrada ou mudou; o patch aplica-se a [%s].";
+inline constexpr Message<std::string> kPatchSourceUnreadable = "A ROM do patch [%s] (-a) não foi encontrada ou não pode ser lida.";
+inline constexpr Message<std::string> kCleanCopyKept = "Cópia da ROM limpa: %s";
+inline constexpr Message<std::string> kCleanCopyFailed =
+    "Não foi possível guardar a cópia da ROM limpa em [%s]: nada foi gravado.";
+inline constexpr Message<std::string> kRomUpdated = "ROM atualizada: %s";
 inline constexpr Message<std::string> kImageWritten = "ROM gravada: %s";
 inline constexpr Message<> kSuccess = "Arquivos comprimidos com sucesso!";
 

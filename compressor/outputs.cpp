@@ -17,16 +17,12 @@ namespace {
 
 using namespace compressor_messages;
 
-// What the temporary files of an update are named after: "<rom>.compressor-tmp-...".
-constexpr std::string_view kTemporaryTag = "compressor-tmp";
-
-// The patch from the image as read to the image as written: BPS over the ROM data (a copier
-// header, the same in both, left out, as patchers expect), IPS over the files as they are.
+// The patch from the source image to the image as written: BPS over the ROM data (each one's
+// copier header left out, as patchers expect), IPS over the files as they are.
 Result<std::vector<uint8_t>> makePatch(std::span<const uint8_t> before, std::span<const uint8_t> after, PatchFormat format)
 {
     if (format == PatchFormat::bps) {
-        const uint32_t header = romDataStart(before.size());
-        return makeBpsPatch(before.subspan(header), after.subspan(header));
+        return makeBpsPatch(before.subspan(romDataStart(before.size())), after.subspan(romDataStart(after.size())));
     }
     std::optional<std::vector<uint8_t>> ips = makeIpsPatch(before, after);
     if (!ips) return Failure(kIpsOutOfReach);
@@ -41,6 +37,7 @@ Status checkOutputs(const InsertOptions& options, const Update& update)
     const fs::path& source = update.source;
     const bool inPlace = update.inPlace;
     std::vector<fs::path> inputs = {source, kLogFileName};
+    if (options.patchSource) inputs.push_back(*options.patchSource);
     for (const LogEntry& entry : log.entries) inputs.push_back(graphicsFilePath(entry.name));
     std::vector<fs::path> outputs;
     if (options.saveAs && !inPlace) {

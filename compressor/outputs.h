@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "command_line.h"
@@ -12,6 +13,9 @@
 #include "inputs.h"
 #include "message.h"
 #include "packing.h"
+
+// What the temporary files of an update are named after: "<rom>.compressor-tmp-...".
+inline constexpr std::string_view kTemporaryTag = "compressor-tmp";
 
 // No output of the run lands on one of its inputs (the ROM, log.txt, the graphics files) or on
 // the other output, and each goes to a place for a file. An -s name that is another link of
@@ -35,7 +39,7 @@ void applyPlan(std::vector<uint8_t>& image, const ExtractionLog& log, const Plan
 // returns the checksum. The image is the game's, so it has an internal header.
 uint32_t fixChecksum(std::vector<uint8_t>& image);
 
-// The patch (with -b) from `before` to `image`, and the new image, each written whole beside its
+// The patch (with -b) from `before` (the image it applies to) to `image`, and the new image, each written whole beside its
 // file and then put in place together: the image first, put back should the patch then fail.
 Status writeOutputs(const InsertOptions& options, const Update& update, std::span<const uint8_t> before,
                     std::span<const uint8_t> image, InterruptScope& interrupts);

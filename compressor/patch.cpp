@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include <zlib.h>
+#include "checksum.h"
 
 namespace {
 
@@ -47,14 +47,6 @@ public:
 private:
     std::vector<uint8_t> out_;
 };
-
-uint32_t crc32Of(std::span<const uint8_t> bytes)
-{
-    uLong crc = crc32(0L, Z_NULL, 0);
-    // zlib takes at most 4 GiB a call; images are far smaller.
-    crc = crc32(crc, bytes.data(), static_cast<uInt>(bytes.size()));
-    return static_cast<uint32_t>(crc);
-}
 
 // The target's stretches that differ from the source (positions past the source's end differ),
 // each [first, end), joined over equal gaps shorter than kMinEqualRun.

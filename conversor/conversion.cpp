@@ -43,8 +43,16 @@ bool holdsOnly(const fs::path& picture, std::span<const uint8_t> bytes, const Co
     return back.ok() && std::equal(back->begin(), back->end(), bytes.begin(), bytes.end());
 }
 
+// The folder a file's record lives in: the file's own.
+fs::path folderOf(const fs::path& file)
+{
+    const fs::path folder = file.parent_path();
+    return folder.empty() ? fs::path(".") : folder;
+}
+
 Status binToPng(const fs::path& source, const fs::path& target, const ConvertOptions& options,
-                const std::optional<PaletteChoice>& choice, std::vector<GalleryItem>& written)
+                const std::optional<PaletteChoice>& choice, std::vector<GalleryItem>& written,
+                std::vector<RecordedConversion>& recorded)
 {
     std::vector<uint8_t> bytes;
     if (!readWholeFile(source, bytes)) return Failure(kUnreadable);
@@ -75,12 +83,18 @@ Status binToPng(const fs::path& source, const fs::path& target, const ConvertOpt
     if (!writeIndexedPng(target, image, depth)) return Failure(kWriteFailed, target.string());
     written.push_back({target, image.width, image.height, bytes.size(), tiles, depth, options.row, std::nullopt,
                        std::nullopt, std::nullopt});
+    if (const std::optional<ContentHash> pictureHash = fileHashOf(target))
+        recorded.push_back({folderOf(source), recordKey(target),
+                            {recordKey(source), depth, options.tilesPerRow, *pictureHash, contentHashOf(bytes),
+                             image.texts[kColoursKey]},
+                            false});
     return {};
 }
 
 Status pngToBin(const fs::path& source, const fs::path& target, const ConvertOptions& options,
-                const std::optional<PaletteChoice>& choice)
+                const std::optional<PaletteChoice>& choice, std::vector<RecordedConversion>& recorded)
 {
+    const std::optional<ContentHash> pictureHash = fileHashOf(source);
     Result<PngImage> image = readPng(source);
     if (!image.ok()) return image.failure();
     std::vector<uint8_t> current;
@@ -91,17 +105,24 @@ Status pngToBin(const fs::path& source, const fs::path& target, const ConvertOpt
         pictureBytes(*image, replacing ? std::optional(std::span<const uint8_t>(current)) : std::nullopt, how);
     if (!bytes.ok()) return bytes.failure();
     if (!writeFileAtomically(target, *bytes, kTemporaryTag)) return Failure(kWriteFailed, target.string());
+    if (pictureHash) {
+        RecordedPicture entry;
+        entry.pictureHash = *pictureHash;
+        entry.fileHash = contentHashOf(*bytes);
+        recorded.push_back({folderOf(target), recordKey(source), std::move(entry), true});
+    }
     return {};
 }
 
 }  // namespace
 
 Status convertOne(const fs::path& source, fs::path& target, const ConvertOptions& options,
-                  const std::optional<PaletteChoice>& choice, std::vector<GalleryItem>& written)
+                  const std::optional<PaletteChoice>& choice, std::vector<GalleryItem>& written,
+                  std::vector<RecordedConversion>& recorded)
 {
     const std::string extension = lowerExtension(source);
-    if (extension == ".bin") return binToPng(source, target.replace_extension(".png"), options, choice, written);
-    if (extension == ".png") return pngToBin(source, target.replace_extension(".bin"), options, choice);
+    if (extension == ".bin") return binToPng(source, target.replace_extension(".png"), options, choice, written, recorded);
+    if (extension == ".png") return pngToBin(source, target.replace_extension(".bin"), options, choice, recorded);
     return Failure(kUnknownExtension);
 }
 

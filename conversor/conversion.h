@@ -10,13 +10,24 @@
 #include "gallery.h"
 #include "message.h"
 #include "picture.h"
+#include "work_record.h"
 
 // The file a source is converted to: the .png beside a .bin, the .bin beside a .png; none for
 // another name.
 std::optional<std::filesystem::path> targetOf(const std::filesystem::path& source);
 
+// What a conversion tells the work record of the graphics file's folder: a picture written from
+// its .bin (the whole entry), or a .bin written from its picture (the hashes of an entry there).
+struct RecordedConversion {
+    std::filesystem::path folder;
+    std::string picture;  // the record's key of the picture
+    RecordedPicture entry;
+    bool hashesOnly = false;
+};
+
 // One file by its extension: a .bin to the .png beside it (added to `written`), a .png to the
-// .bin; `target` is set to the file written. A .png with edits not yet converted back is not
-// overwritten without -f.
+// .bin; `target` is set to the file written, and what the record is told goes to `recorded`. A
+// .png with edits not yet converted back is not overwritten without -f.
 Status convertOne(const std::filesystem::path& source, std::filesystem::path& target, const ConvertOptions& options,
-                  const std::optional<PaletteChoice>& choice, std::vector<GalleryItem>& written);
+                  const std::optional<PaletteChoice>& choice, std::vector<GalleryItem>& written,
+                  std::vector<RecordedConversion>& recorded);

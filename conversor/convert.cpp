@@ -19,6 +19,7 @@
 #include "operands.h"
 #include "palette.h"
 #include "picture.h"
+#include "work_record.h"
 
 namespace fs = std::filesystem;
 
@@ -116,7 +117,7 @@ Result<RunPlan> plan(const ConvertOptions& options)
 // Every file of the plan converted once, however often it is named, each named as written or
 // refused with its reason; whether all of them were converted.
 bool write(const RunPlan& run, const ConvertOptions& options, const std::optional<PaletteChoice>& choice,
-           std::vector<GalleryItem>& written, std::ostream& out)
+           std::vector<GalleryItem>& written, std::vector<RecordedConversion>& recorded, std::ostream& out)
 {
     std::set<std::string> converted;  // the sources done, by identity
     bool all = true;
@@ -132,7 +133,7 @@ bool write(const RunPlan& run, const ConvertOptions& options, const std::optiona
             fs::path target = source;
             const auto clash = run.check.refused.find(identity);
             const Status done = clash != run.check.refused.end() ? Status(clash->second)
-                                                                 : convertOne(source, target, options, choice, written);
+                                                                 : convertOne(source, target, options, choice, written, recorded);
             if (done.ok()) {
                 print(out, kWritten, target.string());
             } else {
@@ -142,6 +143,36 @@ bool write(const RunPlan& run, const ConvertOptions& options, const std::optiona
         }
     }
     return all;
+}
+
+// What the run converted, told to the record of each folder, after the files it describes. A
+// folder whose record is damaged keeps it as it is, for the user to look at.
+void writeRecords(const std::vector<RecordedConversion>& recorded, std::ostream& out)
+{
+    std::map<std::string, std::vector<const RecordedConversion*>> byFolder;
+    for (const RecordedConversion& conversion : recorded) byFolder[fileIdentity(conversion.folder)].push_back(&conversion);
+    for (const auto& [identity, conversions] : byFolder) {
+        const fs::path& folder = conversions.front()->folder;
+        FolderRecord record = readWorkRecord(folder);
+        if (record.state == FolderRecord::State::damaged) {
+            print(out, kRecordIgnored, recordPathIn(folder).string());
+            continue;
+        }
+        bool changed = false;
+        for (const RecordedConversion* conversion : conversions) {
+            std::map<std::string, RecordedPicture>& pictures = record.record.pictures;
+            if (!conversion->hashesOnly) {
+                pictures[conversion->picture] = conversion->entry;
+                changed = true;
+            } else if (const auto entry = pictures.find(conversion->picture); entry != pictures.end()) {
+                entry->second.pictureHash = conversion->entry.pictureHash;
+                entry->second.fileHash = conversion->entry.fileHash;
+                changed = true;
+            }
+        }
+        if (changed && !writeWorkRecord(folder, record.record, kTemporaryTag))
+            print(out, kRecordNotWritten, recordPathIn(folder).string());
+    }
 }
 
 // The gallery of -g, each picture with where it lives in the ROM when the log of the
@@ -180,7 +211,9 @@ int convert(std::span<const std::string> args, std::ostream& out)
         return 1;
     }
     std::vector<GalleryItem> written;  // what each picture written shows, for the gallery
-    const bool all = write(*run, options, *choice, written, out);
+    std::vector<RecordedConversion> recorded;
+    const bool all = write(*run, options, *choice, written, recorded, out);
+    writeRecords(recorded, out);
     if (options.gallery) {
         if (Status gallery = writeGalleryOf(*options.gallery, std::move(written)); !gallery.ok())
             return reportFailure(out, gallery.failure());

@@ -20,6 +20,7 @@ inline constexpr Message<> kValueNotTaken = "valor que a opção não aceita";
 inline constexpr Message<> kUnreadable = "não foi possível ler o arquivo";
 inline constexpr Message<> kEmptyFile = "arquivo vazio";
 inline constexpr Message<std::string> kPaletteUnreadable = "Paleta [%s] ilegível.";
+inline constexpr Message<std::string> kPaletteNotFound = "Paleta [%s] não encontrada.";
 inline constexpr Message<std::string> kPaletteUnknown =
     "Paleta [%s] de formato desconhecido (use um dump da CGRAM de até 512 bytes, JASC-PAL, GIMP ou RIFF PAL).";
 inline constexpr Message<std::string, size_t, unsigned, unsigned> kPaletteTooShort =

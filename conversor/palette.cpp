@@ -1,5 +1,7 @@
 #include "palette.h"
 
+#include <system_error>
+
 #include <charconv>
 #include <cstdio>
 
@@ -125,6 +127,8 @@ std::vector<Rgb> greyRamp(unsigned colours)
 Result<std::vector<Rgb>> loadPalette(const std::filesystem::path& path)
 {
     std::vector<uint8_t> bytes;
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) return Failure(kPaletteNotFound, path.string());
     if (!readWholeFile(path, bytes, kMaxPaletteFile)) return Failure(kPaletteUnreadable, path.string());
     std::span<const uint8_t> content = bytes;
     if (content.size() >= 3 && content[0] == 0xEF && content[1] == 0xBB && content[2] == 0xBF) content = content.subspan(3);

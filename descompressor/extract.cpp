@@ -1,7 +1,9 @@
 #include "extract.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <istream>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -13,6 +15,9 @@
 #include "options.h"
 #include "rom.h"
 #include "table_decoder.h"
+#include "work_record.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -96,19 +101,114 @@ Result<Rom> loadGame(const std::string& romPath, std::ostream& out)
         print(out, loaded.failure());
         return Failure(kRomNotFound);
     }
-    if (!loaded->headerFound) print(out, kInvalidRom);
     Rom& rom = loaded->rom;
+    if (Status archive = checkNotArchive(rom, romPath); !archive.ok()) return archive.failure();
+    if (!loaded->headerFound) print(out, kInvalidRom);
     rom.setPath(romPath);
     if (Status game = checkGame(rom); !game.ok()) return game.failure();
     return std::move(rom);
 }
 
-// Each graphics file written whole under a temporary name and renamed over the old one, so that
-// a run stopped anywhere leaves every file with its old content or its new, never a part; then
-// log.txt, renamed last, names the set once all of it is new.
-Status writeExtraction(const std::string& romPath, const std::vector<Graphic>& graphics, InterruptScope& interrupts)
+// The blocks the image decodes to, by file name, read without a word: what tells an edit that is
+// in the ROM from one that is not, before the question. None when the image does not decode.
+std::optional<std::map<std::string, ContentHash>> decodedQuietly(const std::string& romPath)
+{
+    Result<LoadedRom> loaded = readRomImage(pathFromUtf8(romPath), kMaxRomFileSize);
+    if (!loaded.ok() || !checkGame(loaded->rom).ok()) return std::nullopt;
+    const Result<std::vector<Graphic>> graphics = decodeTable(loaded->rom);
+    if (!graphics.ok()) return std::nullopt;
+    std::map<std::string, ContentHash> decoded;
+    for (const Graphic& graphic : *graphics) decoded.emplace(graphicsFileName(graphic.entryAddress), contentHashOf(graphic.bytes));
+    return decoded;
+}
+
+// The graphics files of an earlier extraction that an overwrite would lose: those whose content
+// is not what the record says was extracted (without a hash recorded, not what the image holds)
+// and not what the image decodes to either.
+std::vector<std::string> editsNotInRom(const std::string& romPath, const FolderRecord& record)
 {
     std::error_code error;
+    if (!fs::is_directory(kGraphicsDirectory, error)) return {};
+    const std::optional<std::map<std::string, ContentHash>> decoded = decodedQuietly(romPath);
+    std::vector<std::string> edited;
+    for (uint32_t index = 0; index < kTableEntries; ++index) {
+        const std::string name = graphicsFileName(tableEntryAddress(index));
+        const std::optional<ContentHash> hash = fileHashOf(graphicsFilePath(name));
+        if (!hash) continue;
+        const auto extracted = record.record.extracted.find(name);
+        const bool recorded = record.state == FolderRecord::State::read && extracted != record.record.extracted.end();
+        if (recorded && std::find(extracted->second.begin(), extracted->second.end(), *hash) != extracted->second.end())
+            continue;
+        if (!decoded) {
+            if (recorded) edited.push_back(name);
+            continue;
+        }
+        if (const auto ours = decoded->find(name); ours == decoded->end() || ours->second != *hash) edited.push_back(name);
+    }
+    return edited;
+}
+
+void printEdits(std::ostream& out, const std::vector<std::string>& edited)
+{
+    if (edited.empty()) return;
+    std::string names;
+    for (const std::string& name : edited) names += (names.empty() ? "" : ", ") + name;
+    if (edited.size() == 1) print(out, kEditNotInRom, names);
+    else print(out, kEditsNotInRom, edited.size(), names);
+}
+
+// The edited files copied into a new folder "arquivos/editados-N", never one that is there.
+Result<fs::path> keepEdits(const std::vector<std::string>& edited)
+{
+    constexpr int kMostFolders = 10000;
+    for (int n = 1; n <= kMostFolders; ++n) {
+        const fs::path folder = fs::path(kGraphicsDirectory) / ("editados-" + std::to_string(n));
+        std::error_code error;
+        if (fs::exists(fs::symlink_status(folder, error))) continue;
+        if (!fs::create_directory(folder, error)) return Failure(kEditsNotKept, folder.string());
+        for (const std::string& name : edited) {
+            std::vector<uint8_t> bytes;
+            if (!readWholeFile(graphicsFilePath(name), bytes) || !writeFileAtomically(folder / name, bytes, kTemporaryTag))
+                return Failure(kEditsNotKept, folder.string());
+        }
+        return folder;
+    }
+    return Failure(kEditsNotKept, (fs::path(kGraphicsDirectory) / "editados-N").string());
+}
+
+// The record of this extraction: the clean ROM kept from an earlier one of another image,
+// confirmed (with the path now given) by one of the same; every file's hash as written now (and,
+// while the files are replaced, its earlier one too); the pictures as they were.
+WorkRecord nextRecord(const FolderRecord& earlier, const Rom& rom, const std::string& romPath,
+                      const std::vector<Graphic>& graphics, bool whileReplacing)
+{
+    WorkRecord record = earlier.state == FolderRecord::State::read ? earlier.record : WorkRecord{};
+    const ContentHash romHash = contentHashOf(rom.image);
+    if (!record.cleanRom || record.cleanRom->hash == romHash) record.cleanRom = RecordedRom{romHash, romPath};
+    std::map<std::string, std::vector<ContentHash>> extracted;
+    for (const Graphic& graphic : graphics) {
+        const std::string name = graphicsFileName(graphic.entryAddress);
+        std::vector<ContentHash>& hashes = extracted[name];
+        hashes.push_back(contentHashOf(graphic.bytes));
+        if (const auto old = record.extracted.find(name); whileReplacing && old != record.extracted.end())
+            for (const ContentHash& hash : old->second)
+                if (std::find(hashes.begin(), hashes.end(), hash) == hashes.end()) hashes.push_back(hash);
+    }
+    record.extracted = std::move(extracted);
+    return record;
+}
+
+// Each graphics file written whole under a temporary name and renamed over the old one, so that
+// a run stopped anywhere leaves every file with its old content or its new, never a part, and
+// the record takes either for no edit meanwhile; then the record of them; then log.txt, renamed
+// last, names the set once all of it is new. Whether the record could be written goes to
+// `recordWritten`.
+Status writeExtraction(const std::string& romPath, const std::vector<Graphic>& graphics, const FolderRecord& earlier,
+                       const Rom& rom, bool& recordWritten, InterruptScope& interrupts)
+{
+    std::error_code error;
+    recordWritten = earlier.state != FolderRecord::State::read ||
+                    writeWorkRecord(kGraphicsDirectory, nextRecord(earlier, rom, romPath, graphics, true), kTemporaryTag);
     std::filesystem::create_directory(kGraphicsDirectory, error);
     std::string log = formatLogHead(romPath, kTableEntries);
     // A killed run's temporaries go first, all of the folder's in one pass.
@@ -120,6 +220,8 @@ Status writeExtraction(const std::string& romPath, const std::vector<Graphic>& g
         log += formatLogEntry(graphic.entryAddress, graphic.pointer, graphic.blockLength);
         log += kLogLineEnd;
     }
+    recordWritten = writeWorkRecord(kGraphicsDirectory, nextRecord(earlier, rom, romPath, graphics, false), kTemporaryTag) &&
+                    recordWritten;
     const auto* text = reinterpret_cast<const uint8_t*>(log.data());
     // The log's rename is the run's last step: from here a signal lets it end as it will.
     interrupts.letRunFinish();
@@ -134,13 +236,31 @@ int extract(std::span<const std::string> args, std::istream& in, std::ostream& o
 {
     std::string romPath;
     if (const std::optional<int> status = readCommandLine(args, out, romPath)) return *status;
+    const FolderRecord record = readWorkRecord(kGraphicsDirectory);
+    if (record.state == FolderRecord::State::damaged) print(out, kRecordIgnored, recordPathIn(kGraphicsDirectory).string());
+    const std::vector<std::string> edited = editsNotInRom(romPath, record);
+    printEdits(out, edited);
     if (!mayWriteOver(in, out)) return 1;
     Result<Rom> rom = loadGame(romPath, out);
     if (!rom.ok()) return reportFailure(out, rom.failure());
     print(out, kChecksum, rom->checksum);
     const Result<std::vector<Graphic>> graphics = decodeTable(*rom);
     if (!graphics.ok()) return reportFailure(out, graphics.failure());
-    if (Status written = writeExtraction(romPath, *graphics, interrupts); !written.ok()) return reportFailure(out, written.failure());
+    if (!edited.empty()) {
+        const Result<fs::path> kept = keepEdits(edited);
+        if (!kept.ok()) return reportFailure(out, kept.failure());
+        print(out, kEditsKept, kept->string());
+    }
+    bool recordWritten = false;
+    if (Status written = writeExtraction(romPath, *graphics, record, *rom, recordWritten, interrupts);
+        !written.ok())
+        return reportFailure(out, written.failure());
+    if (!recordWritten) print(out, kRecordNotWritten, recordPathIn(kGraphicsDirectory).string());
+    // A ROM dropped on the program leaves the user no working directory to look in.
+    const bool dropped = args.size() == kDroppedArgumentCount;
+    std::error_code error;
+    const fs::path folder = dropped ? fs::absolute(kGraphicsDirectory, error) : fs::path(kGraphicsDirectory);
+    print(out, kExtracted, graphics->size(), folder.string());
     return 0;
 }
 

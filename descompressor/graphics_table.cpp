@@ -1,6 +1,8 @@
 #include "graphics_table.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "layout.h"
 #include "rom.h"
@@ -17,6 +19,14 @@ uint32_t tablePointerFor(uint32_t offset)
 
 Status checkGame(const Rom& rom)
 {
-    if (std::memcmp(rom.title, kExpectedTitle, kTitleLength + 1) != 0) return Failure(kWrongGame, std::string(rom.title));
+    if (std::memcmp(rom.title, kExpectedTitle, kTitleLength + 1) != 0) return Failure(kWrongGame, std::string(rom.title), kExpectedTitle);
+    return {};
+}
+
+Status checkNotArchive(const Rom& rom, const std::string& path)
+{
+    static constexpr uint8_t kZipSignature[] = {'P', 'K', 3, 4};
+    if (rom.image.size() >= sizeof kZipSignature && std::equal(std::begin(kZipSignature), std::end(kZipSignature), rom.image.begin()))
+        return Failure(kZippedRom, path);
     return {};
 }

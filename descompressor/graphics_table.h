@@ -50,3 +50,5 @@ inline constexpr uintmax_t kMaxRomFileSize = 0x800000 + kCopierHeaderSize;
 
 // kWrongGame, with the title found, unless the loaded image's title is the game's.
 Status checkGame(const Rom& rom);
+// kZippedRom for an image that is a zip archive (a ROM as downloaded), named by `path`.
+Status checkNotArchive(const Rom& rom, const std::string& path);

@@ -1,6 +1,7 @@
 // Every text that descompressor prints, in one place (UTF-8; printed in the console's encoding).
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "message.h"
@@ -19,5 +20,12 @@ inline constexpr Message<unsigned, unsigned> kBlockOutsideRom =
     "Bloco da entrada %06x (ponteiro %06x) passa do fim da ROM.";
 inline constexpr Message<std::string> kGraphicsWriteError = "Erro de escrita de %s";
 inline constexpr Message<> kLogWriteError = "Erro de escrita.";
+// Graphics files whose content is neither what was extracted nor what the ROM holds, named
+// before the overwrite question and kept aside before they are overwritten.
+inline constexpr Message<std::string> kEditNotInRom = "1 gráfico tem edições que não estão na ROM: %s";
+inline constexpr Message<size_t, std::string> kEditsNotInRom = "%zu gráficos têm edições que não estão na ROM: %s";
+inline constexpr Message<std::string> kEditsKept = "Edições guardadas em %s";
+inline constexpr Message<std::string> kEditsNotKept = "Não foi possível guardar as edições em %s: nada foi sobrescrito.";
+inline constexpr Message<size_t, std::string> kExtracted = "%zu gráficos em %s; log.txt gravado.";
 
 }  // namespace descompressor_messages

@@ -7,3 +7,6 @@
 
 // The sum over the ROM data as given (copier header excluded, header fields as they stand).
 uint16_t romChecksum(std::span<const uint8_t> romData);
+
+// The CRC-32 of zip, PNG and BPS (polynomial 0xEDB88320, reflected, inverted before and after).
+uint32_t crc32Of(std::span<const uint8_t> bytes);

@@ -27,12 +27,17 @@ inline constexpr Message<std::string> kVersionOptionHelp = "mostra a versão (%s
 inline constexpr Message<std::string> kOpenFileError = "Erro ao abrir arquivo [%s]";
 inline constexpr Message<> kInvalidRom = "Rom inválida!";
 // The game's image, as both programs check it.
-inline constexpr Message<std::string> kWrongGame = "A ROM não aparenta ser do jogo esperado!\nROMNAME:[%s]";
+inline constexpr Message<std::string, std::string> kWrongGame =
+    "A ROM não aparenta ser do jogo esperado!\nROMNAME:[%s]\nO título esperado é [%s].";
+inline constexpr Message<std::string> kZippedRom =
+    "[%s] é um arquivo .zip: extraia a ROM dele e dê o caminho da ROM extraída.";
 inline constexpr Message<std::string> kRomTooLarge =
     "A ROM [%s] tem mais de 8 MiB: não é uma imagem de cartucho deste jogo.";
 
 // log.txt, as compressor and conversor read it.
-inline constexpr Message<> kLogReadError = {"Erro de leitura do arquivo log.txt", Ending::none};
+// The spec's text, then what to do.
+inline constexpr Message<> kLogReadError =
+    "Erro de leitura do arquivo log.txt\nRode o descompressor com a ROM nesta pasta antes.";
 inline constexpr Message<int> kLogBadCount = "log.txt, linha %d: número de entradas inválido.";
 inline constexpr Message<int, int> kLogMissingLine = "log.txt, linha %d: entrada ausente (o arquivo anuncia %d).";
 inline constexpr Message<int, std::string> kLogBadName = "log.txt, linha %d: nome de arquivo inválido [%s].";
@@ -40,3 +45,7 @@ inline constexpr Message<int, int> kLogExtraLine =
     "log.txt, linha %d: o arquivo anuncia %d entradas, mas tem mais linhas; extraia de novo com descompressor.";
 inline constexpr Message<int, std::string, int> kLogRepeatedEntry =
     "log.txt, linha %d: [%s] já está na linha %d; cada entrada vai uma vez só.";
+
+// The work record (registro.txt) of a folder of graphics files, which no program requires.
+inline constexpr Message<std::string> kRecordIgnored = "Atenção: %s está danificado; foi ignorado.";
+inline constexpr Message<std::string> kRecordNotWritten = "Atenção: não foi possível gravar %s.";

@@ -38,6 +38,8 @@ protected:
 
     // The header checksum of the image of seed 7, as the builder sums it.
     static std::string checksumLine() { return "checksum: e848\n"; }
+    // The last line of an extraction into arquivos/ of the working directory.
+    static std::string doneLine() { return "165 gr\xe1" "ficos em arquivos; log.txt gravado.\n"; }
 
     void expectNothingWritten() const
     {
@@ -54,7 +56,7 @@ TEST_F(Extraction, WritesEveryGraphicsFileAndTheLog)
 {
     const Outcome run = extract({"-i", "rom.smc"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, kBanner + checksumLine());
+    EXPECT_EQ(run.output, kBanner + checksumLine() + doneLine());
 
     const std::vector<std::string> log = readLogLines();
     ASSERT_EQ(log.size(), 167u);
@@ -84,7 +86,7 @@ TEST_F(Extraction, CopierHeaderGivesTheSameFiles)
     writeBytes("headered.smc", withCopierHeader(game_.image));
     const Outcome run = extract({"-i", "headered.smc"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, kBanner + checksumLine());
+    EXPECT_EQ(run.output, kBanner + checksumLine() + doneLine());
     const std::string headeredLog = readText("log.txt");
     EXPECT_EQ(headeredLog, "headered.smc" + plainLog.substr(plainLog.find(kLogLineEnd)));
     for (uint32_t index = 0; index < kTableEntries; ++index)
@@ -135,7 +137,9 @@ TEST_F(Extraction, AROMDroppedOnTheProgramIsExtractedAsWithDashI)
     // Explorer starts a program with the dropped file's path as its one argument.
     const Outcome dropped = extract({"rom.smc"});
     EXPECT_EQ(dropped.status, 0);
-    EXPECT_EQ(dropped.output, kBanner + checksumLine());
+    // The folder named whole: the user started no console in it.
+    EXPECT_EQ(dropped.output, kBanner + checksumLine() + "165 gr\xe1" "ficos em " + fs::absolute("arquivos").string() +
+                                  "; log.txt gravado.\n");
     EXPECT_EQ(readLogLines()[0], "rom.smc");
     EXPECT_EQ(readBytes(graphicsPath(tableEntryAddress(0))), game_.graphics[0]);
 
@@ -171,6 +175,10 @@ TEST_F(Extraction, AnExistingDirectoryAsksBeforeOverwriting)
         {"\n", true, checksumLine()},  // an empty line: anything but n goes on
         {"x", true, checksumLine()},
     };
+    // The file that is not what the ROM holds is named before the question, and kept aside
+    // before it is overwritten, whatever the answer that goes on.
+    const std::string edited = "1 gr\xe1" "fico tem edi\xe7\xf5" "es que n\xe3o est\xe3o na ROM: grafico_86fa01.bin\n";
+    const fs::path kept = fs::path("arquivos") / "editados-1";
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.answer));
         fs::remove_all("arquivos");
@@ -179,9 +187,12 @@ TEST_F(Extraction, AnExistingDirectoryAsksBeforeOverwriting)
         writeText("log.txt", "earlier log\n");
         const Outcome run = extract({"-i", "rom.smc"}, c.answer);
         EXPECT_EQ(run.status, c.goesOn ? 0 : 1);
-        EXPECT_EQ(run.output, kBanner + kQuestion + c.output);
+        const std::string keeping = c.goesOn ? "Edi\xe7\xf5" "es guardadas em " + kept.string() + "\n" + doneLine() : "";
+        EXPECT_EQ(run.output, kBanner + edited + kQuestion + c.output + keeping);
         EXPECT_EQ(readBytes(graphicsPath(0x86fa01)), c.goesOn ? game_.graphics[0] : hexBytes("01 02 03"));
         EXPECT_EQ(readText("log.txt") == "earlier log\n", !c.goesOn);
+        if (c.goesOn) EXPECT_EQ(readBytes(kept / "grafico_86fa01.bin"), hexBytes("01 02 03"));
+        else EXPECT_FALSE(fs::exists(kept));
     }
 }
 
@@ -203,14 +214,20 @@ TEST_F(Extraction, FailuresBeforeTheLogLeaveEverythingAsItWas)
     };
     writeText("huge.smc", "");
     fs::resize_file("huge.smc", 0x800000 + 0x8000);
+    // A ROM as downloaded, still in its archive.
+    Bytes zipped = hexBytes("50 4B 03 04 14 00");
+    zipped.resize(0x8000);
+    writeBytes("rom.zip", zipped);
+    const std::string expected = "O t\xedtulo esperado \xe9 [MEGAMAN X2           ].\n";
     const Case cases[] = {
         {"missing.smc", "Erro ao abrir arquivo [missing.smc]\nArquivo n\xe3o encontrado.\n"},
         {"huge.smc", "A ROM [huge.smc] tem mais de 8 MiB: n\xe3o \xe9 uma imagem de cartucho deste jogo.\n"},
         {"line\nbreak.smc", "O caminho da ROM tem uma quebra de linha, que o log.txt n\xe3o guardaria: renomeie o arquivo.\n"},
         {"carriage\rreturn.smc", "O caminho da ROM tem uma quebra de linha, que o log.txt n\xe3o guardaria: renomeie o arquivo.\n"},
-        {"other.smc", "A ROM n\xe3o aparenta ser do jogo esperado!\nROMNAME:[ROCKMAN X2           ]\n"},
-        {"lower.smc", "A ROM n\xe3o aparenta ser do jogo esperado!\nROMNAME:[MegaMan X2           ]\n"},
-        {"noheader.smc", "Rom inv\xe1lida!\nA ROM n\xe3o aparenta ser do jogo esperado!\nROMNAME:[]\n"},
+        {"other.smc", "A ROM n\xe3o aparenta ser do jogo esperado!\nROMNAME:[ROCKMAN X2           ]\n" + expected},
+        {"lower.smc", "A ROM n\xe3o aparenta ser do jogo esperado!\nROMNAME:[MegaMan X2           ]\n" + expected},
+        {"noheader.smc", "Rom inv\xe1lida!\nA ROM n\xe3o aparenta ser do jogo esperado!\nROMNAME:[]\n" + expected},
+        {"rom.zip", "[rom.zip] \xe9 um arquivo .zip: extraia a ROM dele e d\xea o caminho da ROM extra\xed" "da.\n"},
     };
     writeText("log.txt", "earlier log\n");
     for (const Case& c : cases) {
@@ -268,7 +285,8 @@ TEST_F(Extraction, TableOrBlockOutsideTheImageWritesNothing)
     const std::set<std::string> files = directoryListing();
     run = extract({"-i", "cut.smc"}, "s");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output, kBanner + kQuestion + checksumLine() + "Bloco da entrada 86fd35 (ponteiro afffff) passa do fim da ROM.\n");
+    EXPECT_EQ(run.output, kBanner + "1 gr\xe1" "fico tem edi\xe7\xf5" "es que n\xe3o est\xe3o na ROM: grafico_86fa01.bin\n" +
+                              kQuestion + checksumLine() + "Bloco da entrada 86fd35 (ponteiro afffff) passa do fim da ROM.\n");
     EXPECT_EQ(readText("log.txt"), log);
     EXPECT_EQ(readBytes(graphicsPath(0x86fa01)), Bytes(game_.graphics[0].size(), 0x55));
     expectUnchanged(graphicsPath(0x86fd35), last);
@@ -394,7 +412,8 @@ TEST_F(Extraction, AKilledRunLeavesEachFileOldOrNew)
             EXPECT_EQ(fresh, kTableEntries) << "log.txt names files that are not yet written";
         }
         for (const auto& entry : fs::directory_iterator("arquivos"))
-            EXPECT_EQ(entry.path().extension(), ".bin") << entry.path() << " is left behind";
+            EXPECT_TRUE(entry.path().extension() == ".bin" || entry.path().filename() == "registro.txt")
+                << entry.path() << " is left behind";
         // Back to the old set for the next attempt.
         ASSERT_EQ(extract({"-i", "old.smc"}, "s").status, 0);
     }

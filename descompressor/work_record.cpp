@@ -1,0 +1,186 @@
+#include "work_record.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+#include <vector>
+
+#include "checksum.h"
+#include "extraction_log.h"
+#include "file_io.h"
+#include "text_lines.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kHeading = "mmx2gfx registro 1";
+constexpr std::string_view kCleanRom = "limpa";
+constexpr std::string_view kCleanCopy = "copia";
+constexpr std::string_view kExtracted = "extraido";
+constexpr std::string_view kPicture = "imagem";
+// Far past the record of 165 graphics files and their pictures in 256 colours.
+constexpr uintmax_t kMaxRecordSize = 4 << 20;
+// The fields of an "imagem" line before its colours.
+constexpr size_t kPictureFields = 7;
+
+std::string hashText(const ContentHash& hash)
+{
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(hash.crc));
+    return std::to_string(hash.size) + ":" + crc;
+}
+
+template <class Number>
+bool parseNumber(std::string_view text, Number& value, int base = 10)
+{
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    return !text.empty() && error == std::errc{} && end == text.data() + text.size();
+}
+
+std::optional<ContentHash> parseHash(std::string_view text)
+{
+    const size_t colon = text.find(':');
+    ContentHash hash;
+    if (colon == std::string_view::npos || text.size() - colon - 1 != 8 || !parseNumber(text.substr(0, colon), hash.size) ||
+        !parseNumber(text.substr(colon + 1), hash.crc, 16))
+        return std::nullopt;
+    return hash;
+}
+
+// The line's first `count` fields, each ended by one blank, and what follows them.
+bool splitFields(std::string_view line, size_t count, std::vector<std::string_view>& fields, std::string_view& rest)
+{
+    fields.clear();
+    for (size_t i = 0; i < count; ++i) {
+        const size_t blank = line.find(' ');
+        if (blank == 0 || blank == std::string_view::npos) return false;
+        fields.push_back(line.substr(0, blank));
+        line.remove_prefix(blank + 1);
+    }
+    rest = line;
+    return true;
+}
+
+// One line after the heading read into the record; false for a line that is not one.
+bool parseLine(std::string_view line, WorkRecord& record)
+{
+    std::vector<std::string_view> fields;
+    std::string_view rest;
+    if (!splitFields(line, 1, fields, rest)) return false;
+    const std::string_view kind = fields[0];
+    if (kind == kCleanCopy) {
+        if (rest.empty() || record.cleanCopy) return false;
+        record.cleanCopy = std::string(rest);
+        return true;
+    }
+    if (kind == kCleanRom) {
+        if (!splitFields(rest, 1, fields, rest) || rest.empty() || record.cleanRom) return false;
+        const std::optional<ContentHash> hash = parseHash(fields[0]);
+        if (!hash) return false;
+        record.cleanRom = RecordedRom{*hash, std::string(rest)};
+        return true;
+    }
+    if (kind == kExtracted) {
+        if (!splitFields(rest, 1, fields, rest)) return false;
+        std::vector<ContentHash> hashes;
+        while (!rest.empty()) {
+            const size_t blank = rest.find(' ');
+            const std::optional<ContentHash> hash = parseHash(rest.substr(0, blank));
+            if (!hash) return false;
+            hashes.push_back(*hash);
+            rest = blank == std::string_view::npos ? std::string_view{} : rest.substr(blank + 1);
+        }
+        return !hashes.empty() && record.extracted.emplace(std::string(fields[0]), std::move(hashes)).second;
+    }
+    if (kind == kPicture) {
+        if (!splitFields(rest, kPictureFields - 1, fields, rest)) return false;
+        RecordedPicture picture;
+        picture.file = fields[1];
+        const std::optional<ContentHash> pictureHash = parseHash(fields[4]);
+        const std::optional<ContentHash> fileHash = parseHash(fields[5]);
+        if (!parseNumber(fields[2], picture.depth) || !parseNumber(fields[3], picture.tilesPerRow) || !pictureHash ||
+            !fileHash)
+            return false;
+        picture.pictureHash = *pictureHash;
+        picture.fileHash = *fileHash;
+        picture.colours = rest;
+        return record.pictures.emplace(std::string(fields[0]), std::move(picture)).second;
+    }
+    return false;
+}
+
+}  // namespace
+
+ContentHash contentHashOf(std::span<const uint8_t> bytes)
+{
+    return {bytes.size(), crc32Of(bytes)};
+}
+
+std::optional<ContentHash> fileHashOf(const fs::path& filePath)
+{
+    std::vector<uint8_t> bytes;
+    if (!readWholeFile(filePath, bytes)) return std::nullopt;
+    return contentHashOf(bytes);
+}
+
+std::string formatWorkRecord(const WorkRecord& record)
+{
+    const std::string end(kLogLineEnd);
+    std::string text = std::string(kHeading) + end;
+    if (record.cleanRom)
+        text += std::string(kCleanRom) + " " + hashText(record.cleanRom->hash) + " " + record.cleanRom->path + end;
+    if (record.cleanCopy) text += std::string(kCleanCopy) + " " + *record.cleanCopy + end;
+    for (const auto& [name, hashes] : record.extracted) {
+        text += std::string(kExtracted) + " " + name;
+        for (const ContentHash& hash : hashes) text += " " + hashText(hash);
+        text += end;
+    }
+    for (const auto& [name, picture] : record.pictures)
+        text += std::string(kPicture) + " " + name + " " + picture.file + " " + std::to_string(picture.depth) + " " +
+                std::to_string(picture.tilesPerRow) + " " + hashText(picture.pictureHash) + " " +
+                hashText(picture.fileHash) + " " + picture.colours + end;
+    return text;
+}
+
+std::optional<WorkRecord> parseWorkRecord(std::string_view text)
+{
+    TextLines lines(text);
+    std::string_view line;
+    if (!lines.next(line) || line != kHeading) return std::nullopt;
+    WorkRecord record;
+    while (lines.next(line))
+        if (!line.empty() && !parseLine(line, record)) return std::nullopt;
+    return record;
+}
+
+fs::path recordPathIn(const fs::path& folder)
+{
+    return folder / kRecordFileName;
+}
+
+FolderRecord readWorkRecord(const fs::path& folder)
+{
+    const fs::path filePath = recordPathIn(folder);
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(filePath, error))) return {};
+    std::vector<uint8_t> bytes;
+    if (!readWholeFile(filePath, bytes, kMaxRecordSize)) return {FolderRecord::State::damaged, {}};
+    std::optional<WorkRecord> record =
+        parseWorkRecord(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (!record) return {FolderRecord::State::damaged, {}};
+    return {FolderRecord::State::read, std::move(*record)};
+}
+
+bool writeWorkRecord(const fs::path& folder, const WorkRecord& record, std::string_view tag)
+{
+    const std::string text = formatWorkRecord(record);
+    return writeFileAtomically(recordPathIn(folder), {reinterpret_cast<const uint8_t*>(text.data()), text.size()}, tag);
+}
+
+std::string recordKey(const fs::path& filePath)
+{
+    std::string name = filePath.filename().string();
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}

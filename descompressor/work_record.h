@@ -1,0 +1,76 @@
+// The record of the work in a folder of graphics files, registro.txt beside them: which image
+// is the clean ROM, what each graphics file held as extracted, and how each picture conversor
+// wrote was made. It is never required: a program that finds it missing or damaged goes on as
+// without it. A text file, one fact a line, its fields separated by single blanks:
+//   mmx2gfx registro 1
+//   limpa <hash> <path>            the clean ROM: the image the folder was first extracted from
+//   copia <path>                   a copy of the clean ROM's bytes kept by compressor
+//   extraido <file.bin> <hash>...  a graphics file as extracted; while an extraction replaces
+//                                  the files, its old hash and its new, either being no edit
+//   imagem <file.png> <file.bin> <bpp> <tiles per row> <hash of the png> <hash of the bin>
+//          <colours>               a picture and its graphics file as conversor last wrote
+//                                  either from the other; the colours as "rrggbb rrggbb ..."
+// A hash is "<size>:<crc32>", the size in decimal and the CRC-32 in 8 hexadecimal digits. Names
+// of graphics files and pictures are in lower case; paths as they were given, the rest of the line.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr const char* kRecordFileName = "registro.txt";
+
+// What identifies a content: its size and CRC-32.
+struct ContentHash {
+    uint64_t size = 0;
+    uint32_t crc = 0;
+    bool operator==(const ContentHash&) const = default;
+};
+ContentHash contentHashOf(std::span<const uint8_t> bytes);
+// The hash of the file's bytes; none when it cannot be read.
+std::optional<ContentHash> fileHashOf(const std::filesystem::path& filePath);
+
+struct RecordedRom {
+    ContentHash hash;
+    std::string path;  // UTF-8, as given
+};
+
+struct RecordedPicture {
+    std::string file;  // the graphics file, in lower case
+    unsigned depth = 0;
+    size_t tilesPerRow = 0;
+    ContentHash pictureHash;  // the picture as written, or as converted back
+    ContentHash fileHash;     // the graphics file then
+    std::string colours;
+};
+
+struct WorkRecord {
+    std::optional<RecordedRom> cleanRom;
+    std::optional<std::string> cleanCopy;
+    std::map<std::string, std::vector<ContentHash>> extracted;  // by graphics file name
+    std::map<std::string, RecordedPicture> pictures;     // by picture name
+};
+
+// The record's text, and back; none for a text that is not a whole record.
+std::string formatWorkRecord(const WorkRecord& record);
+std::optional<WorkRecord> parseWorkRecord(std::string_view text);
+
+// The record of a folder: none there, read, or there but not readable as one.
+struct FolderRecord {
+    enum class State { missing, read, damaged };
+    State state = State::missing;
+    WorkRecord record;
+};
+std::filesystem::path recordPathIn(const std::filesystem::path& folder);
+FolderRecord readWorkRecord(const std::filesystem::path& folder);
+// Written whole through a temporary file and synced, as the files it describes; false when it
+// could not be.
+bool writeWorkRecord(const std::filesystem::path& folder, const WorkRecord& record, std::string_view tag);
+
+// A record's key for a file name: the name without its folder, in lower case.
+std::string recordKey(const std::filesystem::path& filePath);
