@@ -42,7 +42,7 @@ protected:
     {
         Workspace::SetUp();
         game_ = placeGame(11);
-        ASSERT_EQ(extract({"-i", "rom.smc"}).status, 0);
+        ASSERT_EQ(extractWithoutRecord({"-i", "rom.smc"}).status, 0);
     }
 
     // The output of a run over all 165 entries from `base`: banner, 165 progress lines whose
@@ -186,7 +186,7 @@ TEST_F(Insertion, EditCycleGivesTheEditedFilesBack)
 
     ASSERT_EQ(insert({}).status, 0);
     fs::remove_all("arquivos");
-    ASSERT_EQ(extract({"-i", "rom.smc"}).status, 0);
+    ASSERT_EQ(extractWithoutRecord({"-i", "rom.smc"}).status, 0);
     for (uint32_t i = 0; i < kTableEntries; ++i) EXPECT_EQ(readBytes(graphicsPath(tableEntryAddress(i))), files[i]) << i;
 }
 
@@ -258,7 +258,7 @@ TEST_F(Insertion, RegionPastTheEndGrowsTheFileToWhole32KiB)
         EXPECT_EQ(readBytes("rom.smc"), rom);
         const Bytes first = readBytes(graphicsPath(0x86fa01));
         fs::remove_all("arquivos");
-        ASSERT_EQ(extract({"-i", "rom.smc"}).status, 0);
+        ASSERT_EQ(extractWithoutRecord({"-i", "rom.smc"}).status, 0);
         EXPECT_EQ(readBytes(graphicsPath(0x86fa01)), first);
     }
 }
@@ -267,7 +267,7 @@ TEST_F(Insertion, RefusalsLeaveTheRomAsItWas)
 {
     const std::string entry = "grafico_86fa01.bin\n";
     const std::string firstLine = formatted("posBuff: %06x [%06x]\n", pcToLoRom(0xD0000 + kFirstLength), kFirstLength);
-    const std::string usage = "Uso:\ncompressor.exe [-p <base> <tamanho>] [-o] [-c] [-s <arquivo>] [-b <patch.bps|patch.ips>] [-e] [-n]\n\n";
+    const std::string usage = "Uso:\ncompressor.exe [-p <base> <tamanho>] [-o] [-c] [-s <arquivo>] [-b <patch.bps|patch.ips>] [-a <rom>] [-e] [-n]\n\n";
     const auto declared = static_cast<unsigned>(game_.graphics[0].size());
     Bytes otherGame = game_.image;
     writeInternalHeader(otherGame, "ROCKMAN X2", 0x20);
@@ -310,7 +310,7 @@ TEST_F(Insertion, RefusalsLeaveTheRomAsItWas)
          "Os blocos cobririam o bloco atual da entrada 86fa06 (0x040108-0x040494), que o log.txt n\xe3o lista: "
          "extraia de novo com descompressor ou escolha outra regi\xe3o com -p.\n"},
         // log.txt.
-        {"no log", "", {}, "Erro de leitura do arquivo log.txt"},
+        {"no log", "", {}, "Erro de leitura do arquivo log.txt\nRode o descompressor com a ROM nesta pasta antes.\n"},
         {"count not a number", "rom.smc\nmuitos\n" + entry, {}, "log.txt, linha 2: n\xfamero de entradas inv\xe1lido.\n"},
         {"count missing", "rom.smc\n", {}, "log.txt, linha 2: n\xfamero de entradas inv\xe1lido.\n"},
         {"a negative count", "rom.smc\n-5\n", {}, "log.txt, linha 2: n\xfamero de entradas inv\xe1lido.\n"},
@@ -336,10 +336,10 @@ TEST_F(Insertion, RefusalsLeaveTheRomAsItWas)
         {"a missing ROM", "sumiu.smc\n1\n" + entry, {}, "Rom [sumiu.smc] n\xe3o encontrada."},
         {"a directory for a ROM", "arquivos\n1\n" + entry, {}, "Rom [arquivos] n\xe3o encontrada."},
         {"another game", "other.smc\n1\n" + entry, {},
-         "A ROM n\xe3o aparenta ser do jogo esperado!\nROMNAME:[ROCKMAN X2           ]\n",
+         "A ROM n\xe3o aparenta ser do jogo esperado!\nROMNAME:[ROCKMAN X2           ]\nO t\xedtulo esperado \xe9 [MEGAMAN X2           ].\n",
          [&] { writeBytes("other.smc", otherGame); }},
         {"a text file", "notes.txt\n1\n" + entry, {},
-         "Rom inv\xe1lida!\nA ROM n\xe3o aparenta ser do jogo esperado!\nROMNAME:[]\n",
+         "Rom inv\xe1lida!\nA ROM n\xe3o aparenta ser do jogo esperado!\nROMNAME:[]\nO t\xedtulo esperado \xe9 [MEGAMAN X2           ].\n",
          [] { writeText("notes.txt", std::string(300000, 'x')); }},
         {"more than 8 MiB", "huge.smc\n1\n" + entry, {},
          "A ROM [huge.smc] tem mais de 8 MiB: n\xe3o \xe9 uma imagem de cartucho deste jogo.\n",
@@ -396,12 +396,13 @@ TEST_F(Insertion, HelpPrintsTheUsageAndTouchesNothing)
         const Outcome run = insert({help});
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.output, kBanner +
-                                  "Uso:\ncompressor.exe [-p <base> <tamanho>] [-o] [-c] [-s <arquivo>] [-b <patch.bps|patch.ips>] [-e] [-n]\n\n"
+                                  "Uso:\ncompressor.exe [-p <base> <tamanho>] [-o] [-c] [-s <arquivo>] [-b <patch.bps|patch.ips>] [-a <rom>] [-e] [-n]\n\n"
                                   "  -p <base> <tamanho>       a regi\xe3o livre, em hexadecimal (padr\xe3o D0000 6D800)\n"
                                   "  -o                        blocos m\xednimos: mais lento, para quando n\xe3o cabe\n"
                                   "  -c                        reescreve o checksum do cabe\xe7" "alho interno\n"
                                   "  -s <arquivo>              grava a ROM nova nesse arquivo; a do log.txt s\xf3 \xe9 lida\n"
                                   "  -b <patch.bps|patch.ips>  grava tamb\xe9m um patch BPS ou IPS da ROM lida para a gravada\n"
+                                  "  -a <rom>                  a ROM a que o patch de -b se aplica (padr\xe3o: a ROM limpa do registro)\n"
                                   "  -e                        s\xf3 os gr\xe1" "ficos editados: os outros ficam onde est\xe3o\n"
                                   "  -n                        simula: mostra o plano sem gravar nada\n"
                                   "  -h, --help                mostra este uso e sai\n"
@@ -417,7 +418,7 @@ TEST_F(Insertion, AFifoNamedLikeTheLogIsRefusedAtOnce)
     ASSERT_EQ(mkfifo("log.txt", 0600), 0);
     const Outcome run = insert({});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output, kBanner + "Erro de leitura do arquivo log.txt");
+    EXPECT_EQ(run.output, kBanner + "Erro de leitura do arquivo log.txt\nRode o descompressor com a ROM nesta pasta antes.\n");
 }
 #endif
 
@@ -455,7 +456,7 @@ TEST_F(Insertion, OptimalCodingPacksShorterBlocksThatReadBack)
     EXPECT_EQ(hashOf(readBytes("rom.smc"), 0xD0000, kOptimalLength), kOptimalHash);
 
     fs::remove_all("arquivos");
-    ASSERT_EQ(extract({"-i", "rom.smc"}).status, 0);
+    ASSERT_EQ(extractWithoutRecord({"-i", "rom.smc"}).status, 0);
     for (uint32_t i = 0; i < kTableEntries; ++i) EXPECT_EQ(readBytes(graphicsPath(tableEntryAddress(i))), files[i]);
 }
 

@@ -467,7 +467,7 @@ TEST_F(Conversion, PaletteFilesByContentAndTheirRows)
          "Paleta [odd.pal] de formato desconhecido (use um dump da CGRAM de at\xe9 512 bytes, JASC-PAL, GIMP ou RIFF PAL).\n"},
         {{"-p", "bad.pal", "g.bin"},
          "Paleta [bad.pal] de formato desconhecido (use um dump da CGRAM de at\xe9 512 bytes, JASC-PAL, GIMP ou RIFF PAL).\n"},
-        {{"-p", "missing.pal", "g.bin"}, "Paleta [missing.pal] ileg\xedvel.\n"},
+        {{"-p", "missing.pal", "g.bin"}, "Paleta [missing.pal] n\xe3o encontrada.\n"},
         {{"-p", "two.png", "g.bin"}, "Paleta [two.png]" + unknown},
         {{"-p", "big.pal", "g.bin"}, "Paleta [big.pal]" + unknown},
     };
@@ -823,7 +823,9 @@ TEST_F(Conversion, NoOutputLandsOnAnInput)
         EXPECT_EQ(readBytes("pal.bin"), palette);
         EXPECT_EQ(readBytes("c.png"), Bytes{});
         std::set<std::string> after = directoryListing();
+        // The picture written, and the record of it.
         after.erase((fs::path(".") / "a.png").string());
+        after.erase((fs::path(".") / "registro.txt").string());
         EXPECT_EQ(after, before);
     }
     // The same file named twice is converted once.

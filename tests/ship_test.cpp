@@ -56,7 +56,7 @@ protected:
     {
         const GameRom game = buildGameRom(11);
         writeBytes("rom.smc", copierHeader ? withCopierHeader(game.image) : game.image);
-        ASSERT_EQ(extract({"-i", "rom.smc"}, "s").status, 0);
+        ASSERT_EQ(extractWithoutRecord({"-i", "rom.smc"}, "s").status, 0);
     }
     void SetUp() override
     {
@@ -134,7 +134,7 @@ TEST_F(Shipping, SaveAsLeavesTheRomAndTakesItsPermissions)
     expectUnchanged("rom.smc", clean);
     EXPECT_EQ(fs::status("old.smc").permissions() & fs::perms::all, permissions);
     fs::remove_all("arquivos");
-    ASSERT_EQ(extract({"-i", "old.smc"}).status, 0);
+    ASSERT_EQ(extractWithoutRecord({"-i", "old.smc"}).status, 0);
     EXPECT_EQ(readBytes(graphicsPath(0x86fa01))[0], static_cast<uint8_t>(~buildGameRom(11).graphics[0][0]));
 }
 #endif
@@ -211,7 +211,7 @@ TEST_F(Shipping, EditedBlocksStayPutOrTakeTheFirstHoleThatHoldsThem)
         prepare(c.copierHeader);
         const bool optimal = !c.extra.empty();
         ASSERT_EQ(insert(optimal ? std::vector<std::string>{"-o"} : std::vector<std::string>{}).status, 0);
-        ASSERT_EQ(extract({"-i", "rom.smc"}, "s").status, 0);
+        ASSERT_EQ(extractWithoutRecord({"-i", "rom.smc"}, "s").status, 0);
         const std::vector<LoggedBlock> blocks = loggedBlocks();
         ASSERT_EQ(blocks.size(), kTableEntries);
         uint32_t regionUsed = 0;
@@ -289,7 +289,7 @@ TEST_F(Shipping, EditedBlocksStayPutOrTakeTheFirstHoleThatHoldsThem)
         std::vector<Bytes> files;
         for (uint32_t i = 0; i < kTableEntries; ++i) files.push_back(readBytes(graphicsPath(tableEntryAddress(i))));
         fs::remove_all("arquivos");
-        ASSERT_EQ(extract({"-i", "rom.smc"}).status, 0);
+        ASSERT_EQ(extractWithoutRecord({"-i", "rom.smc"}).status, 0);
         for (uint32_t i = 0; i < kTableEntries; ++i) EXPECT_EQ(readBytes(graphicsPath(tableEntryAddress(i))), files[i]) << i;
     }
 }
@@ -301,7 +301,7 @@ TEST_F(Shipping, ABlockSharedByTwoEntriesIsNotWrittenOver)
     writeTableEntry(game.image, 1, game.pointers[0], static_cast<uint16_t>(game.graphics[0].size()));
     writeBytes("rom.smc", game.image);
     fs::remove_all("arquivos");
-    ASSERT_EQ(extract({"-i", "rom.smc"}).status, 0);
+    ASSERT_EQ(extractWithoutRecord({"-i", "rom.smc"}).status, 0);
     const Bytes kept = readBytes(graphicsPath(0x86fa06));
     const Bytes zeros(kept.size(), 0);  // far shorter than the block: it would fit over it
     writeBytes(graphicsPath(0x86fa01), zeros);
@@ -327,7 +327,7 @@ TEST_F(Shipping, ABlockSharedByTwoEntriesIsNotWrittenOver)
     EXPECT_TRUE(std::equal(rom.begin() + loRomToPc(game.pointers[0]), rom.begin() + loRomToPc(game.pointers[0]) + game.blockLengths[0],
                            game.image.begin() + loRomToPc(game.pointers[0])));
     fs::remove_all("arquivos");
-    ASSERT_EQ(extract({"-i", "rom.smc"}).status, 0);
+    ASSERT_EQ(extractWithoutRecord({"-i", "rom.smc"}).status, 0);
     EXPECT_EQ(readBytes(graphicsPath(0x86fa01)), zeros);
     EXPECT_EQ(readBytes(graphicsPath(0x86fa06)), kept);
 
@@ -501,27 +501,26 @@ TEST_F(Shipping, ARomOfALongNameIsUpdatedAndPatched)
     expectPatchGives(patch, clean, readBytes(name));
 }
 
-// A picture newer than its graphics file may hold edits not converted back: said before packing,
-// in a plan too. With -e and nothing edited, nothing is written.
-TEST_F(Shipping, APictureNewerThanItsFileIsPointedOut)
+// Without a work record nothing tells an edited picture from one written after its file: the
+// file times guess wrong after every conversion, so nothing is said. With -e and nothing edited,
+// -b still writes the patch (of no change); without an output asked for, nothing is written.
+TEST_F(Shipping, WithoutARecordANewerPictureIsNoWarning)
 {
     const fs::path file = graphicsPath(0x86fa60);
     fs::path picture = file;
     picture.replace_extension(".png");
     writeText(picture, "an edited picture");
     fs::last_write_time(picture, fs::last_write_time(file) + std::chrono::seconds(5));
-    const std::string warning =
-        "Aten\xe7\xe3o: grafico_86fa60.png \xe9 mais novo que grafico_86fa60.bin; converta-o com conversor se o editou.\n";
-    const Snapshot before = snapshot("rom.smc");
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"-n"}, std::vector<std::string>{"-e", "-b", "p.bps"}}) {
-        SCOPED_TRACE(args.front());
-        const Outcome run = insert(args);
-        EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.output.substr(0, kBanner.size() + warning.size()), kBanner + warning);
-    }
-    EXPECT_EQ(insert({"-e", "-b", "p.bps"}).output, kBanner + warning + "Nenhum gr\xe1" "fico mudou.\n");
-    EXPECT_FALSE(fs::exists("p.bps"));
-    expectUnchanged("rom.smc", before);
+    const Bytes before = readBytes("rom.smc");
+    const Outcome plan = insert({"-n"});
+    EXPECT_EQ(plan.status, 0);
+    EXPECT_EQ(plan.output.find("Aten\xe7\xe3o"), std::string::npos) << plan.output;
+    EXPECT_EQ(insert({"-e"}).output, kBanner + "Nenhum gr\xe1" "fico mudou.\n");
+    const Outcome patched = insert({"-e", "-b", "p.bps"});
+    EXPECT_EQ(patched.status, 0);
+    EXPECT_NE(patched.output.find("Patch gravado: p.bps\n"), std::string::npos) << patched.output;
+    expectPatchGives("p.bps", before, before);
+    EXPECT_EQ(readBytes("rom.smc"), before);
 }
 
 TEST_F(Shipping, RefusalsWriteNeitherImageNorPatch)
@@ -536,7 +535,7 @@ TEST_F(Shipping, RefusalsWriteNeitherImageNorPatch)
     const Case cases[] = {
         {"a patch of another kind", {"-s", "out.smc", "-b", "out.xdelta"},
          "O patch [out.xdelta] deve terminar em .bps ou .ips.\nUso:\ncompressor.exe [-p <base> <tamanho>] [-o] [-c] "
-         "[-s <arquivo>] [-b <patch.bps|patch.ips>] [-e] [-n]\n\n"},
+         "[-s <arquivo>] [-b <patch.bps|patch.ips>] [-a <rom>] [-e] [-n]\n\n"},
         {"an edited file of another length", {"-s", "out.smc", "-b", "out.ips"},
          formatted("O arquivo [%s] tem %zu bytes; a tabela declara %zu.\n", graphicsPath(0x86fa01).c_str(), size + 1, size),
          [&] { writeBytes(graphicsPath(0x86fa01), Bytes(size + 1, 7)); }},

@@ -29,7 +29,7 @@ protected:
     {
         Workspace::SetUp();
         writeBytes("rom.smc", buildGameRom(11).image);
-        ASSERT_EQ(extract({"-i", "rom.smc"}).status, 0);
+        ASSERT_EQ(extractWithoutRecord({"-i", "rom.smc"}).status, 0);
     }
 };
 

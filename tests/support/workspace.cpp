@@ -65,6 +65,13 @@ Outcome extract(const std::vector<std::string>& arguments, const std::string& an
                       [&](std::span<const std::string> args, std::ostream& out) { return runDescompressor(args, in, out); });
 }
 
+Outcome extractWithoutRecord(const std::vector<std::string>& arguments, const std::string& answer)
+{
+    const Outcome run = extract(arguments, answer);
+    std::filesystem::remove(std::filesystem::path("arquivos") / "registro.txt");
+    return run;
+}
+
 Outcome insert(const std::vector<std::string>& arguments)
 {
     return runProgram("compressor", arguments, runCompressor);

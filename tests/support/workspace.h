@@ -40,6 +40,9 @@ Outcome runProgram(const std::string& name, const std::vector<std::string>& argu
                    const std::function<int(std::span<const std::string>, std::ostream&)>& program);
 // Runs the extracting program with the arguments after its name and `answer` as standard input.
 Outcome extract(const std::vector<std::string>& arguments, const std::string& answer = "");
+// The same, and then the work record removed, as a folder of an earlier version holds no record:
+// what the other programs do then is what they have always done.
+Outcome extractWithoutRecord(const std::vector<std::string>& arguments, const std::string& answer = "");
 // Runs the inserting program with the arguments after its name.
 Outcome insert(const std::vector<std::string>& arguments);
 
