@@ -815,7 +815,8 @@ TEST_F(Conversion, NoOutputLandsOnAnInput)
         SCOPED_TRACE(c.what);
         fs::remove("a.png");
         c.prepare();
-        const std::set<std::string> before = directoryListing();
+        std::set<std::string> before = directoryListing();
+        before.erase((fs::path(".") / "registro.txt").string());
         const Bytes palette = readBytes("pal.bin");
         const Outcome run = convert(c.args);
         EXPECT_EQ(run.status, 1);
