@@ -1,0 +1,210 @@
+// The work record through the three programs: the edit cycle as a user runs it, from a clean
+// ROM to a patch for players, with what each program says on the way.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "convert.h"
+#include "graphics_table.h"
+#include "reference/patch_apply.h"
+#include "support/workspace.h"
+#include "work_record.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kRecord = fs::path("arquivos") / "registro.txt";
+
+Outcome convert(const std::vector<std::string>& arguments)
+{
+    return runProgram("conversor", arguments, runConversor);
+}
+
+bool says(const Outcome& run, const std::string& line)
+{
+    return run.output.find(line + "\n") != std::string::npos;
+}
+
+size_t countOf(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+// The ROM data the BPS patch makes of `source`; none when it does not apply to it.
+std::optional<Bytes> patched(const fs::path& patch, const Bytes& source)
+{
+    const std::optional<reference::BpsResult> applied = reference::applyBps(source, readBytes(patch));
+    if (!applied) return std::nullopt;
+    return applied->target;
+}
+
+class Record : public Workspace {
+protected:
+    void SetUp() override
+    {
+        Workspace::SetUp();
+        clean_ = placeGame(11).image;
+        ASSERT_EQ(extract({"-i", "rom.smc"}).status, 0);
+    }
+
+    // A graphics file changed as an editor would: the same length, other bytes.
+    static void editFile(uint32_t entryAddress, uint8_t value)
+    {
+        Bytes bytes = readBytes(graphicsPath(entryAddress));
+        std::fill(bytes.begin(), bytes.begin() + 64, value);
+        writeBytes(graphicsPath(entryAddress), bytes);
+    }
+
+    Bytes clean_;
+};
+
+const std::string kWarning = "Aten\xe7\xe3o: ";
+
+}  // namespace
+
+TEST(WorkRecordText, ReadsBackWhatItWritesAndRefusesWhatIsNotOne)
+{
+    WorkRecord record;
+    record.cleanRom = RecordedRom{{1572864, 0x1a2b3c4d}, "pasta com espa\xc3\xa7o/limpa.smc"};
+    record.cleanCopy = "pasta com espa\xc3\xa7o/limpa.original.smc";
+    record.extracted["grafico_86fa01.bin"] = {{2048, 0xdeadbeef}, {2048, 0x00000001}};
+    record.pictures["grafico_86fa01.png"] = {"grafico_86fa01.bin", 4, 16, {5120, 0x12345678}, {2048, 0xdeadbeef}, "000000 ffffff"};
+    const std::string text = formatWorkRecord(record);
+    const std::optional<WorkRecord> back = parseWorkRecord(text);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(formatWorkRecord(*back), text);
+    EXPECT_EQ(back->cleanRom->path, record.cleanRom->path);
+    EXPECT_EQ(back->extracted.at("grafico_86fa01.bin").size(), 2u);
+    EXPECT_EQ(back->pictures.at("grafico_86fa01.png").colours, "000000 ffffff");
+
+    const char* damaged[] = {
+        "",
+        "mmx2gfx registro 2\n",
+        "mmx2gfx registro 1\nlimpa 10:0000000g rom.smc\n",
+        "mmx2gfx registro 1\nlimpa 10:00000001\n",
+        "mmx2gfx registro 1\nextraido grafico_86fa01.bin\n",
+        "mmx2gfx registro 1\nextraido grafico_86fa01.bin 1:00000001\nextraido grafico_86fa01.bin 1:00000002\n",
+        "mmx2gfx registro 1\nimagem a.png a.bin 4 x 1:00000001 1:00000001 \n",
+        "mmx2gfx registro 1\noutra coisa\n",
+    };
+    for (const char* text : damaged) EXPECT_FALSE(parseWorkRecord(text)) << text;
+}
+
+// Warnings by content: after the gallery step every picture is as conversor wrote it and nothing
+// is said; the one picture edited and not converted back is named, until it is converted back.
+TEST_F(Record, OnlyAPictureEditedAndNotConvertedBackIsPointedOut)
+{
+    ASSERT_EQ(convert({"-g", "galeria.html", "arquivos"}).status, 0);
+    EXPECT_EQ(countOf(insert({"-n"}).output, kWarning), 0u);
+
+    // An edit made in the picture: another graphic's picture saved over it, as an editor would.
+    const fs::path picture = fs::path("arquivos") / "grafico_86fa60.png";
+    Bytes edited = readBytes(graphicsPath(0x86fa60));
+    std::fill(edited.begin(), edited.begin() + 32, 0x5a);
+    writeBytes("edit.bin", edited);
+    ASSERT_EQ(convert({"edit.bin"}).status, 0);
+    fs::copy_file("edit.png", picture, fs::copy_options::overwrite_existing);
+
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-n"}, std::vector<std::string>{"-e", "-n"}}) {
+        const Outcome plan = insert(args);
+        EXPECT_EQ(countOf(plan.output, kWarning), 1u) << plan.output;
+        EXPECT_TRUE(says(plan, kWarning + "grafico_86fa60.png tem edi\xe7\xf5" "es que n\xe3o est\xe3o em grafico_86fa60.bin: "
+                                          "converta-o com conversor antes, ou elas ficam fora da ROM."))
+            << plan.output;
+    }
+    ASSERT_EQ(convert({picture.string()}).status, 0);
+    EXPECT_EQ(readBytes(graphicsPath(0x86fa60)), edited);
+    EXPECT_EQ(countOf(insert({"-n"}).output, kWarning), 0u);
+}
+
+// The clean ROM is kept before it is first written over, and every patch applies to it: made in
+// place, with -s, after a re-extraction from the hack, and with -a.
+TEST_F(Record, TheCleanRomIsKeptAndEveryPatchAppliesToIt)
+{
+    editFile(0x86fa01, 0x11);
+    const Outcome inPlace = insert({"-e"});
+    ASSERT_EQ(inPlace.status, 0) << inPlace.output;
+    const fs::path copy = "rom.original.smc";
+    EXPECT_TRUE(says(inPlace, "C\xf3pia da ROM limpa: " + copy.string())) << inPlace.output;
+    EXPECT_TRUE(says(inPlace, "ROM atualizada: rom.smc")) << inPlace.output;
+    EXPECT_EQ(readBytes(copy), clean_);
+    const Bytes firstHack = readBytes("rom.smc");
+
+    // A later update keeps the copy as it is; its patch turns the clean ROM into the new image.
+    editFile(0x86fa06, 0x22);
+    const Outcome second = insert({"-e", "-b", "hack.bps"});
+    ASSERT_EQ(second.status, 0) << second.output;
+    EXPECT_FALSE(says(second, "C\xf3pia da ROM limpa: " + copy.string()));
+    EXPECT_TRUE(says(second, "Patch gravado: hack.bps (aplica-se a " + copy.string() + ")")) << second.output;
+    EXPECT_EQ(patched("hack.bps", clean_), readBytes("rom.smc"));
+    EXPECT_EQ(readBytes(copy), clean_);
+
+    // Extracted again from the hack: the record keeps the clean ROM, the patch still applies to it.
+    ASSERT_EQ(extract({"-i", "rom.smc"}, "s").status, 0);
+    editFile(0x86fa0b, 0x33);
+    const Outcome fromHack = insert({"-e", "-s", "hack2.smc", "-b", "hack2.bps"});
+    ASSERT_EQ(fromHack.status, 0) << fromHack.output;
+    EXPECT_TRUE(says(fromHack, "Patch gravado: hack2.bps (aplica-se a " + copy.string() + ")")) << fromHack.output;
+    EXPECT_EQ(patched("hack2.bps", clean_), readBytes("hack2.smc"));
+
+    // -a names the source: here the first hack, for a patch from one version to the next.
+    writeBytes("v1.smc", firstHack);
+    const Outcome named = insert({"-e", "-s", "hack3.smc", "-b", "v1-v2.bps", "-a", "v1.smc"});
+    ASSERT_EQ(named.status, 0) << named.output;
+    EXPECT_TRUE(says(named, "Patch gravado: v1-v2.bps (aplica-se a v1.smc)")) << named.output;
+    EXPECT_EQ(patched("v1-v2.bps", firstHack), readBytes("hack3.smc"));
+}
+
+// Nothing edited: -s and -b still write the image as it is and the patch from the clean ROM to it.
+// A clean ROM that is gone makes the patch from the log's image, and says so.
+TEST_F(Record, OutputsAskedForAreWrittenAndALostCleanRomIsSaid)
+{
+    const Outcome same = insert({"-e", "-s", "copy.smc", "-b", "none.bps"});
+    ASSERT_EQ(same.status, 0) << same.output;
+    EXPECT_TRUE(says(same, "Nenhum gr\xe1" "fico mudou."));
+    EXPECT_EQ(readBytes("copy.smc"), clean_);
+    EXPECT_EQ(patched("none.bps", clean_), clean_);
+
+    editFile(0x86fa01, 0x44);
+    ASSERT_EQ(insert({"-e", "-s", "hack.smc"}).status, 0);
+    ASSERT_EQ(extract({"-i", "hack.smc"}, "s").status, 0);
+    fs::remove("rom.smc");
+    editFile(0x86fa06, 0x55);
+    const Outcome lost = insert({"-e", "-s", "hack2.smc", "-b", "hack2.bps"});
+    ASSERT_EQ(lost.status, 0) << lost.output;
+    EXPECT_TRUE(says(lost, kWarning + "a ROM limpa [rom.smc] n\xe3o foi encontrada ou mudou; o patch aplica-se a [hack.smc]."))
+        << lost.output;
+    EXPECT_EQ(patched("hack2.bps", readBytes("hack.smc")), readBytes("hack2.smc"));
+
+    const Outcome alone = insert({"-a", "hack.smc"});
+    EXPECT_EQ(alone.status, 1);
+    EXPECT_TRUE(says(alone, "-a diz a que ROM o patch se aplica: use-o com -b.")) << alone.output;
+}
+
+// A record that is not one is said once and ignored: each program does what it does without one.
+TEST_F(Record, ADamagedRecordIsIgnoredWithOneWarning)
+{
+    writeText(kRecord, "not a record\n");
+    const std::string ignored = kWarning + kRecord.string() + " est\xe1 danificado; foi ignorado.";
+    const Outcome plan = insert({"-n"});
+    EXPECT_EQ(plan.status, 0);
+    EXPECT_EQ(countOf(plan.output, kWarning), 1u) << plan.output;
+    EXPECT_TRUE(says(plan, ignored)) << plan.output;
+
+    const Outcome converted = convert({graphicsPath(0x86fa01)});
+    EXPECT_EQ(converted.status, 0);
+    EXPECT_TRUE(says(converted, ignored)) << converted.output;
+    EXPECT_EQ(readText(kRecord), "not a record\n");
+
+    // An extraction writes a new one, this image its clean ROM.
+    const Outcome again = extract({"-i", "rom.smc"}, "s");
+    EXPECT_EQ(again.status, 0);
+    EXPECT_TRUE(says(again, ignored)) << again.output;
+    const FolderRecord record = readWorkRecord("arquivos");
+    ASSERT_EQ(record.state, FolderRecord::State::read);
+    EXPECT_EQ(record.record.cleanRom->path, "rom.smc");
+    EXPECT_EQ(record.record.extracted.size(), kTableEntries);
+}
