@@ -106,7 +106,7 @@ TEST_F(Record, OnlyAPictureEditedAndNotConvertedBackIsPointedOut)
     std::fill(edited.begin(), edited.begin() + 32, 0x5a);
     writeBytes("edit.bin", edited);
     ASSERT_EQ(convert({"edit.bin"}).status, 0);
-    fs::copy_file("edit.png", picture, fs::copy_options::overwrite_existing);
+    writeBytes(picture, readBytes("edit.png"));
 
     for (const std::vector<std::string>& args : {std::vector<std::string>{"-n"}, std::vector<std::string>{"-e", "-n"}}) {
         const Outcome plan = insert(args);
