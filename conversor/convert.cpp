@@ -1,6 +1,5 @@
 #include "convert.h"
 
-#include <cctype>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -29,12 +28,6 @@ using namespace conversor_messages;
 
 // Each operand, with the files it names or why it names none.
 using Operands = std::vector<std::pair<std::string, Result<std::vector<fs::path>>>>;
-
-std::string lowerCase(std::string text)
-{
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 struct OutputCheck {
     std::map<std::string, Failure> refused;  // by a source's identity: why it is not converted

@@ -1,9 +1,8 @@
 #include "palette.h"
 
-#include <system_error>
-
 #include <charconv>
 #include <cstdio>
+#include <system_error>
 
 #include "file_io.h"
 #include "layout.h"

@@ -1,6 +1,5 @@
 #include "work_record.h"
 
-#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <vector>
@@ -180,7 +179,5 @@ bool writeWorkRecord(const fs::path& folder, const WorkRecord& record, std::stri
 
 std::string recordKey(const fs::path& filePath)
 {
-    std::string name = filePath.filename().string();
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return name;
+    return lowerCase(filePath.filename().string());
 }

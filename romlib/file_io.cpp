@@ -436,11 +436,15 @@ bool isPlaceForAFile(const fs::path& filePath)
     return status.type() == fs::file_type::not_found || status.type() == fs::file_type::regular;
 }
 
+std::string lowerCase(std::string text)
+{
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
 std::string lowerExtension(const fs::path& filePath)
 {
-    std::string extension = filePath.extension().string();
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension;
+    return lowerCase(filePath.extension().string());
 }
 
 bool readWholeFile(const fs::path& filePath, std::vector<uint8_t>& bytes, uintmax_t maxSize)

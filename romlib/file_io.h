@@ -16,6 +16,9 @@
 // UTF-8 is read as Windows-1252, as a log of an earlier Windows build holds it.
 std::filesystem::path pathFromUtf8(std::string_view text);
 
+// The text with its ASCII letters in lower case: how names are compared that the user may write
+// in either case.
+std::string lowerCase(std::string text);
 // The path's extension, its dot included, in lower case: how the programs tell file kinds apart.
 std::string lowerExtension(const std::filesystem::path& filePath);
 
