@@ -80,22 +80,22 @@ Status binToPng(const fs::path& source, const fs::path& target, const ConvertOpt
     image.texts[kDepthKey] = std::to_string(depth);
     image.texts[kLengthKey] = std::to_string(bytes.size());
     image.texts[kColoursKey] = paletteText(*colours);
-    if (!writeIndexedPng(target, image, depth)) return Failure(kWriteFailed, target.string());
+    const std::optional<std::vector<uint8_t>> encoded = encodeIndexedPng(image, depth);
+    if (!encoded || !writeFileAtomically(target, *encoded, kTemporaryTag)) return Failure(kWriteFailed, target.string());
     written.push_back({target, image.width, image.height, bytes.size(), tiles, depth, options.row, std::nullopt,
                        std::nullopt, std::nullopt});
-    if (const std::optional<ContentHash> pictureHash = fileHashOf(target))
-        recorded.push_back({folderOf(source), recordKey(target),
-                            {recordKey(source), depth, options.tilesPerRow, *pictureHash, contentHashOf(bytes),
-                             image.texts[kColoursKey]},
-                            false});
+    recorded.push_back({folderOf(source), recordKey(target),
+                        {recordKey(source), depth, options.tilesPerRow, contentHashOf(*encoded), contentHashOf(bytes),
+                         image.texts[kColoursKey]},
+                        false});
     return {};
 }
 
 Status pngToBin(const fs::path& source, const fs::path& target, const ConvertOptions& options,
                 const std::optional<PaletteChoice>& choice, std::vector<RecordedConversion>& recorded)
 {
-    const std::optional<ContentHash> pictureHash = fileHashOf(source);
-    Result<PngImage> image = readPng(source);
+    std::vector<uint8_t> picture;
+    Result<PngImage> image = readPng(source, picture);
     if (!image.ok()) return image.failure();
     std::vector<uint8_t> current;
     std::error_code error;
@@ -105,12 +105,10 @@ Status pngToBin(const fs::path& source, const fs::path& target, const ConvertOpt
         pictureBytes(*image, replacing ? std::optional(std::span<const uint8_t>(current)) : std::nullopt, how);
     if (!bytes.ok()) return bytes.failure();
     if (!writeFileAtomically(target, *bytes, kTemporaryTag)) return Failure(kWriteFailed, target.string());
-    if (pictureHash) {
-        RecordedPicture entry;
-        entry.pictureHash = *pictureHash;
-        entry.fileHash = contentHashOf(*bytes);
-        recorded.push_back({folderOf(target), recordKey(source), std::move(entry), true});
-    }
+    RecordedPicture entry;
+    entry.pictureHash = contentHashOf(picture);
+    entry.fileHash = contentHashOf(*bytes);
+    recorded.push_back({folderOf(target), recordKey(source), std::move(entry), true});
     return {};
 }
 

@@ -66,9 +66,8 @@ void readFromMemory(png_structp png, png_bytep data, png_size_t length)
 
 }  // namespace
 
-bool writeIndexedPng(const std::filesystem::path& path, const PngImage& image, unsigned bitDepth)
+std::optional<std::vector<uint8_t>> encodeIndexedPng(const PngImage& image, unsigned bitDepth)
 {
-    // Encoded in memory, then written in one atomic step: a failed write leaves no half image.
     std::vector<uint8_t> encoded;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, jumpOnError, ignoreWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -77,11 +76,11 @@ bool writeIndexedPng(const std::filesystem::path& path, const PngImage& image, u
     std::vector<png_const_bytep> rows(image.height);
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
-        return false;
+        return std::nullopt;
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        return false;
+        return std::nullopt;
     }
     png_set_write_fn(png, &encoded, appendToBuffer, nullptr);
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height),
@@ -106,12 +105,24 @@ bool writeIndexedPng(const std::filesystem::path& path, const PngImage& image, u
     png_write_image(png, const_cast<png_bytepp>(rows.data()));
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
-    return writeFileAtomically(path, encoded, kTemporaryTag);
+    return encoded;
+}
+
+bool writeIndexedPng(const std::filesystem::path& path, const PngImage& image, unsigned bitDepth)
+{
+    // Encoded in memory, then written in one atomic step: a failed write leaves no half image.
+    const std::optional<std::vector<uint8_t>> encoded = encodeIndexedPng(image, bitDepth);
+    return encoded && writeFileAtomically(path, *encoded, kTemporaryTag);
 }
 
 Result<PngImage> readPng(const std::filesystem::path& path)
 {
     std::vector<uint8_t> bytes;
+    return readPng(path, bytes);
+}
+
+Result<PngImage> readPng(const std::filesystem::path& path, std::vector<uint8_t>& bytes)
+{
     if (!readWholeFile(path, bytes, kMaxPngFile)) return Failure(kUnreadable);
     return readPngBytes(bytes);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -31,13 +32,18 @@ inline constexpr size_t kMaxPngPixels = size_t{1} << 24;
 // What the temporary file of a conversion's output is named after.
 inline constexpr const char* kTemporaryTag = "conversor-tmp";
 
-// Writes an 8-bit-or-less palette image with one index per pixel, its palette and text chunks;
-// the file holds the whole image or, when the write fails, what it held before.
+// An 8-bit-or-less palette image with one index per pixel, its palette and text chunks, encoded
+// in memory; none when libpng fails.
+std::optional<std::vector<uint8_t>> encodeIndexedPng(const PngImage& image, unsigned bitDepth);
+// The same written in one atomic step: the file holds the whole image or, when the write fails,
+// what it held before.
 bool writeIndexedPng(const std::filesystem::path& path, const PngImage& image, unsigned bitDepth);
 
 // Reads any PNG: palette images keep their indices, every other colour type becomes RGB
 // (16-bit channels cut to 8); a pixel of alpha 0 (or whose palette entry's tRNS alpha is 0) is
 // marked transparent. Fails with the reason when it cannot.
 Result<PngImage> readPng(const std::filesystem::path& path);
+// The same, with the file's bytes left in `bytes` (to tell what the picture is without reading it again).
+Result<PngImage> readPng(const std::filesystem::path& path, std::vector<uint8_t>& bytes);
 // The same for a picture in memory (the file is the layer above).
 Result<PngImage> readPngBytes(std::span<const uint8_t> bytes);
