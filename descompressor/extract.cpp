@@ -1,6 +1,7 @@
 #include "extract.h"
 
 #include <algorithm>
+#include <cassert>
 #include <filesystem>
 #include <istream>
 #include <map>
@@ -88,48 +89,58 @@ bool mayWriteOver(std::istream& in, std::ostream& out)
     return answer && *answer != 'n' && *answer != 'N';
 }
 
-// The image, read whole and checked to be the game's. One that cannot be read is named twice:
-// the loader's reason, then kRomNotFound.
-Result<Rom> loadGame(const std::string& romPath, std::ostream& out)
+// The image read whole, nothing said of it yet: kRomTooLarge, or the loader's reason.
+Result<LoadedRom> readImage(const std::string& romPath)
 {
-    const std::filesystem::path romFile = pathFromUtf8(romPath);
+    const fs::path romFile = pathFromUtf8(romPath);
     std::error_code error;
-    if (std::filesystem::is_regular_file(romFile, error) && std::filesystem::file_size(romFile, error) > kMaxRomFileSize)
+    if (fs::is_regular_file(romFile, error) && fs::file_size(romFile, error) > kMaxRomFileSize)
         return Failure(kRomTooLarge, romPath);
-    Result<LoadedRom> loaded = readRomImage(romFile, kMaxRomFileSize);
-    if (!loaded.ok()) {
-        print(out, loaded.failure());
+    return readRomImage(romFile, kMaxRomFileSize);
+}
+
+// What the run reads before the question, saying nothing: the image and, when it is the game's,
+// its blocks decoded, which tell an edit that is in the ROM from one that is not.
+struct ReadGame {
+    Result<LoadedRom> image;
+    std::optional<Result<std::vector<Graphic>>> graphics;
+};
+
+ReadGame readGame(const std::string& romPath)
+{
+    ReadGame game{readImage(romPath), std::nullopt};
+    if (game.image.ok() && checkGame(game.image->rom).ok()) game.graphics = decodeTable(game.image->rom);
+    return game;
+}
+
+// The image checked to be the game's, what is wrong with it said. One that cannot be read is
+// named twice: the loader's reason, then kRomNotFound.
+Result<Rom> checkedGame(Result<LoadedRom>& image, const std::string& romPath, std::ostream& out)
+{
+    if (!image.ok()) {
+        if (image.failure().is(kRomTooLarge)) return image.failure();
+        print(out, image.failure());
         return Failure(kRomNotFound);
     }
-    Rom& rom = loaded->rom;
+    Rom& rom = image->rom;
     if (Status archive = checkNotArchive(rom, romPath); !archive.ok()) return archive.failure();
-    if (!loaded->headerFound) print(out, kInvalidRom);
+    if (!image->headerFound) print(out, kInvalidRom);
     rom.setPath(romPath);
     if (Status game = checkGame(rom); !game.ok()) return game.failure();
     return std::move(rom);
 }
 
-// The blocks the image decodes to, by file name, read without a word: what tells an edit that is
-// in the ROM from one that is not, before the question. None when the image does not decode.
-std::optional<std::map<std::string, ContentHash>> decodedQuietly(const std::string& romPath)
-{
-    Result<LoadedRom> loaded = readRomImage(pathFromUtf8(romPath), kMaxRomFileSize);
-    if (!loaded.ok() || !checkGame(loaded->rom).ok()) return std::nullopt;
-    const Result<std::vector<Graphic>> graphics = decodeTable(loaded->rom);
-    if (!graphics.ok()) return std::nullopt;
-    std::map<std::string, ContentHash> decoded;
-    for (const Graphic& graphic : *graphics) decoded.emplace(graphicsFileName(graphic.entryAddress), contentHashOf(graphic.bytes));
-    return decoded;
-}
-
 // The graphics files of an earlier extraction that an overwrite would lose: those whose content
 // is not what the record says was extracted (without a hash recorded, not what the image holds)
-// and not what the image decodes to either.
-std::vector<std::string> editsNotInRom(const std::string& romPath, const FolderRecord& record)
+// and not what the image decodes to either (`decoded`, none when it does not decode).
+std::vector<std::string> editsNotInRom(const FolderRecord& record, const std::vector<Graphic>* decoded)
 {
     std::error_code error;
     if (!fs::is_directory(kGraphicsDirectory, error)) return {};
-    const std::optional<std::map<std::string, ContentHash>> decoded = decodedQuietly(romPath);
+    std::map<std::string, ContentHash> decodedHashes;
+    if (decoded)
+        for (const Graphic& graphic : *decoded)
+            decodedHashes.emplace(graphicsFileName(graphic.entryAddress), contentHashOf(graphic.bytes));
     std::vector<std::string> edited;
     for (uint32_t index = 0; index < kTableEntries; ++index) {
         const std::string name = graphicsFileName(tableEntryAddress(index));
@@ -143,7 +154,8 @@ std::vector<std::string> editsNotInRom(const std::string& romPath, const FolderR
             if (recorded) edited.push_back(name);
             continue;
         }
-        if (const auto ours = decoded->find(name); ours == decoded->end() || ours->second != *hash) edited.push_back(name);
+        if (const auto ours = decodedHashes.find(name); ours == decodedHashes.end() || ours->second != *hash)
+            edited.push_back(name);
     }
     return edited;
 }
@@ -229,22 +241,26 @@ Status writeExtraction(const std::string& romPath, const std::vector<Graphic>& g
     return {};
 }
 
-// The program, in the steps of every one: the command line; the input loaded, the plan (every
-// block decoded: nothing is written until all of them were read whole), the writing; and how
-// the run ended.
+// The program, in the steps of every one: the command line; the input loaded and the plan (every
+// block decoded: nothing is written until all of them were read whole), both done once before
+// the question and said after it; the writing; and how the run ended.
 int extract(std::span<const std::string> args, std::istream& in, std::ostream& out, InterruptScope& interrupts)
 {
     std::string romPath;
     if (const std::optional<int> status = readCommandLine(args, out, romPath)) return *status;
     const FolderRecord record = readWorkRecord(kGraphicsDirectory);
     if (record.state == FolderRecord::State::damaged) print(out, kRecordIgnored, recordPathIn(kGraphicsDirectory).string());
-    const std::vector<std::string> edited = editsNotInRom(romPath, record);
+    ReadGame game = readGame(romPath);
+    const std::vector<Graphic>* decoded = game.graphics && game.graphics->ok() ? &**game.graphics : nullptr;
+    const std::vector<std::string> edited = editsNotInRom(record, decoded);
     printEdits(out, edited);
     if (!mayWriteOver(in, out)) return 1;
-    Result<Rom> rom = loadGame(romPath, out);
+    Result<Rom> rom = checkedGame(game.image, romPath, out);
     if (!rom.ok()) return reportFailure(out, rom.failure());
     print(out, kChecksum, rom->checksum);
-    const Result<std::vector<Graphic>> graphics = decodeTable(*rom);
+    // Decoded before the question, as every image of the game is.
+    assert(game.graphics);
+    const Result<std::vector<Graphic>>& graphics = *game.graphics;
     if (!graphics.ok()) return reportFailure(out, graphics.failure());
     if (!edited.empty()) {
         const Result<fs::path> kept = keepEdits(edited);
