@@ -41,25 +41,27 @@ bool holds(const fs::path& filePath, const ContentHash& hash)
 
 }  // namespace
 
-Result<std::optional<std::string>> keepCleanCopy(const Update& update, std::span<const uint8_t> before, WorkRecord& record)
+Result<std::optional<std::string>> keepCleanCopy(const Update& update, const ImageAsRead& read, WorkRecord& record)
 {
     if (update.record.state != FolderRecord::State::read || !record.cleanRom) return std::optional<std::string>();
     const ContentHash& clean = record.cleanRom->hash;
     if (record.cleanCopy && holds(pathFromUtf8(*record.cleanCopy), clean)) return std::optional<std::string>();
     std::vector<uint8_t> owned;
-    std::span<const uint8_t> bytes = before;
-    if (!update.inPlace) {
+    std::span<const uint8_t> bytes = read.bytes;
+    if (update.inPlace) {
+        if (read.hash != clean) return std::optional<std::string>();
+    } else {
         std::optional<std::vector<uint8_t>> there = imageBytes(update.written);
-        if (!there) return std::optional<std::string>();
+        if (!there || contentHashOf(*there) != clean) return std::optional<std::string>();
         owned = std::move(*there);
         bytes = owned;
     }
-    if (contentHashOf(bytes) != clean) return std::optional<std::string>();
     for (int n = 1; n <= kMostCopyNames; ++n) {
         const fs::path copy = copyName(update.written, n);
         std::error_code error;
-        if (fs::exists(fs::symlink_status(copy, error))) {
-            if (!fs::is_regular_file(fs::symlink_status(copy, error)) || !holds(copy, clean)) continue;
+        const fs::file_status status = fs::symlink_status(copy, error);
+        if (fs::exists(status)) {
+            if (!fs::is_regular_file(status) || !holds(copy, clean)) continue;
         } else {
             const std::optional<fs::perms> permissions = fs::status(update.written, error).permissions();
             if (!writeFileAtomically(copy, bytes, kTemporaryTag, permissions)) return Failure(kCleanCopyFailed, copy.string());
@@ -71,10 +73,10 @@ Result<std::optional<std::string>> keepCleanCopy(const Update& update, std::span
 }
 
 Result<PatchSource> choosePatchSource(const InsertOptions& options, const Update& update, const WorkRecord& record,
-                                      std::span<const uint8_t> before)
+                                      const ImageAsRead& read)
 {
     PatchSource source;
-    source.bytes = before;
+    source.bytes = read.bytes;
     if (options.patchSource) {
         std::optional<std::vector<uint8_t>> bytes = imageBytes(*options.patchSource);
         if (!bytes) return Failure(kPatchSourceUnreadable, options.patchSource->string());
@@ -85,7 +87,7 @@ Result<PatchSource> choosePatchSource(const InsertOptions& options, const Update
     }
     if (update.record.state != FolderRecord::State::read || !record.cleanRom) return source;
     const ContentHash& clean = record.cleanRom->hash;
-    if (contentHashOf(before) == clean) {
+    if (read.hash == clean) {
         // Updated in place, the clean ROM lives on in its copy.
         source.name = update.inPlace && record.cleanCopy ? *record.cleanCopy : update.source.string();
         return source;

@@ -12,12 +12,19 @@
 #include "inputs.h"
 #include "message.h"
 
-// When the file the run writes still holds the recorded clean ROM's bytes (`before` for an update
-// in place) and no copy of them is known, writes one beside it, "<name>.original<ext>" (or
+// The log's ROM as the run read it, and its hash (taken only when the record names a clean ROM,
+// the one thing it is compared with).
+struct ImageAsRead {
+    std::span<const uint8_t> bytes;
+    ContentHash hash;
+};
+
+// When the file the run writes still holds the recorded clean ROM's bytes (the image as read, for
+// an update in place) and no copy of them is known, writes one beside it, "<name>.original<ext>" (or
 // "<name>.original-2<ext>" and on, a name that holds other bytes never being overwritten), and
 // records it in `record`. Returns the copy's name when this run made or found it; none when no copy
 // was needed. kCleanCopyFailed when it could not be written.
-Result<std::optional<std::string>> keepCleanCopy(const Update& update, std::span<const uint8_t> before, WorkRecord& record);
+Result<std::optional<std::string>> keepCleanCopy(const Update& update, const ImageAsRead& read, WorkRecord& record);
 
 // The image a patch is made from.
 struct PatchSource {
@@ -28,7 +35,7 @@ struct PatchSource {
 };
 
 // -a's image; else the recorded clean ROM (the log's ROM as read when it still is that, else its
-// file or its copy, checked by their hash); else the log's ROM as read (`before`).
+// file or its copy, checked by their hash); else the log's ROM as read.
 // kPatchSourceUnreadable when -a names no image that can be read.
 Result<PatchSource> choosePatchSource(const InsertOptions& options, const Update& update, const WorkRecord& record,
-                                      std::span<const uint8_t> before);
+                                      const ImageAsRead& read);

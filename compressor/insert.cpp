@@ -130,9 +130,9 @@ Result<std::optional<Plan>> plan(const Update& update, const Inputs& inputs, con
 }
 
 // The clean ROM kept before this run writes over it, and named.
-Status keepCleanRom(const Update& update, const Inputs& inputs, WorkRecord& record, std::ostream& out)
+Status keepCleanRom(const Update& update, const ImageAsRead& read, WorkRecord& record, std::ostream& out)
 {
-    const Result<std::optional<std::string>> copy = keepCleanCopy(update, inputs.rom.image, record);
+    const Result<std::optional<std::string>> copy = keepCleanCopy(update, read, record);
     if (!copy.ok()) return copy.failure();
     if (!*copy) return {};
     if (!writeWorkRecord(kGraphicsDirectory, record, kTemporaryTag))
@@ -154,10 +154,12 @@ Status write(const Update& update, const Inputs& inputs, const Plan& plan, const
                                              [](const std::optional<uint32_t>& pointer) { return pointer.has_value(); });
     if (update.inPlace && !options.patchPath && nothingChanges) return {};
     WorkRecord record = update.record.record;
-    if (Status kept = keepCleanRom(update, inputs, record, out); !kept.ok()) return kept;
+    const bool cleanRomKnown = update.record.state == FolderRecord::State::read && record.cleanRom;
+    const ImageAsRead read{inputs.rom.image, cleanRomKnown ? contentHashOf(inputs.rom.image) : ContentHash{}};
+    if (Status kept = keepCleanRom(update, read, record, out); !kept.ok()) return kept;
     std::optional<PatchSource> source;
     if (options.patchPath) {
-        Result<PatchSource> chosen = choosePatchSource(options, update, record, inputs.rom.image);
+        Result<PatchSource> chosen = choosePatchSource(options, update, record, read);
         if (!chosen.ok()) return chosen.failure();
         source = std::move(*chosen);
         if (source->cleanRomLost) print(out, kCleanRomMissing, record.cleanRom->path, *source->name);
