@@ -13,6 +13,7 @@
 #endif
 
 #include "console.h"
+#include "work_record.h"
 #include "extract.h"
 #include "extraction_log.h"
 #include "file_io.h"
@@ -68,7 +69,7 @@ Outcome extract(const std::vector<std::string>& arguments, const std::string& an
 Outcome extractWithoutRecord(const std::vector<std::string>& arguments, const std::string& answer)
 {
     const Outcome run = extract(arguments, answer);
-    std::filesystem::remove(std::filesystem::path("arquivos") / "registro.txt");
+    std::filesystem::remove(recordPathIn(kGraphicsDirectory));
     return run;
 }
 
