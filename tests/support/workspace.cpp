@@ -13,11 +13,11 @@
 #endif
 
 #include "console.h"
-#include "work_record.h"
 #include "extract.h"
 #include "extraction_log.h"
 #include "file_io.h"
 #include "insert.h"
+#include "work_record.h"
 
 namespace fs = std::filesystem;
 
