@@ -7,6 +7,7 @@
 #include "file_io.h"
 #include "messages.h"
 #include "options.h"
+#include "palette.h"
 #include "tiles.h"
 
 namespace fs = std::filesystem;
@@ -19,7 +20,6 @@ constexpr std::string_view kProgram = "conversor";
 constexpr std::string_view kOperands = "ARQUIVO...";
 constexpr OperandsHelp kOperandsHelp = {
     kOperands, "cada .bin vira .png e cada .png vira .bin; aceita * e ?, e pastas (os grafico_*.bin delas)"};
-constexpr size_t kMaxTilesPerRow = 1024;
 
 // Each option and what it sets; a value it does not take fails (and conversor then shows its usage).
 Status setDepth(ConvertOptions& options, std::span<const std::string> values)
@@ -45,23 +45,30 @@ Status setRow(ConvertOptions& options, std::span<const std::string> values)
     return {};
 }
 
+constexpr FixedText kPaletteHelp = joinedText({"as cores: ", kPaletteFormatList, " (padrão: cinza)"});
+constexpr FixedText kExportWords = joinedText({"[-x PALETA", kExportExtensions[0], "|", kExportExtensions[1], "]"});
+constexpr FixedText kExportHelp = joinedText({"grava a paleta escolhida (com -p e -r) como GIMP (", kExportExtensions[0],
+                                              ") ou JASC-PAL (", kExportExtensions[1], "), para o editor de imagens"});
+
 constexpr auto kOptions = bindOptions<ConvertOptions>({
     {{"-b", 1, "[-b 2|4|8]", false, "bits por pixel dos tiles (padrão 4)"}, setDepth},
     {{"-l", 1, "[-l TILES_POR_LINHA]", false, "tiles por linha da imagem (padrão 16)"}, setTilesPerRow},
-    {{"-p", 1, "[-p PALETA]", false, "as cores: dump da CGRAM, JASC-PAL ou GIMP (padrão: cinza)"}, setText<ConvertOptions, &ConvertOptions::palettePath>},
+    {{"-p", 1, "[-p PALETA]", false, kPaletteHelp.view()}, setText<ConvertOptions, &ConvertOptions::palettePath>},
     {{"-r", 1, "[-r LINHA]", false, "a linha da paleta, a partir de 0"}, setRow},
     {{"-f", 0, "[-f]", false, "sobrescreve um .png mesmo com edições que não voltaram ao .bin"}, setFlag<ConvertOptions, &ConvertOptions::overwrite>},
     {{"-i", 0, "[-i]", false, "lê uma imagem sem as cores gravadas pelos índices, como estão"}, setFlag<ConvertOptions, &ConvertOptions::rawIndices>},
+    {{"-m", 0, "[-m]", false, "aproximar: cada cor fora da paleta vira a entrada mais perto"}, setFlag<ConvertOptions, &ConvertOptions::approximate>},
     {{"-g", 1, "[-g GALERIA.html]", false, "grava uma página com todas as imagens gravadas"}, setPath<ConvertOptions, &ConvertOptions::gallery>},
+    {{"-x", 1, kExportWords.view(), false, kExportHelp.view()}, setPath<ConvertOptions, &ConvertOptions::paletteExport>},
 });
 
-// The options' values and the files; false when a value is not what its option takes or no
-// file is named.
+// The options' values and the files; false when a value is not what its option takes or there is
+// nothing to do.
 bool readOptions(const Arguments& arguments, ConvertOptions& options)
 {
     if (!applyOptions(arguments, kOptions, options).ok()) return false;
     options.files = arguments.operands;
-    return !options.files.empty();
+    return !options.files.empty() || options.paletteExport;
 }
 
 }  // namespace

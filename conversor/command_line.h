@@ -13,16 +13,18 @@ inline constexpr size_t kDefaultTilesPerRow = 16;
 
 struct ConvertOptions {
     std::optional<unsigned> depth;  // -b
-    size_t tilesPerRow = kDefaultTilesPerRow;
+    std::optional<size_t> tilesPerRow;  // -l: kDefaultTilesPerRow when a picture is written
     std::optional<std::string> palettePath;
     std::optional<unsigned> row;    // -r
     bool overwrite = false;         // -f: a picture with edits not yet converted back is overwritten all the same
     bool rawIndices = false;        // -i: a picture without its colours is read by its indices
+    bool approximate = false;       // -m: a colour off the palette takes its nearest entry
     std::optional<std::filesystem::path> gallery;  // -g
+    std::optional<std::filesystem::path> paletteExport;  // -x
     std::vector<std::string> files;
 };
 
 // Reads args (args[0] the program's name) into `options`. Returns the status to end with at
 // once, its messages printed (--version, -h, or the usage for a value an option does not take
-// or no file named), or none: the run goes on.
+// or nothing to do: no file named and no -x), or none: the run goes on.
 std::optional<int> readCommandLine(std::span<const std::string> args, std::ostream& out, ConvertOptions& options);

@@ -16,61 +16,77 @@ namespace {
 
 using namespace conversor_messages;
 
-// The colours a .bin is shown in: the chosen row, else the grey ramp.
+// The colours a .bin is shown in: the chosen row, else the grey ramp; each entry distinct.
 Result<std::vector<Rgb>> sheetColours(const std::optional<PaletteChoice>& choice, unsigned depth)
 {
     if (choice) return rowColours(*choice, depth);
-    return greyRamp(1u << depth);
+    return distinctColours(greyRamp(1u << depth));
 }
 
-// How this run's options read a picture back.
-ReadBack readBackOf(const ConvertOptions& options, const std::optional<PaletteChoice>& choice)
+const RecordedPicture* entryFor(const WorkRecord* record, const fs::path& picture, const fs::path& file)
 {
-    return {options.depth, choice ? &*choice : nullptr, options.rawIndices};
+    if (!record) return nullptr;
+    const auto entry = record->pictures.find(recordKey(picture));
+    if (entry == record->pictures.end() || entry->second.file != recordKey(file)) return nullptr;
+    return &entry->second;
 }
 
-// Whether the picture, read back as it was written (through its own notes, or this run's options
-// where it lacks them), gives `bytes`: then it holds nothing that overwriting it would lose.
-bool holdsOnly(const fs::path& picture, std::span<const uint8_t> bytes, const ConvertOptions& options,
-               const std::optional<PaletteChoice>& choice)
+// How this run's options, and the record, read a picture back.
+ReadBack readBackOf(const ConvertOptions& options, const std::optional<PaletteChoice>& choice,
+                    const RecordedPicture* entry)
 {
-    const Result<PngImage> image = readPng(picture);
+    return {options.depth, options.tilesPerRow, choice ? &*choice : nullptr, options.rawIndices, options.approximate, entry};
+}
+
+// Whether the picture, read back as it was written (through its own notes or the record, or
+// this run's options where both lack something), gives `bytes`: then it holds nothing that
+// overwriting it would lose.
+bool holdsOnly(std::span<const uint8_t> pictureFile, std::span<const uint8_t> bytes, const ConvertOptions& options,
+               const std::optional<PaletteChoice>& choice, const RecordedPicture* entry)
+{
+    const Result<PngImage> image = readPngBytes(pictureFile);
     if (!image.ok()) return false;
-    ReadBack how = readBackOf(options, choice);
-    if (image->texts.count(kDepthKey) != 0) how.depth.reset();
-    if (image->texts.count(kColoursKey) != 0) how.choice = nullptr;
-    const Result<std::vector<uint8_t>> back = pictureBytes(*image, bytes, how);
-    return back.ok() && std::equal(back->begin(), back->end(), bytes.begin(), bytes.end());
+    ReadBack how = readBackOf(options, choice, entry);
+    // What the picture or the record says of itself, this run's -b or -l do not contradict.
+    if (image->texts.count(kDepthKey) != 0 || entry) how.depth.reset();
+    if (image->texts.count(kTilesPerRowKey) != 0 || entry) how.tilesPerRow.reset();
+    how.approximate = false;
+    if (image->texts.count(kColoursKey) != 0 || entry) how.choice = nullptr;
+    const Result<PictureBack> back = pictureBytes(*image, bytes, how);
+    return back.ok() && std::equal(back->bytes.begin(), back->bytes.end(), bytes.begin(), bytes.end());
 }
 
-// The folder a file's record lives in: the file's own.
-fs::path folderOf(const fs::path& file)
+// The file's bytes, when it is a regular file that can be read.
+std::optional<std::vector<uint8_t>> currentBytes(const fs::path& file)
 {
-    const fs::path folder = file.parent_path();
-    return folder.empty() ? fs::path(".") : folder;
+    std::vector<uint8_t> bytes;
+    std::error_code error;
+    if (!fs::is_regular_file(file, error) || !readWholeFile(file, bytes)) return std::nullopt;
+    return bytes;
 }
 
-Status binToPng(const fs::path& source, const fs::path& target, const ConvertOptions& options,
-                const std::optional<PaletteChoice>& choice, std::vector<GalleryItem>& written,
-                std::vector<RecordedConversion>& recorded)
+Result<Converted> binToPng(const fs::path& source, const fs::path& target, const ConvertOptions& options,
+                           const std::optional<PaletteChoice>& choice, const WorkRecord* record,
+                           std::vector<GalleryItem>& written, std::vector<RecordedConversion>& recorded)
 {
     std::vector<uint8_t> bytes;
     if (!readWholeFile(source, bytes)) return Failure(kUnreadable);
     if (bytes.empty()) return Failure(kEmptyFile);
-    std::error_code error;
-    if (!options.overwrite && fs::exists(target, error) && !holdsOnly(target, bytes, options, choice))
+    const std::optional<std::vector<uint8_t>> existing = currentBytes(target);
+    if (!options.overwrite && existing && !holdsOnly(*existing, bytes, options, choice, entryFor(record, target, source)))
         return Failure(kPngHasEdits, target.string(), source.string());
     const unsigned depth = options.depth.value_or(kDefaultDepth);
+    const size_t tilesPerRow = options.tilesPerRow.value_or(kDefaultTilesPerRow);
     const Result<std::vector<Rgb>> colours = sheetColours(choice, depth);
     if (!colours.ok()) return colours.failure();
     // A picture is written only when it can be read back.
     const size_t tiles = (bytes.size() + tileBytes(depth) - 1) / tileBytes(depth);
-    const size_t width = options.tilesPerRow * kTileSide;
-    const size_t height = (tiles + options.tilesPerRow - 1) / options.tilesPerRow * kTileSide;
+    const size_t width = tilesPerRow * kTileSide;
+    const size_t height = (tiles + tilesPerRow - 1) / tilesPerRow * kTileSide;
     if (height > kMaxPngSide || width * height > kMaxPngPixels)
         return Failure(kPngTooLarge, static_cast<unsigned>(width), static_cast<unsigned>(std::min<size_t>(height, UINT32_MAX)));
 
-    PixelSheet sheet = tilesToSheet(bytes, depth, options.tilesPerRow);
+    PixelSheet sheet = tilesToSheet(bytes, depth, tilesPerRow);
     PngImage image;
     image.width = sheet.width;
     image.height = sheet.height;
@@ -79,49 +95,58 @@ Status binToPng(const fs::path& source, const fs::path& target, const ConvertOpt
     image.palette = *colours;
     image.texts[kDepthKey] = std::to_string(depth);
     image.texts[kLengthKey] = std::to_string(bytes.size());
+    image.texts[kTilesPerRowKey] = std::to_string(tilesPerRow);
     image.texts[kColoursKey] = paletteText(*colours);
     const std::optional<std::vector<uint8_t>> encoded = encodeIndexedPng(image, depth);
-    if (!encoded || !writeFileAtomically(target, *encoded, kTemporaryTag)) return Failure(kWriteFailed, target.string());
+    if (!encoded) return Failure(kWriteFailed, target.string());
+    const bool unchanged = existing && *existing == *encoded;
+    if (!unchanged && !writeFileAtomically(target, *encoded, kTemporaryTag)) return Failure(kWriteFailed, target.string());
     written.push_back({target, image.width, image.height, bytes.size(), tiles, depth, options.row, std::nullopt,
                        std::nullopt, std::nullopt});
     recorded.push_back({folderOf(source), recordKey(target),
-                        {recordKey(source), depth, options.tilesPerRow, contentHashOf(*encoded), contentHashOf(bytes),
+                        {recordKey(source), depth, tilesPerRow, contentHashOf(*encoded), contentHashOf(bytes),
                          image.texts[kColoursKey]},
                         false});
-    return {};
+    return Converted{target, unchanged, 0};
 }
 
-Status pngToBin(const fs::path& source, const fs::path& target, const ConvertOptions& options,
-                const std::optional<PaletteChoice>& choice, std::vector<RecordedConversion>& recorded)
+Result<Converted> pngToBin(const fs::path& source, const fs::path& target, const ConvertOptions& options,
+                           const std::optional<PaletteChoice>& choice, const WorkRecord* record,
+                           std::vector<RecordedConversion>& recorded)
 {
     std::vector<uint8_t> picture;
     Result<PngImage> image = readPng(source, picture);
     if (!image.ok()) return image.failure();
-    std::vector<uint8_t> current;
-    std::error_code error;
-    const bool replacing = fs::is_regular_file(target, error) && readWholeFile(target, current);
-    const ReadBack how = readBackOf(options, choice);
-    const Result<std::vector<uint8_t>> bytes =
-        pictureBytes(*image, replacing ? std::optional(std::span<const uint8_t>(current)) : std::nullopt, how);
-    if (!bytes.ok()) return bytes.failure();
-    if (!writeFileAtomically(target, *bytes, kTemporaryTag)) return Failure(kWriteFailed, target.string());
+    const std::optional<std::vector<uint8_t>> current = currentBytes(target);
+    const ReadBack how = readBackOf(options, choice, entryFor(record, source, target));
+    const Result<PictureBack> back =
+        pictureBytes(*image, current ? std::optional(std::span<const uint8_t>(*current)) : std::nullopt, how);
+    if (!back.ok()) return back.failure();
+    const bool unchanged = current && *current == back->bytes;
+    if (!unchanged && !writeFileAtomically(target, back->bytes, kTemporaryTag)) return Failure(kWriteFailed, target.string());
     RecordedPicture entry;
     entry.pictureHash = contentHashOf(picture);
-    entry.fileHash = contentHashOf(*bytes);
+    entry.fileHash = contentHashOf(back->bytes);
     recorded.push_back({folderOf(target), recordKey(source), std::move(entry), true});
-    return {};
+    return Converted{target, unchanged, back->approximated};
 }
 
 }  // namespace
 
-Status convertOne(const fs::path& source, fs::path& target, const ConvertOptions& options,
-                  const std::optional<PaletteChoice>& choice, std::vector<GalleryItem>& written,
-                  std::vector<RecordedConversion>& recorded)
+fs::path folderOf(const fs::path& file)
 {
-    const std::string extension = lowerExtension(source);
-    if (extension == ".bin") return binToPng(source, target.replace_extension(".png"), options, choice, written, recorded);
-    if (extension == ".png") return pngToBin(source, target.replace_extension(".bin"), options, choice, recorded);
-    return Failure(kUnknownExtension);
+    const fs::path folder = file.parent_path();
+    return folder.empty() ? fs::path(".") : folder;
+}
+
+Result<Converted> convertOne(const fs::path& source, const ConvertOptions& options, const std::optional<PaletteChoice>& choice,
+                             const WorkRecord* record, std::vector<GalleryItem>& written,
+                             std::vector<RecordedConversion>& recorded)
+{
+    const std::optional<fs::path> target = targetOf(source);
+    if (!target) return Failure(kUnknownExtension);
+    if (lowerExtension(source) == ".bin") return binToPng(source, *target, options, choice, record, written, recorded);
+    return pngToBin(source, *target, options, choice, record, recorded);
 }
 
 std::optional<fs::path> targetOf(const fs::path& source)

@@ -1,5 +1,5 @@
 // One graphics file to its picture or one picture back to its graphics file, each written
-// only when it is whole and can be read back.
+// only when it is whole and can be read back, and only when it would change.
 #pragma once
 
 #include <filesystem>
@@ -16,6 +16,9 @@
 // another name.
 std::optional<std::filesystem::path> targetOf(const std::filesystem::path& source);
 
+// The folder a file's record lives in: the file's own.
+std::filesystem::path folderOf(const std::filesystem::path& file);
+
 // What a conversion tells the work record of the graphics file's folder: a picture written from
 // its .bin (the whole entry), or a .bin written from its picture (the hashes of an entry there).
 struct RecordedConversion {
@@ -25,9 +28,17 @@ struct RecordedConversion {
     bool hashesOnly = false;
 };
 
+// What became of the target.
+struct Converted {
+    std::filesystem::path target;
+    bool unchanged = false;    // it held the bytes already, and was left alone
+    size_t approximated = 0;   // pixels -m moved to their nearest entry
+};
+
 // One file by its extension: a .bin to the .png beside it (added to `written`), a .png to the
-// .bin; `target` is set to the file written, and what the record is told goes to `recorded`. A
-// .png with edits not yet converted back is not overwritten without -f.
-Status convertOne(const std::filesystem::path& source, std::filesystem::path& target, const ConvertOptions& options,
-                  const std::optional<PaletteChoice>& choice, std::vector<GalleryItem>& written,
-                  std::vector<RecordedConversion>& recorded);
+// .bin, read through `record` (the folder's, when it has one) where the picture lacks its
+// notes; what the record is told goes to `recorded`. A .png with edits not yet converted back is
+// not overwritten without -f.
+Result<Converted> convertOne(const std::filesystem::path& source, const ConvertOptions& options,
+                             const std::optional<PaletteChoice>& choice, const WorkRecord* record,
+                             std::vector<GalleryItem>& written, std::vector<RecordedConversion>& recorded);

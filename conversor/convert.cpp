@@ -31,13 +31,34 @@ using Operands = std::vector<std::pair<std::string, Result<std::vector<fs::path>
 
 struct OutputCheck {
     std::map<std::string, Failure> refused;  // by a source's identity: why it is not converted
+    bool anyPicture = false;                 // whether a source is a graphics file, which gives one
 };
 
+// A file the run writes besides the conversions' outputs (the gallery, the palette of -x), and
+// why it cannot be written there, with the file's name.
+struct RunRefusal {
+    std::string file;
+    Failure reason;
+};
+
+// Whether the gallery may go where -g says: nowhere that is not a place for a file, nor over a
+// file that is not a page that conversor wrote.
+std::optional<Failure> galleryPlaceProblem(const fs::path& gallery)
+{
+    if (!isPlaceForAFile(gallery)) return Failure(kGalleryNoPlace);
+    std::error_code error;
+    if (!fs::exists(gallery, error)) return std::nullopt;
+    std::vector<uint8_t> page;
+    if (!readWholeFile(gallery, page, kMaxGalleryPage) || !isGalleryPage(page))
+        return Failure(kNotAGallery, gallery.string());
+    return std::nullopt;
+}
+
 // What lands where: a source whose output is one of the run's inputs (a source, the palette) or
-// the output of another source is refused; a gallery that would land on any of them refuses
-// the run.
+// the output of another source is refused; a gallery or a palette of -x that would land on any
+// of them, or on each other, refuses the run.
 Result<OutputCheck> checkOutputs(std::span<const std::pair<std::string, Result<std::vector<fs::path>>>> expanded,
-                                 const ConvertOptions& options)
+                                 const ConvertOptions& options, std::optional<RunRefusal>& runRefused)
 {
     std::map<std::string, std::string> inputs;  // identity -> name, for messages
     if (options.palettePath) inputs.emplace(fileIdentity(pathFromUtf8(*options.palettePath)), *options.palettePath);
@@ -53,6 +74,7 @@ Result<OutputCheck> checkOutputs(std::span<const std::pair<std::string, Result<s
             const std::optional<fs::path> target = targetOf(source);
             const std::string sourceIdentity = fileIdentity(source);
             if (!target || !sources.insert(sourceIdentity).second) continue;
+            if (lowerExtension(source) == ".bin") check.anyPicture = true;
             const std::string identity = fileIdentity(*target);
             if (const auto input = inputs.find(identity); input != inputs.end())
                 check.refused.emplace(sourceIdentity, Failure(kOutputIsInput, target->string(), input->second));
@@ -62,13 +84,32 @@ Result<OutputCheck> checkOutputs(std::span<const std::pair<std::string, Result<s
                 outputs.emplace(identity, source.string());
         }
     }
-    if (options.gallery) {
-        const std::string identity = fileIdentity(*options.gallery);
-        if (!isPlaceForAFile(*options.gallery)) return Failure(kGalleryNoPlace);
+    // Each file of the run's own: where it would land, in the order of the options that name them.
+    auto refuse = [&](const fs::path& file, Failure reason) -> Result<OutputCheck> {
+        runRefused = RunRefusal{file.string(), std::move(reason)};
+        return Failure(runRefused->reason);
+    };
+    auto landsOnAnother = [&](const fs::path& file) -> std::optional<Failure> {
+        const std::string identity = fileIdentity(file);
         if (const auto input = inputs.find(identity); input != inputs.end())
-            return Failure(kOutputIsInput, options.gallery->string(), input->second);
+            return Failure(kOutputIsInput, file.string(), input->second);
         if (const auto output = outputs.find(identity); output != outputs.end())
-            return Failure(kOutputOfAnother, options.gallery->string(), output->second);
+            return Failure(kOutputOfAnother, file.string(), output->second);
+        return std::nullopt;
+    };
+    if (options.gallery) {
+        if (std::optional<Failure> clash = landsOnAnother(*options.gallery)) return refuse(*options.gallery, *clash);
+        if (std::optional<Failure> problem = galleryPlaceProblem(*options.gallery)) return refuse(*options.gallery, *problem);
+        if (!check.anyPicture) return refuse(*options.gallery, Failure(kGalleryEmpty));
+        inputs.emplace(fileIdentity(*options.gallery), options.gallery->string());  // written, but by no conversion
+    }
+    if (options.paletteExport) {
+        const fs::path& file = *options.paletteExport;
+        const std::string extension = lowerExtension(file);
+        if (std::find(kExportExtensions.begin(), kExportExtensions.end(), extension) == kExportExtensions.end())
+            return refuse(file, Failure(kExportExtension, std::string(kExportExtensionList)));
+        if (!isPlaceForAFile(file)) return refuse(file, Failure(kGalleryNoPlace));
+        if (std::optional<Failure> clash = landsOnAnother(file)) return refuse(file, *clash);
     }
     return check;
 }
@@ -97,49 +138,83 @@ struct RunPlan {
     OutputCheck check;
 };
 
-Result<RunPlan> plan(const ConvertOptions& options)
+Result<RunPlan> plan(const ConvertOptions& options, std::optional<RunRefusal>& runRefused)
 {
     RunPlan run;
     for (const std::string& operand : options.files) run.operands.emplace_back(operand, expandOperand(pathFromUtf8(operand)));
-    Result<OutputCheck> check = checkOutputs(run.operands, options);
+    Result<OutputCheck> check = checkOutputs(run.operands, options, runRefused);
     if (!check.ok()) return check.failure();
     run.check = std::move(*check);
     return run;
 }
 
-// Every file of the plan converted once, however often it is named, each named as written or
-// refused with its reason; whether all of them were converted.
-bool write(const RunPlan& run, const ConvertOptions& options, const std::optional<PaletteChoice>& choice,
-           std::vector<GalleryItem>& written, std::vector<RecordedConversion>& recorded, std::ostream& out)
+// The records of the folders the run converts in, each read once, as they were before the run.
+class FolderRecords {
+public:
+    const WorkRecord* of(const fs::path& folder)
+    {
+        const auto [found, added] = records_.try_emplace(fileIdentity(folder));
+        if (added) found->second = readWorkRecord(folder);
+        return found->second.state == FolderRecord::State::read ? &found->second.record : nullptr;
+    }
+
+private:
+    std::map<std::string, FolderRecord> records_;
+};
+
+struct Tally {
+    size_t written = 0;
+    size_t unchanged = 0;
+    size_t refused = 0;
+    size_t total() const { return written + unchanged + refused; }
+};
+
+void printConverted(std::ostream& out, const Converted& converted)
+{
+    const std::string target = converted.target.string();
+    if (converted.unchanged) print(out, kUnchanged, target);
+    else if (converted.approximated == 1) print(out, kWrittenApproximated, target, kApproximatedOne.format(1));
+    else if (converted.approximated > 1) print(out, kWrittenApproximated, target, kApproximatedMany.format(converted.approximated));
+    else print(out, kWritten, target);
+}
+
+// Every file of the plan converted once, however often it is named, each named as written, left
+// as it was or refused with its reason.
+Tally write(const RunPlan& run, const ConvertOptions& options, const std::optional<PaletteChoice>& choice,
+            std::vector<GalleryItem>& written, std::vector<RecordedConversion>& recorded, std::ostream& out)
 {
     std::set<std::string> converted;  // the sources done, by identity
-    bool all = true;
+    FolderRecords records;
+    Tally tally;
     for (const auto& [operand, files] : run.operands) {
         if (!files.ok()) {
             printRefusal(out, operand, files.failure());
-            all = false;
+            ++tally.refused;
             continue;
         }
         for (const fs::path& source : *files) {
             const std::string identity = fileIdentity(source);
             if (!converted.insert(identity).second) continue;  // named twice: converted once
-            fs::path target = source;
             const auto clash = run.check.refused.find(identity);
-            const Status done = clash != run.check.refused.end() ? Status(clash->second)
-                                                                 : convertOne(source, target, options, choice, written, recorded);
-            if (done.ok()) {
-                print(out, kWritten, target.string());
-            } else {
+            const Result<Converted> done =
+                clash != run.check.refused.end()
+                    ? Result<Converted>(clash->second)
+                    : convertOne(source, options, choice, records.of(folderOf(source)), written, recorded);
+            if (!done.ok()) {
                 printRefusal(out, source.string(), done.failure());
-                all = false;
+                ++tally.refused;
+                continue;
             }
+            printConverted(out, *done);
+            ++(done->unchanged ? tally.unchanged : tally.written);
         }
     }
-    return all;
+    return tally;
 }
 
-// What the run converted, told to the record of each folder, after the files it describes. A
-// folder whose record is damaged keeps it as it is, for the user to look at.
+// What the run converted, told to the record of each folder, after the files it describes, and
+// written only when that changes it. A folder whose record is damaged keeps it as it is, for the
+// user to look at.
 void writeRecords(const std::vector<RecordedConversion>& recorded, std::ostream& out)
 {
     std::map<std::string, std::vector<const RecordedConversion*>> byFolder;
@@ -151,20 +226,18 @@ void writeRecords(const std::vector<RecordedConversion>& recorded, std::ostream&
             print(out, kRecordIgnored, recordPathIn(folder).string());
             continue;
         }
-        bool changed = false;
+        const std::string before = formatWorkRecord(record.record);
         for (const RecordedConversion* conversion : conversions) {
             std::map<std::string, RecordedPicture>& pictures = record.record.pictures;
             if (!conversion->hashesOnly) {
                 pictures[conversion->picture] = conversion->entry;
-                changed = true;
             } else if (const auto entry = pictures.find(conversion->picture); entry != pictures.end()) {
                 entry->second.pictureHash = conversion->entry.pictureHash;
                 entry->second.fileHash = conversion->entry.fileHash;
-                changed = true;
             }
         }
-        if (changed && !writeWorkRecord(folder, record.record, kTemporaryTag))
-            print(out, kRecordNotWritten, recordPathIn(folder).string());
+        if (formatWorkRecord(record.record) == before) continue;
+        if (!writeWorkRecord(folder, record.record, kTemporaryTag)) print(out, kRecordNotWritten, recordPathIn(folder).string());
     }
 }
 
@@ -190,29 +263,55 @@ Status writeGalleryOf(const fs::path& gallery, std::vector<GalleryItem> written)
     return {};
 }
 
+// The palette of -x: the chosen row (or the grey ramp) at the run's depth, in the colours the
+// pictures carry.
+Status exportPalette(const fs::path& file, const ConvertOptions& options, const std::optional<PaletteChoice>& choice)
+{
+    const unsigned depth = options.depth.value_or(kDefaultDepth);
+    const Result<std::vector<Rgb>> colours = choice ? rowColours(*choice, depth) : distinctColours(greyRamp(1u << depth));
+    if (!colours.ok()) return colours.failure();
+    const std::string name = choice ? choice->path + " linha " + std::to_string(choice->row) : std::string("cinza");
+    const std::optional<std::string> text = exportedPalette(file, *colours, name);
+    if (!text || !writeFileAtomically(file, {reinterpret_cast<const uint8_t*>(text->data()), text->size()}, kTemporaryTag))
+        return Failure(kPaletteWriteFailed, file.string());
+    return {};
+}
+
 // The program, in the steps of every one: the command line; the palette loaded, the plan, the
-// writing; and how the run ended (1 when a file was refused, though the others were converted).
+// palette of -x, the conversions and the gallery; and how the run ended (1 when a file was
+// refused, though the others were converted).
 int convert(std::span<const std::string> args, std::ostream& out)
 {
     ConvertOptions options;
     if (const std::optional<int> status = readCommandLine(args, out, options)) return *status;
     const Result<std::optional<PaletteChoice>> choice = loadPaletteChoice(options);
     if (!choice.ok()) return reportFailure(out, choice.failure());
-    const Result<RunPlan> run = plan(options);
+    std::optional<RunRefusal> runRefused;
+    const Result<RunPlan> run = plan(options, runRefused);
     if (!run.ok()) {
-        printRefusal(out, options.gallery->string(), run.failure());
+        printRefusal(out, runRefused->file, runRefused->reason);
         return 1;
+    }
+    if (options.paletteExport) {
+        if (Status exported = exportPalette(*options.paletteExport, options, *choice); !exported.ok())
+            return reportFailure(out, exported.failure());
+        print(out, kPaletteWritten, options.paletteExport->string());
     }
     std::vector<GalleryItem> written;  // what each picture written shows, for the gallery
     std::vector<RecordedConversion> recorded;
-    const bool all = write(*run, options, *choice, written, recorded, out);
+    const Tally tally = write(*run, options, *choice, written, recorded, out);
     writeRecords(recorded, out);
+    if (tally.total() > 1) print(out, kBatchSummary, tally.written, tally.unchanged, tally.refused);
     if (options.gallery) {
+        if (written.empty()) {
+            printRefusal(out, options.gallery->string(), Failure(kGalleryEmpty));
+            return 1;
+        }
         if (Status gallery = writeGalleryOf(*options.gallery, std::move(written)); !gallery.ok())
             return reportFailure(out, gallery.failure());
         print(out, kGalleryWritten, options.gallery->string());
     }
-    return all ? 0 : 1;
+    return tally.refused == 0 ? 0 : 1;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "gallery.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,6 +13,15 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kScale = 3;
+// How a page says that conversor wrote it, in its head.
+constexpr std::string_view kGenerator = "<meta name=\"generator\" content=\"mmx2gfx conversor\">";
+constexpr size_t kHeadBytes = 1024;
+
+bool isUnreservedAscii(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-' ||
+           c == '~';
+}
 
 std::string escaped(std::string_view text)
 {
@@ -28,14 +38,15 @@ std::string escaped(std::string_view text)
     return html;
 }
 
-// A path as a relative URL: forward slashes, and every byte but the unreserved ones escaped.
+// A path as a relative URL: forward slashes, and every byte but the unreserved ASCII ones escaped,
+// whatever the locale says a letter is.
 std::string urlOf(const fs::path& relative)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string url;
     for (const char c : relative.generic_string()) {
         const auto byte = static_cast<unsigned char>(c);
-        if (std::isalnum(byte) || c == '/' || c == '.' || c == '_' || c == '-' || c == '~') {
+        if (isUnreservedAscii(c) || c == '/') {
             url += c;
         } else {
             url += '%';
@@ -65,13 +76,20 @@ std::string whereItLives(const GalleryItem& item)
 
 }  // namespace
 
+bool isGalleryPage(std::span<const uint8_t> page)
+{
+    const std::string_view head(reinterpret_cast<const char*>(page.data()), std::min(page.size(), kHeadBytes));
+    return head.find(kGenerator) != std::string_view::npos;
+}
+
 bool writeGallery(const fs::path& page, std::span<const GalleryItem> items, std::string_view rom)
 {
     std::error_code error;
     const fs::path base = fs::absolute(page, error).parent_path();
     const std::string title = rom.empty() ? std::string("Galeria") : "Galeria: " + escaped(rom);
     std::string html =
-        "<!DOCTYPE html>\n<html lang=\"pt\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + title + "</title>\n"
+        "<!DOCTYPE html>\n<html lang=\"pt\">\n<head>\n<meta charset=\"utf-8\">\n" + std::string(kGenerator) + "\n<title>" +
+        title + "</title>\n"
         "<style>\n"
         "body { font-family: sans-serif; background: #202020; color: #e0e0e0; }\n"
         "figure { display: inline-block; margin: 8px; padding: 8px; background: #303030; vertical-align: top; }\n"

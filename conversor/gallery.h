@@ -22,6 +22,11 @@ struct GalleryItem {
     std::optional<uint32_t> blockLength;
 };
 
+// Whether the bytes are a page that writeGallery wrote (which it may then write over): it names
+// conversor as its generator near its start. No page it writes comes near kMaxGalleryPage.
+inline constexpr uintmax_t kMaxGalleryPage = uintmax_t{64} << 20;
+bool isGalleryPage(std::span<const uint8_t> page);
+
 // Plain HTML and CSS, no script and nothing fetched: each picture scaled up with crisp pixels,
 // under its name, length, tile count and depth, its table entry, pointer and block length when
 // known and its palette row when chosen, linked by a path relative to the page; the title names

@@ -10,6 +10,16 @@ namespace conversor_messages {
 
 inline constexpr Message<> kBanner = "Conversor v1.0";
 inline constexpr Message<std::string> kWritten = "Gravado: %s";
+// The file, and how many pixels -m moved (kApproximatedOne or kApproximatedMany).
+inline constexpr Message<std::string, std::string> kWrittenApproximated = "Gravado: %s (%s)";
+inline constexpr Message<size_t> kApproximatedOne = "%zu pixel aproximado";
+inline constexpr Message<size_t> kApproximatedMany = "%zu pixels aproximados";
+// A file that would come back exactly as it is: left alone.
+inline constexpr Message<std::string> kUnchanged = "Sem mudança: %s";
+// After a run of several files: written, left as they were, refused.
+inline constexpr Message<size_t, size_t, size_t> kBatchSummary = "Convertidos: %zu; sem mudança: %zu; recusados: %zu.";
+inline constexpr Message<std::string> kPaletteWritten = "Paleta gravada: %s";
+inline constexpr Message<std::string> kPaletteWriteFailed = "Erro de escrita da paleta [%s].";
 // The file, and the reason.
 inline constexpr Message<std::string, std::string> kRefused = "Recusado: %s: %s";
 
@@ -21,8 +31,8 @@ inline constexpr Message<> kUnreadable = "não foi possível ler o arquivo";
 inline constexpr Message<> kEmptyFile = "arquivo vazio";
 inline constexpr Message<std::string> kPaletteUnreadable = "Paleta [%s] ilegível.";
 inline constexpr Message<std::string> kPaletteNotFound = "Paleta [%s] não encontrada.";
-inline constexpr Message<std::string> kPaletteUnknown =
-    "Paleta [%s] de formato desconhecido (use um dump da CGRAM de até 512 bytes, JASC-PAL, GIMP ou RIFF PAL).";
+// The palette, and the formats read.
+inline constexpr Message<std::string, std::string> kPaletteUnknown = "Paleta [%s] de formato desconhecido (use %s).";
 inline constexpr Message<std::string, size_t, unsigned, unsigned> kPaletteTooShort =
     "Paleta [%s] tem %zu cores: falta a linha %u de %u cores.";
 inline constexpr Message<std::string> kGalleryWritten = "Galeria: %s";
@@ -33,28 +43,47 @@ inline constexpr Message<std::string> kBadDepth = "profundidade [%s] inválida n
 inline constexpr Message<std::string> kBadLength = "comprimento [%s] inválido para esta imagem";
 inline constexpr Message<size_t, size_t, unsigned, unsigned> kIndexTooHigh =
     "o pixel (%zu,%zu) tem o índice %u, além das %u cores";
-inline constexpr Message<size_t, size_t, unsigned, unsigned, unsigned> kColourNotInPalette =
-    "o pixel (%zu,%zu) tem a cor #%02x%02x%02x, que não está na paleta";
 inline constexpr Message<> kNoMatch = "nenhum arquivo corresponde ao padrão";
 inline constexpr Message<> kNoGraphicsInFolder = "a pasta não tem nenhum grafico_*.bin";
 inline constexpr Message<> kUnknownExtension = "extensão desconhecida (use .bin ou .png)";
 inline constexpr Message<std::string, std::string> kPngHasEdits =
     "%s tem edições que não estão em %s: converta-o de volta primeiro, ou use -f para sobrescrevê-lo";
 inline constexpr Message<unsigned, unsigned> kDepthDiffers = "a imagem foi gravada com %u bits por pixel, e -b pede %u";
-// The last value is kScaledUp, or nothing.
+inline constexpr Message<size_t, size_t> kTilesPerRowDiffers = "a imagem foi gravada com %zu tiles por linha, e -l pede %zu";
+inline constexpr Message<std::string> kBadTilesPerRow = "tiles por linha [%s] inválidos no PNG";
+// The last value is " (kTilesPerRowNote, kScaledUp)" as far as either holds, or nothing.
 inline constexpr Message<size_t, size_t, size_t, size_t, std::string> kWrongSize = "a imagem tem %zux%zu; o arquivo pede %zux%zu%s";
-inline constexpr Message<size_t> kScaledUp = " (ampliada %zux)";
-inline constexpr Message<> kNeedsPalette =
-    "a imagem não guarda as cores com que foi gravada e a paleta dela não é a cinza: dê a paleta com -p (e -r), "
-    "ou use -i para tomar os índices como estão";
+inline constexpr Message<size_t> kTilesPerRowNote = "%zu tiles por linha";
+inline constexpr Message<size_t> kScaledUp = "ampliada %zux";
+// The record's file name.
+inline constexpr Message<std::string> kNeedsPalette =
+    "a imagem não guarda as cores com que foi gravada, o %s da pasta não a descreve e as cores dela não são as cinzas: "
+    "dê a paleta com -p (e -r) com que ela foi gravada";
 inline constexpr Message<size_t, size_t, unsigned, unsigned, unsigned, std::string> kAmbiguousColour =
-    "o pixel (%zu,%zu) tem a cor #%02x%02x%02x das entradas %s da paleta";
+    "o pixel (%zu,%zu) tem a cor #%02x%02x%02x, que no console é a das entradas %s da paleta: "
+    "desenhe com as cores da paleta da própria imagem (ou da que -x grava)";
+// How many pixels (kPixelOne or kPixelMany), in how many colours (kColourOne or kColourMany);
+// the first, its colour, and the entry nearest to it with that entry's colour.
+inline constexpr Message<std::string, std::string, size_t, size_t, unsigned, unsigned, unsigned, unsigned, unsigned,
+                         unsigned, unsigned>
+    kOffPalette = "%s em %s fora da paleta; o primeiro, (%zu,%zu) #%02x%02x%02x, fica mais perto da entrada %u "
+                  "(#%02x%02x%02x)";
+inline constexpr Message<size_t> kPixelOne = "%zu pixel";
+inline constexpr Message<size_t> kPixelMany = "%zu pixels";
+inline constexpr Message<size_t> kColourOne = "%zu cor";
+inline constexpr Message<size_t> kColourMany = "%zu cores";
 inline constexpr Message<size_t, size_t, size_t> kPastTheFile =
     "o pixel (%zu,%zu) está fora do arquivo (de %zu bytes) e deve ter o índice 0";
 inline constexpr Message<std::string, std::string> kOutputIsInput =
     "%s é o mesmo arquivo que %s, que esta execução lê ou grava: escolha outro nome";
 inline constexpr Message<std::string, std::string> kOutputOfAnother =
     "%s é também o arquivo que a conversão de %s grava: escolha outro nome";
+// The gallery's name.
+inline constexpr Message<std::string> kNotAGallery =
+    "%s já existe e não é uma galeria gravada pelo conversor: escolha outro nome";
+inline constexpr Message<> kGalleryEmpty = "a galeria não teria nenhuma imagem: nomeie arquivos .bin, que viram imagens";
+// The extensions a palette can be written in.
+inline constexpr Message<std::string> kExportExtension = "extensão desconhecida para uma paleta (use %s)";
 inline constexpr Message<> kGalleryNoPlace = "não é um arquivo que se possa gravar (uma pasta, um dispositivo ou um nome vazio)";
 inline constexpr Message<std::string> kBadPaletteChunk = "cores gravadas [%s] inválidas no PNG";
 

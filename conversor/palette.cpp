@@ -1,5 +1,7 @@
 #include "palette.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <system_error>
@@ -123,6 +125,36 @@ std::vector<Rgb> greyRamp(unsigned colours)
     return ramp;
 }
 
+namespace {
+
+// Whether a file's content is in a format, and its colours when it is.
+struct FormatReader {
+    bool (*recognises)(std::span<const uint8_t> bytes, std::string_view firstLine);
+    std::optional<std::vector<Rgb>> (*read)(std::span<const uint8_t> bytes, TextLines lines);
+};
+
+// Tried in the order of kPaletteFormatNames, the first that recognises the file reading it.
+constexpr std::array<FormatReader, kPaletteFormatNames.size()> kReaders = {{
+    {[](std::span<const uint8_t>, std::string_view first) { return trim(first) == "JASC-PAL"; },
+     [](std::span<const uint8_t>, TextLines lines) { return parseJasc(lines); }},
+    {[](std::span<const uint8_t>, std::string_view first) { return trim(first) == "GIMP Palette"; },
+     [](std::span<const uint8_t>, TextLines lines) { return parseGimp(lines); }},
+    {[](std::span<const uint8_t> bytes, std::string_view) {
+         const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+         return text.starts_with("RIFF") && text.size() >= 12 && text.substr(8, 4) == "PAL ";
+     },
+     [](std::span<const uint8_t> bytes, TextLines) { return parseRiff(bytes); }},
+    // Raw words only for what a CGRAM dump can be: an even size up to the 512 bytes of 256 colours.
+    {[](std::span<const uint8_t> bytes, std::string_view) {
+         const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+         return !bytes.empty() && bytes.size() % 2 == 0 && bytes.size() <= kCgramBytes && !text.starts_with(kPngSignature);
+     },
+     [](std::span<const uint8_t> bytes, TextLines) { return std::optional(parseSnesWords(bytes)); }},
+}};
+static_assert(static_cast<size_t>(PaletteFormat::cgram) + 1 == kReaders.size());
+
+}  // namespace
+
 Result<std::vector<Rgb>> loadPalette(const std::filesystem::path& path)
 {
     std::vector<uint8_t> bytes;
@@ -130,20 +162,68 @@ Result<std::vector<Rgb>> loadPalette(const std::filesystem::path& path)
     if (!std::filesystem::exists(path, error)) return Failure(kPaletteNotFound, path.string());
     if (!readWholeFile(path, bytes, kMaxPaletteFile)) return Failure(kPaletteUnreadable, path.string());
     std::span<const uint8_t> content = bytes;
-    if (content.size() >= 3 && content[0] == 0xEF && content[1] == 0xBB && content[2] == 0xBF) content = content.subspan(3);
-    const std::string_view text(reinterpret_cast<const char*>(content.data()), content.size());
-    TextLines lines(text);
+    // A text format's BOM; a CGRAM dump is read whole, as its bytes are all colour.
+    const bool bom = content.size() >= 3 && content[0] == 0xEF && content[1] == 0xBB && content[2] == 0xBF;
+    const std::span<const uint8_t> text = bom ? content.subspan(3) : content;
+    TextLines lines(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
     std::string_view first;
     lines.next(first);
-    std::optional<std::vector<Rgb>> parsed;
-    if (trim(first) == "JASC-PAL") parsed = parseJasc(lines);
-    else if (trim(first) == "GIMP Palette") parsed = parseGimp(lines);
-    else if (text.starts_with("RIFF") && text.size() >= 12 && text.substr(8, 4) == "PAL ") parsed = parseRiff(content);
-    // Raw words only for what a CGRAM dump can be: an even size up to the 512 bytes of 256 colours.
-    else if (!bytes.empty() && bytes.size() % 2 == 0 && bytes.size() <= kCgramBytes && !text.starts_with(kPngSignature))
-        parsed = parseSnesWords(bytes);
-    if (parsed && !parsed->empty()) return std::move(*parsed);
-    return Failure(kPaletteUnknown, path.string());
+    for (size_t format = 0; format < kReaders.size(); ++format) {
+        const bool raw = format == static_cast<size_t>(PaletteFormat::cgram);
+        if (!kReaders[format].recognises(raw ? content : text, first)) continue;
+        std::optional<std::vector<Rgb>> parsed = kReaders[format].read(raw ? content : text, lines);
+        if (parsed && !parsed->empty()) return std::move(*parsed);
+        break;
+    }
+    return Failure(kPaletteUnknown, path.string(), std::string(kPaletteFormatList));
+}
+
+GameColour gameColourOf(const Rgb& colour)
+{
+    return {static_cast<uint8_t>(colour[0] >> 3), static_cast<uint8_t>(colour[1] >> 3), static_cast<uint8_t>(colour[2] >> 3)};
+}
+
+std::vector<Rgb> distinctColours(std::span<const Rgb> colours)
+{
+    constexpr unsigned kLowBits = 7;
+    std::vector<Rgb> distinct;
+    distinct.reserve(colours.size());
+    auto taken = [&](const Rgb& colour) { return std::find(distinct.begin(), distinct.end(), colour) != distinct.end(); };
+    for (const Rgb& colour : colours) {
+        Rgb told = colour;
+        // 511 variants besides the colour itself, and at most 255 earlier entries: one is free.
+        for (unsigned variant = 1; taken(told) && variant < 512; ++variant)
+            for (size_t channel = 0; channel < 3; ++channel)
+                told[channel] = static_cast<uint8_t>(colour[channel] ^ (variant >> (3 * channel) & kLowBits));
+        distinct.push_back(told);
+    }
+    return distinct;
+}
+
+std::optional<std::string> exportedPalette(const std::filesystem::path& file, std::span<const Rgb> colours,
+                                           std::string_view name)
+{
+    const std::string extension = lowerExtension(file);
+    char line[64];
+    std::string text;
+    if (extension == kExportExtensions[0]) {
+        text = "GIMP Palette\nName: " + std::string(name) + "\nColumns: 16\n#\n";
+        for (size_t i = 0; i < colours.size(); ++i) {
+            std::snprintf(line, sizeof line, "%3u %3u %3u\tentrada %zu\n", unsigned{colours[i][0]}, unsigned{colours[i][1]},
+                          unsigned{colours[i][2]}, i);
+            text += line;
+        }
+        return text;
+    }
+    if (extension == kExportExtensions[1]) {
+        text = "JASC-PAL\r\n0100\r\n" + std::to_string(colours.size()) + "\r\n";
+        for (const Rgb& colour : colours) {
+            std::snprintf(line, sizeof line, "%u %u %u\r\n", unsigned{colour[0]}, unsigned{colour[1]}, unsigned{colour[2]});
+            text += line;
+        }
+        return text;
+    }
+    return std::nullopt;
 }
 
 std::string paletteText(std::span<const Rgb> colours)

@@ -1,9 +1,10 @@
-// The colours of a sheet: a grey ramp, or a palette file read by its content: JASC-PAL text or
-// a GIMP palette (with or without a UTF-8 BOM, LF or CR LF), a RIFF PAL, or else, for a file of
-// an even size up to 512 bytes that is not a PNG, raw SNES words (little-endian 15-bit BGR: red
-// in bits 0-4, green 5-9, blue 10-14, as emulators dump CGRAM).
+// The colours of a sheet: a grey ramp, or a palette file read by its content (kPaletteFormatNames):
+// JASC-PAL text or a GIMP palette (with or without a UTF-8 BOM, LF or CR LF), a RIFF PAL, or
+// else, for a file of an even size up to 512 bytes that is not a PNG, raw SNES words
+// (little-endian 15-bit BGR: red in bits 0-4, green 5-9, blue 10-14, as emulators dump CGRAM).
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -11,15 +12,45 @@
 #include <string_view>
 #include <vector>
 
+#include "fixed_text.h"
 #include "message.h"
 #include "png_io.h"
+
+// The palette files that -p reads, in the order the reader tries them; their names are what
+// the help and the refusal of an unknown file list.
+enum class PaletteFormat { jasc, gimp, riff, cgram };
+inline constexpr std::array<std::string_view, 4> kPaletteFormatNames = {"JASC-PAL", "GIMP", "RIFF PAL",
+                                                                        "dump da CGRAM de até 512 bytes"};
+
+// "JASC-PAL, GIMP, RIFF PAL ou dump da CGRAM de até 512 bytes".
+inline constexpr FixedText kPaletteFormatText = listedText(kPaletteFormatNames, " ou ");
+inline constexpr std::string_view kPaletteFormatList = kPaletteFormatText.view();
 
 std::vector<Rgb> greyRamp(unsigned colours);
 
 // Every colour of the file, in its order.
 Result<std::vector<Rgb>> loadPalette(const std::filesystem::path& path);
 
+// A colour as the console keeps it: each channel's top five bits.
+using GameColour = std::array<uint8_t, 3>;
+GameColour gameColourOf(const Rgb& colour);
+
+// The colours as conversor writes them, each entry a distinct 24-bit colour, so that no image
+// editor can merge two entries: an entry equal to an earlier one is told apart in the low three
+// bits of its channels, which the console ignores, so its game colour stays; the first keeps its
+// colour. Colours already distinct come back as they are.
+std::vector<Rgb> distinctColours(std::span<const Rgb> colours);
+
 // The text a PNG keeps of its colours ("rrggbb" each, blank-separated), and back; none when
 // the text is not such a list.
 std::string paletteText(std::span<const Rgb> colours);
 std::optional<std::vector<Rgb>> parsePaletteText(std::string_view text);
+
+// The palette files an image editor takes as swatches, by the name's extension: ".gpl" a GIMP
+// palette named `name`, ".pal" JASC-PAL (CR LF, as Paint Shop Pro writes it); none for another
+// extension. loadPalette reads either back as `colours`.
+inline constexpr std::array<std::string_view, 2> kExportExtensions = {".gpl", ".pal"};
+inline constexpr FixedText kExportExtensionText = listedText(kExportExtensions, " ou ");
+inline constexpr std::string_view kExportExtensionList = kExportExtensionText.view();
+std::optional<std::string> exportedPalette(const std::filesystem::path& file, std::span<const Rgb> colours,
+                                           std::string_view name);

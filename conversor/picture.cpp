@@ -1,6 +1,8 @@
 #include "picture.h"
 
 #include <algorithm>
+#include <limits>
+#include <unordered_map>
 
 #include "decimal.h"
 #include "messages.h"
@@ -11,23 +13,59 @@ using namespace conversor_messages;
 
 namespace {
 
-std::optional<std::string> recorded(const PngImage& image, const char* key)
+std::optional<std::string> noted(const PngImage& image, const char* key)
 {
     const auto found = image.texts.find(key);
     if (found == image.texts.end()) return std::nullopt;
     return found->second;
 }
 
-Result<unsigned> pictureDepth(const PngImage& image, const ReadBack& how)
+// What is known of how the picture was written: its notes, else the record's entry for it.
+struct KnownFacts {
+    std::optional<unsigned> depth;
+    std::optional<size_t> length;
+    std::optional<size_t> tilesPerRow;
+    std::optional<std::vector<Rgb>> colours;
+};
+
+Result<KnownFacts> knownFacts(const PngImage& image, const ReadBack& how)
 {
-    std::optional<unsigned> noted;
-    if (const std::optional<std::string> text = recorded(image, kDepthKey)) {
-        noted = parseNumber<unsigned>(*text);
-        if (!noted || !isTileDepth(*noted)) return Failure(kBadDepth, *text);
+    KnownFacts facts;
+    if (const std::optional<std::string> text = noted(image, kDepthKey)) {
+        facts.depth = parseNumber<unsigned>(*text);
+        if (!facts.depth || !isTileDepth(*facts.depth)) return Failure(kBadDepth, *text);
     }
-    if (how.depth && noted && *how.depth != *noted) return Failure(kDepthDiffers, *noted, *how.depth);
+    if (const std::optional<std::string> text = noted(image, kLengthKey)) {
+        facts.length = parseNumber<size_t>(*text);
+        if (!facts.length || *facts.length == 0) return Failure(kBadLength, *text);
+    }
+    if (const std::optional<std::string> text = noted(image, kTilesPerRowKey)) {
+        facts.tilesPerRow = parseNumber<size_t>(*text);
+        if (!facts.tilesPerRow || *facts.tilesPerRow == 0 || *facts.tilesPerRow > kMaxTilesPerRow)
+            return Failure(kBadTilesPerRow, *text);
+    }
+    if (const std::optional<std::string> text = noted(image, kColoursKey)) {
+        facts.colours = parsePaletteText(*text);
+        if (!facts.colours) return Failure(kBadPaletteChunk, *text);
+    }
+    // The record stands in for the notes an editor dropped; an entry that does not hold
+    // together (its colours not 2^depth) is no description.
+    if (const RecordedPicture* record = how.record) {
+        const std::optional<std::vector<Rgb>> colours = parsePaletteText(record->colours);
+        if (isTileDepth(record->depth) && record->tilesPerRow > 0 && colours && colours->size() == size_t{1} << record->depth) {
+            if (!facts.depth) facts.depth = record->depth;
+            if (!facts.tilesPerRow) facts.tilesPerRow = record->tilesPerRow;
+            if (!facts.colours && *facts.depth == record->depth) facts.colours = colours;
+        }
+    }
+    return facts;
+}
+
+Result<unsigned> pictureDepth(const PngImage& image, const KnownFacts& facts, const ReadBack& how)
+{
+    if (how.depth && facts.depth && *how.depth != *facts.depth) return Failure(kDepthDiffers, *facts.depth, *how.depth);
+    if (facts.depth) return *facts.depth;
     if (how.depth) return *how.depth;
-    if (noted) return *noted;
     if (image.indexed && image.bitDepth <= 2) return 2u;
     if (image.indexed && image.bitDepth == 4) return 4u;
     return kDefaultDepth;
@@ -41,23 +79,29 @@ size_t heightFor(size_t length, unsigned depth, size_t width)
     return (tiles + perRow - 1) / perRow * kTileSide;
 }
 
-// kWrongSize for a picture of the wrong height, naming the size that it should have: at its
-// width, or, for a picture scaled up by a whole factor, at its width unscaled.
-Status checkSize(const PngImage& image, size_t length, unsigned depth)
+// kWrongSize for a picture that is not the size the file asks for, at the width in tiles when it
+// is known, else at the picture's own width; a picture scaled up by a whole factor is named so.
+Status checkSize(const PngImage& image, size_t length, unsigned depth, std::optional<size_t> tilesPerRow)
 {
-    if (image.height == heightFor(length, depth, image.width)) return {};
+    const size_t width = tilesPerRow ? *tilesPerRow * kTileSide : image.width;
+    const size_t height = heightFor(length, depth, width);
+    if (image.width == width && image.height == height) return {};
+    std::string why = tilesPerRow ? kTilesPerRowNote.format(*tilesPerRow) : std::string();
     for (size_t factor = 2; factor <= 4; ++factor) {
-        const size_t width = image.width / factor;
-        const size_t height = image.height / factor;
-        if (image.width % factor == 0 && image.height % factor == 0 && width % kTileSide == 0 && width > 0 &&
-            heightFor(length, depth, width) == height)
-            return Failure(kWrongSize, image.width, image.height, width, height, kScaledUp.format(factor));
+        // Unknown width: any width in whole tiles that the factor divides out.
+        const size_t unscaled = tilesPerRow ? width : image.width / factor;
+        if (image.width == factor * unscaled && image.height == factor * heightFor(length, depth, unscaled) &&
+            unscaled % kTileSide == 0 && unscaled > 0) {
+            why += (why.empty() ? "" : ", ") + kScaledUp.format(factor);
+            return Failure(kWrongSize, image.width, image.height, unscaled, heightFor(length, depth, unscaled),
+                           " (" + why + ")");
+        }
     }
-    return Failure(kWrongSize, image.width, image.height, image.width, heightFor(length, depth, image.width), std::string());
+    return Failure(kWrongSize, image.width, image.height, width, height, why.empty() ? why : " (" + why + ")");
 }
 
 // "0 e 1", "0, 3 e 5".
-std::string entryList(std::span<const size_t> entries)
+std::string entryList(std::span<const uint8_t> entries)
 {
     std::string text;
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -67,70 +111,175 @@ std::string entryList(std::span<const size_t> entries)
     return text;
 }
 
-// The colours to map through, or none to take the indices as they are.
-Result<std::optional<std::vector<Rgb>>> mappingColours(const PngImage& image, unsigned depth, const ReadBack& how)
+bool sameGameColours(std::span<const Rgb> a, std::span<const Rgb> b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const Rgb& x, const Rgb& y) { return gameColourOf(x) == gameColourOf(y); });
+}
+
+// The colours to map through, or none to take the indices as they are; whether they are the
+// grey ramp's by default, for want of any other.
+struct Mapping {
+    std::optional<std::vector<Rgb>> colours;
+    bool greyByDefault = false;
+};
+
+Result<Mapping> mappingColours(const PngImage& image, unsigned depth, const KnownFacts& facts, const ReadBack& how)
 {
     const size_t count = size_t{1} << depth;
+    if (facts.colours && facts.colours->size() != count) return Failure(kBadPaletteChunk, paletteText(*facts.colours));
     if (how.choice) {
         Result<std::vector<Rgb>> row = rowColours(*how.choice, depth);
         if (!row.ok()) return row.failure();
-        return std::optional(std::move(*row));
+        // The exact colours the picture was written in, where the palette is the same game colours.
+        if (facts.colours && sameGameColours(*facts.colours, *row)) return Mapping{facts.colours, false};
+        return Mapping{std::move(*row), false};
     }
-    if (const std::optional<std::string> text = recorded(image, kColoursKey)) {
-        std::optional<std::vector<Rgb>> colours = parsePaletteText(*text);
-        if (!colours || colours->size() != count) return Failure(kBadPaletteChunk, *text);
-        return colours;
-    }
+    if (facts.colours) return Mapping{facts.colours, false};
     const std::vector<Rgb> grey = greyRamp(static_cast<unsigned>(count));
-    if (!image.indexed) return std::optional(grey);
-    if (how.rawIndices) return std::optional<std::vector<Rgb>>();
+    if (!image.indexed) return Mapping{grey, true};
+    if (how.rawIndices) return Mapping{};
     // The picture's own palette, reordered or cut by an editor, is still the grey ramp's colours.
     const bool greyOnly = std::all_of(image.palette.begin(), image.palette.end(),
                                       [&](const Rgb& colour) { return std::find(grey.begin(), grey.end(), colour) != grey.end(); });
-    if (!greyOnly) return Failure(kNeedsPalette);
-    return std::optional(grey);
+    if (!greyOnly) return Failure(kNeedsPalette, std::string(kRecordFileName));
+    return Mapping{grey, true};
 }
 
-Result<std::vector<uint8_t>> pixelIndices(const PngImage& image, const std::optional<std::vector<Rgb>>& colours,
-                                          unsigned depth, const std::optional<PixelSheet>& current)
+uint32_t packed(const Rgb& colour)
+{
+    return uint32_t{colour[0]} << 16 | uint32_t{colour[1]} << 8 | colour[2];
+}
+
+// The entries a colour may stand for: those of exactly its colour, else those of its game colour.
+struct Match {
+    std::vector<uint8_t> entries;
+    bool exact = false;
+};
+
+class ColourMatcher {
+public:
+    explicit ColourMatcher(const std::vector<Rgb>& colours) : colours_(colours) {}
+
+    const Match& of(const Rgb& colour)
+    {
+        const auto [found, added] = cache_.try_emplace(packed(colour));
+        if (!added) return found->second;
+        Match& match = found->second;
+        for (size_t entry = 0; entry < colours_.size(); ++entry)
+            if (colours_[entry] == colour) match.entries.push_back(static_cast<uint8_t>(entry));
+        match.exact = !match.entries.empty();
+        if (!match.exact)
+            for (size_t entry = 0; entry < colours_.size(); ++entry)
+                if (gameColourOf(colours_[entry]) == gameColourOf(colour)) match.entries.push_back(static_cast<uint8_t>(entry));
+        return match;
+    }
+
+    // The entry nearest in the game's five bits a channel; a tie, and so a repeated colour, to
+    // the lower entry.
+    uint8_t nearest(const Rgb& colour) const
+    {
+        const GameColour game = gameColourOf(colour);
+        unsigned best = std::numeric_limits<unsigned>::max();
+        uint8_t nearestEntry = 0;
+        for (size_t entry = 0; entry < colours_.size(); ++entry) {
+            const GameColour other = gameColourOf(colours_[entry]);
+            unsigned distance = 0;
+            for (size_t channel = 0; channel < 3; ++channel) {
+                const int step = int{game[channel]} - int{other[channel]};
+                distance += static_cast<unsigned>(step * step);
+            }
+            if (distance < best) {
+                best = distance;
+                nearestEntry = static_cast<uint8_t>(entry);
+            }
+        }
+        return nearestEntry;
+    }
+
+    const std::vector<Rgb>& colours() const { return colours_; }
+
+private:
+    const std::vector<Rgb>& colours_;
+    std::unordered_map<uint32_t, Match> cache_;
+};
+
+// The pixels whose colour no entry has, counted for the refusal.
+struct OffPalette {
+    size_t pixels = 0;
+    std::vector<uint32_t> colours;  // distinct, as found
+    size_t x = 0, y = 0;            // the first
+    Rgb first{};
+};
+
+std::string counted(size_t count, const Message<size_t>& one, const Message<size_t>& many)
+{
+    return count == 1 ? one.format(count) : many.format(count);
+}
+
+Failure offPaletteFailure(const OffPalette& off, ColourMatcher& matcher)
+{
+    const uint8_t entry = matcher.nearest(off.first);
+    const Rgb& near = matcher.colours()[entry];
+    return Failure(kOffPalette, counted(off.pixels, kPixelOne, kPixelMany), counted(off.colours.size(), kColourOne, kColourMany),
+                   off.x, off.y, unsigned{off.first[0]}, unsigned{off.first[1]}, unsigned{off.first[2]}, unsigned{entry},
+                   unsigned{near[0]}, unsigned{near[1]}, unsigned{near[2]});
+}
+
+Rgb colourAt(const PngImage& image, size_t i)
+{
+    if (image.indexed) return image.palette[image.pixels[i]];
+    return {image.pixels[3 * i], image.pixels[3 * i + 1], image.pixels[3 * i + 2]};
+}
+
+Result<PictureBack> pixelIndices(const PngImage& image, const Mapping& mapping, unsigned depth, const ReadBack& how,
+                                 const std::optional<PixelSheet>& current)
 {
     const unsigned count = 1u << depth;
-    std::vector<uint8_t> indices(image.width * image.height);
-    const bool direct = image.indexed && (!colours || image.palette == *colours);
-    std::vector<size_t> entries;
-    for (size_t i = 0; i < indices.size(); ++i) {
-        const size_t x = i % image.width;
-        const size_t y = i / image.width;
-        if (!image.transparent.empty() && image.transparent[i]) {
-            indices[i] = 0;
-            continue;
-        }
-        if (direct) {
-            if (image.pixels[i] >= count) return Failure(kIndexTooHigh, x, y, unsigned{image.pixels[i]}, count);
+    PictureBack back;
+    back.bytes.assign(image.width * image.height, 0);
+    std::vector<uint8_t>& indices = back.bytes;
+    const bool direct = image.indexed && (!mapping.colours || image.palette == *mapping.colours);
+    if (direct) {
+        for (size_t i = 0; i < indices.size(); ++i) {
+            if (!image.transparent.empty() && image.transparent[i]) continue;
+            if (image.pixels[i] >= count)
+                return Failure(kIndexTooHigh, i % image.width, i / image.width, unsigned{image.pixels[i]}, count);
             indices[i] = image.pixels[i];
-            continue;
         }
-        Rgb colour{};
-        if (image.indexed) {
-            if (image.pixels[i] >= image.palette.size()) return Failure(kPngDamaged);
-            colour = image.palette[image.pixels[i]];
-        } else {
-            colour = {image.pixels[3 * i], image.pixels[3 * i + 1], image.pixels[3 * i + 2]};
-        }
-        // An unedited pixel keeps the index it has, though another entry shares its colour.
-        if (current && (*colours)[current->indices[i]] == colour) {
-            indices[i] = current->indices[i];
-            continue;
-        }
-        entries.clear();
-        for (size_t entry = 0; entry < colours->size(); ++entry)
-            if ((*colours)[entry] == colour) entries.push_back(entry);
-        const unsigned r = colour[0], g = colour[1], b = colour[2];
-        if (entries.empty()) return Failure(kColourNotInPalette, x, y, r, g, b);
-        if (entries.size() > 1) return Failure(kAmbiguousColour, x, y, r, g, b, entryList(entries));
-        indices[i] = static_cast<uint8_t>(entries.front());
+        return back;
     }
-    return indices;
+    if (image.indexed && std::any_of(image.pixels.begin(), image.pixels.end(), [&](uint8_t p) { return p >= image.palette.size(); }))
+        return Failure(kPngDamaged);
+    ColourMatcher matcher(*mapping.colours);
+    OffPalette off;
+    for (size_t i = 0; i < indices.size(); ++i) {
+        if (!image.transparent.empty() && image.transparent[i]) continue;
+        const Rgb colour = colourAt(image, i);
+        const Match& match = matcher.of(colour);
+        const size_t x = i % image.width, y = i / image.width;
+        if (match.entries.size() == 1) {
+            indices[i] = match.entries.front();
+        } else if (match.exact && current &&
+                   std::find(match.entries.begin(), match.entries.end(), current->indices[i]) != match.entries.end()) {
+            // An old picture's repeated entries: an unedited pixel keeps the index it has.
+            indices[i] = current->indices[i];
+        } else if (!match.entries.empty()) {
+            return Failure(kAmbiguousColour, x, y, unsigned{colour[0]}, unsigned{colour[1]}, unsigned{colour[2]},
+                           entryList(match.entries));
+        } else if (how.approximate) {
+            indices[i] = matcher.nearest(colour);
+            ++back.approximated;
+        } else {
+            if (off.pixels++ == 0) off = {1, {}, x, y, colour};
+            if (std::find(off.colours.begin(), off.colours.end(), packed(colour)) == off.colours.end())
+                off.colours.push_back(packed(colour));
+        }
+    }
+    // Colours a grey picture was never given mean the picture is in colours nothing here knows.
+    if (off.pixels > 0 && mapping.greyByDefault && !image.indexed) return Failure(kNeedsPalette, std::string(kRecordFileName));
+    if (off.pixels > 0) return offPaletteFailure(off, matcher);
+    return back;
 }
 
 }  // namespace
@@ -141,38 +290,39 @@ Result<std::vector<Rgb>> rowColours(const PaletteChoice& choice, unsigned depth)
     const size_t first = size_t{choice.row} * count;
     if (choice.colours.size() < first + count)
         return Failure(kPaletteTooShort, choice.path, choice.colours.size(), choice.row, unsigned(count));
-    return std::vector<Rgb>(choice.colours.begin() + first, choice.colours.begin() + first + count);
+    return distinctColours(std::span(choice.colours).subspan(first, count));
 }
 
-Result<std::vector<uint8_t>> pictureBytes(const PngImage& image, std::optional<std::span<const uint8_t>> current,
-                                          const ReadBack& how)
+Result<PictureBack> pictureBytes(const PngImage& image, std::optional<std::span<const uint8_t>> current, const ReadBack& how)
 {
     if (image.width == 0 || image.height == 0 || image.width % kTileSide != 0 || image.height % kTileSide != 0)
         return Failure(kNotWholeTiles, image.width, image.height);
-    const Result<unsigned> depth = pictureDepth(image, how);
+    const Result<KnownFacts> facts = knownFacts(image, how);
+    if (!facts.ok()) return facts.failure();
+    const Result<unsigned> depth = pictureDepth(image, *facts, how);
     if (!depth.ok()) return depth.failure();
+    if (how.tilesPerRow && facts->tilesPerRow && *how.tilesPerRow != *facts->tilesPerRow)
+        return Failure(kTilesPerRowDiffers, *facts->tilesPerRow, *how.tilesPerRow);
+    const std::optional<size_t> tilesPerRow = facts->tilesPerRow ? facts->tilesPerRow : how.tilesPerRow;
     size_t length = image.width / kTileSide * (image.height / kTileSide) * tileBytes(*depth);
-    if (const std::optional<std::string> text = recorded(image, kLengthKey)) {
-        const auto parsed = parseNumber<size_t>(*text);
-        if (!parsed || *parsed == 0) return Failure(kBadLength, *text);
-        length = *parsed;
-    } else if (current && !current->empty()) {
-        length = current->size();
-    }
-    if (Status size = checkSize(image, length, *depth); !size.ok()) return size.failure();
+    if (facts->length) length = *facts->length;
+    else if (current && !current->empty()) length = current->size();
+    else if (how.record && how.record->fileHash.size > 0) length = static_cast<size_t>(how.record->fileHash.size);
+    if (Status size = checkSize(image, length, *depth, tilesPerRow); !size.ok()) return size.failure();
 
-    const Result<std::optional<std::vector<Rgb>>> colours = mappingColours(image, *depth, how);
-    if (!colours.ok()) return colours.failure();
+    const Result<Mapping> mapping = mappingColours(image, *depth, *facts, how);
+    if (!mapping.ok()) return mapping.failure();
     // The current file laid out as the picture is, when it fills the same sheet.
     std::optional<PixelSheet> currentSheet;
-    if (current && *colours) {
+    if (current && mapping->colours) {
         PixelSheet sheet = tilesToSheet(*current, *depth, image.width / kTileSide);
         if (sheet.width == image.width && sheet.height == image.height) currentSheet = std::move(sheet);
     }
-    Result<std::vector<uint8_t>> indices = pixelIndices(image, *colours, *depth, currentSheet);
-    if (!indices.ok()) return indices.failure();
-    const PixelSheet sheet{image.width, image.height, std::move(*indices)};
+    Result<PictureBack> back = pixelIndices(image, *mapping, *depth, how, currentSheet);
+    if (!back.ok()) return back.failure();
+    const PixelSheet sheet{image.width, image.height, std::move(back->bytes)};
     if (const auto outside = firstPixelPastLength(sheet, *depth, length))
         return Failure(kPastTheFile, outside->first, outside->second, length);
-    return sheetToTiles(sheet, *depth, length);
+    back->bytes = sheetToTiles(sheet, *depth, length);
+    return back;
 }

@@ -12,6 +12,8 @@
 
 inline constexpr size_t kTileSide = 8;
 inline constexpr size_t kPlanePairBytes = 16;
+// The widest sheet, in tiles: far wider than any graphic is laid out.
+inline constexpr size_t kMaxTilesPerRow = 1024;
 
 // 2, 4 or 8.
 bool isTileDepth(unsigned bitsPerPixel);

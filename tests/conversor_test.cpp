@@ -11,13 +11,17 @@
 #include <sstream>
 
 #include "convert.h"
+#include "messages.h"
 #include "operands.h"
 #include "palette.h"
 #include "png_io.h"
+#include "text_encoding.h"
 #include "tiles.h"
+#include "work_record.h"
 #include "support/workspace.h"
 
 namespace fs = std::filesystem;
+namespace msg = conversor_messages;
 
 namespace {
 
@@ -98,6 +102,18 @@ PngImage readImage(const fs::path& path)
 }
 
 const std::string kBanner = "Conversor v1.0\n";
+
+// A message's text as the program prints it, in the encoding the tests pin.
+std::string shown(const std::string& utf8)
+{
+    return localText(utf8) + "\n";
+}
+
+// The last line of a run of several files.
+std::string summary(size_t written, size_t unchanged, size_t refused)
+{
+    return shown(msg::kBatchSummary.format(written, unchanged, refused));
+}
 
 class Conversion : public Workspace {};
 
@@ -209,7 +225,7 @@ TEST_F(Conversion, RefusedFilesWriteNothing)
 {
     const std::vector<Rgb> grey = greyRamp(16);
     std::vector<Rgb> offColour(64, grey[0]);
-    offColour[8 * 2 + 5] = {1, 2, 3};
+    offColour[8 * 2 + 5] = {40, 2, 3};  // no grey, even in the console's five bits a channel
     writeTrueColour("offcolour.png", 8, 8, offColour, false);
     writeTrueColour("ragged.png", 12, 8, std::vector<Rgb>(96, grey[0]), false);
     PngImage wide;
@@ -245,12 +261,9 @@ TEST_F(Conversion, RefusedFilesWriteNothing)
         std::string target;
     };
     const Case cases[] = {
-        {"offcolour.png", "o pixel (5,2) tem a cor #010203, que n\xe3o est\xe1 na paleta", "offcolour.bin"},
+        {"offcolour.png", localText(msg::kNeedsPalette.format(kRecordFileName)), "offcolour.bin"},
         {"ragged.png", "o tamanho 12x8 n\xe3o \xe9 de tiles inteiros de 8x8", "ragged.bin"},
-        {"wide.png",
-         "a imagem n\xe3o guarda as cores com que foi gravada e a paleta dela n\xe3o \xe9 a cinza: d\xea a paleta com -p "
-         "(e -r), ou use -i para tomar os \xedndices como est\xe3o",
-         "wide.bin"},
+        {"wide.png", localText(msg::kNeedsPalette.format(kRecordFileName)), "wide.bin"},
         {"broken.png", "PNG danificado", "broken.bin"},
         {"hostile.png", "PNG danificado", "hostile.bin"},
         {"huge.png", "imagem grande demais (16000x16000)", "huge.bin"},
@@ -281,7 +294,9 @@ TEST_F(Conversion, ArgumentsThatCannotBeUsed)
 {
     writeBytes("g.bin", Bytes(32, 1));
     const std::string usage =
-        kBanner + "Uso:\nconversor [-b 2|4|8] [-l TILES_POR_LINHA] [-p PALETA] [-r LINHA] [-f] [-i] [-g GALERIA.html] ARQUIVO...\n\n";
+        kBanner +
+        "Uso:\nconversor [-b 2|4|8] [-l TILES_POR_LINHA] [-p PALETA] [-r LINHA] [-f] [-i] [-m] [-g GALERIA.html] "
+        "[-x PALETA.gpl|.pal] ARQUIVO...\n\n";
     for (const auto& args : std::vector<std::vector<std::string>>{
              {}, {"-b", "3", "g.bin"}, {"-l", "0", "g.bin"}, {"-b"}, {"g.bin", "-p"}, {"-r", "x", "g.bin"}}) {
         const Outcome run = convert(args);
@@ -455,7 +470,7 @@ TEST_F(Conversion, PaletteFilesByContentAndTheirRows)
     big.resize(514, 0);
     writeBytes("big.pal", big);
     ASSERT_EQ(convert({"-f", "two.bin"}).status, 0);
-    const std::string unknown = " de formato desconhecido (use um dump da CGRAM de at\xe9 512 bytes, JASC-PAL, GIMP ou RIFF PAL).\n";
+    const std::string unknown = " de formato desconhecido (use JASC-PAL, GIMP, RIFF PAL ou dump da CGRAM de at\xe9 512 bytes).\n";
     const std::string usageLess = kBanner;
     struct Refusal {
         std::vector<std::string> args;
@@ -464,9 +479,9 @@ TEST_F(Conversion, PaletteFilesByContentAndTheirRows)
     const Refusal refusals[] = {
         {{"-p", "cgram.bin", "-r", "16", "g.bin"}, "Paleta [cgram.bin] tem 256 cores: falta a linha 16 de 16 cores.\n"},
         {{"-p", "odd.pal", "g.bin"},
-         "Paleta [odd.pal] de formato desconhecido (use um dump da CGRAM de at\xe9 512 bytes, JASC-PAL, GIMP ou RIFF PAL).\n"},
+         "Paleta [odd.pal] de formato desconhecido (use JASC-PAL, GIMP, RIFF PAL ou dump da CGRAM de at\xe9 512 bytes).\n"},
         {{"-p", "bad.pal", "g.bin"},
-         "Paleta [bad.pal] de formato desconhecido (use um dump da CGRAM de at\xe9 512 bytes, JASC-PAL, GIMP ou RIFF PAL).\n"},
+         "Paleta [bad.pal] de formato desconhecido (use JASC-PAL, GIMP, RIFF PAL ou dump da CGRAM de at\xe9 512 bytes).\n"},
         {{"-p", "missing.pal", "g.bin"}, "Paleta [missing.pal] n\xe3o encontrada.\n"},
         {{"-p", "two.png", "g.bin"}, "Paleta [two.png]" + unknown},
         {{"-p", "big.pal", "g.bin"}, "Paleta [big.pal]" + unknown},
@@ -523,7 +538,7 @@ TEST_F(Conversion, PicturesComeBackThroughTheColoursTheyRecord)
     // -p and -r on the way back override what the picture records.
     const Outcome other = convert({"-p", "cgram.bin", "-r", "2", "copy.png"});
     EXPECT_EQ(other.status, 1);
-    EXPECT_NE(other.output.find("que n\xe3o est\xe1 na paleta"), std::string::npos) << other.output;
+    EXPECT_NE(other.output.find("fora da paleta"), std::string::npos) << other.output;
 }
 
 TEST_F(Conversion, ATwoBitPictureWithoutNotesIsTwoBitGraphics)
@@ -589,7 +604,7 @@ TEST_F(Conversion, APictureWithEditsNotConvertedBackIsNotOverwritten)
     const auto later = fs::last_write_time("a.bin") + std::chrono::seconds(10);
     fs::last_write_time("a.png", later);
     Outcome run = convert({"-p", "cgram.bin", "-r", "2", "a.bin", "b.bin"});
-    EXPECT_EQ(run.output, kBanner + "Gravado: a.png\nGravado: b.png\n");
+    EXPECT_EQ(run.output, kBanner + "Gravado: a.png\nGravado: b.png\n" + summary(2, 0, 0));
     EXPECT_EQ(readImage("a.png").palette, cgramColours(32, 16));
 
     // One pixel of a.png edited, then a.bin made newer, as a new extraction would: refused.
@@ -601,7 +616,7 @@ TEST_F(Conversion, APictureWithEditsNotConvertedBackIsNotOverwritten)
                                 "primeiro, ou use -f para sobrescrev\xea-lo\n";
     run = convert({"a.bin", "b.bin"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output, kBanner + refusal + "Gravado: b.png\n");
+    EXPECT_EQ(run.output, kBanner + refusal + "Gravado: b.png\n" + summary(1, 0, 1));
     EXPECT_EQ(readImage("a.png").pixels, edited.pixels);
     // So is a picture that cannot be read.
     writeText("b.png", "a picture an editor left half saved");
@@ -658,17 +673,20 @@ TEST_F(Conversion, PatternsAndFoldersAreExpandedByTheProgram)
     const std::string dir = "arquivos" + separator;
     const std::string written01 = "Gravado: " + dir + "grafico_86fa01.png\n";
     const std::string written06 = "Gravado: " + dir + "grafico_86fa06.png\n";
+    // Written again, they would be the same bytes: left alone.
+    const std::string same = shown(msg::kUnchanged.format(dir + "grafico_86fa01.png")) +
+                             shown(msg::kUnchanged.format(dir + "grafico_86fa06.png"));
     struct Case {
         std::vector<std::string> args;
         int status;
         std::string output;  // after the banner
     };
     const Case cases[] = {
-        {{"-f", dir + "*.bin"}, 0, written01 + written06 + "Gravado: " + dir + "outro.png\n"},
-        {{"-f", dir + "grafico_86fa0?.bin"}, 0, written01 + written06},
-        {{"-f", "arquivos"}, 0, written01 + written06},
+        {{"-f", dir + "*.bin"}, 0, written01 + written06 + "Gravado: " + dir + "outro.png\n" + summary(3, 0, 0)},
+        {{"-f", dir + "grafico_86fa0?.bin"}, 0, same + summary(0, 2, 0)},
+        {{"-f", "arquivos"}, 0, same + summary(0, 2, 0)},
         {{"-f", dir + "nada*.bin", "arquivos"}, 1,
-         "Recusado: " + dir + "nada*.bin: nenhum arquivo corresponde ao padr\xe3o\n" + written01 + written06},
+         "Recusado: " + dir + "nada*.bin: nenhum arquivo corresponde ao padr\xe3o\n" + same + summary(0, 2, 1)},
         {{"-f", "vazia"}, 1, "Recusado: vazia: a pasta n\xe3o tem nenhum grafico_*.bin\n"},
         {{"-f", "arquivos/*" + separator + "x.bin"}, 1,
          "Recusado: arquivos/*" + separator + "x.bin: nenhum arquivo corresponde ao padr\xe3o\n"},
@@ -692,7 +710,8 @@ TEST_F(Conversion, PatternsAndFoldersAreExpandedByTheProgram)
     // As cmd.exe passes it, with a backslash and in another case.
     const Outcome typed = convert({"-f", "ARQUIVOS\\GRAFICO_*.BIN"});
     EXPECT_EQ(typed.status, 0);
-    EXPECT_EQ(typed.output, kBanner + "Gravado: ARQUIVOS\\grafico_86fa01.png\nGravado: ARQUIVOS\\grafico_86fa06.png\n");
+    EXPECT_EQ(typed.output, kBanner + shown(msg::kUnchanged.format("ARQUIVOS\\grafico_86fa01.png")) +
+                                shown(msg::kUnchanged.format("ARQUIVOS\\grafico_86fa06.png")) + summary(0, 2, 0));
 #endif
 }
 
@@ -801,7 +820,16 @@ TEST_F(Conversion, NoOutputLandsOnAnInput)
          "Recusado: folder: n\xe3o \xe9 um arquivo que se possa gravar (uma pasta, um dispositivo ou um nome vazio)\n"},
         {"a picture and its graphics file both given", {"c.bin", "c.png", "a.bin"},
          "Recusado: c.bin: c.png" + same + "c.png" + choose + "Recusado: c.png: c.bin" + same + "c.bin" + choose +
-             "Gravado: a.png\n"},
+             "Gravado: a.png\n" + summary(1, 0, 2)},
+        {"a gallery over a file that is no gallery", {"-g", "notes.txt", "a.bin"},
+         shown("Recusado: notes.txt: " + msg::kNotAGallery.format("notes.txt"))},
+        {"a gallery with no picture", {"-g", "g.html", "e.png"}, shown("Recusado: g.html: " + msg::kGalleryEmpty.format())},
+        {"a palette to write on the palette read", {"-p", "cores.pal", "-x", "cores.pal", "a.bin"},
+         "Recusado: cores.pal: cores.pal" + same + "cores.pal" + choose},
+        {"a palette to write on the gallery", {"-g", "g.gpl", "-x", "g.gpl", "a.bin"},
+         "Recusado: g.gpl: g.gpl" + same + "g.gpl" + choose},
+        {"a palette to write as a picture", {"-x", "a.png", "a.bin"},
+         shown("Recusado: a.png: " + msg::kExportExtension.format(".gpl ou .pal"))},
 #ifndef _WIN32  // a link as POSIX makes one
         {"a picture that is a link to the palette", {"-p", "pal.bin", "d.bin"}, "Recusado: d.bin: d.png" + same + "pal.bin" + choose,
          [] { fs::create_symlink("pal.bin", "d.png"); }},
@@ -811,6 +839,10 @@ TEST_F(Conversion, NoOutputLandsOnAnInput)
     fs::create_directory("folder");
     for (const char* name : {"a.bin", "b.bin", "c.bin", "d.bin"}) writeBytes(name, Bytes(64, 5));
     writeBytes("c.png", {});
+    writeText("notes.txt", "<html>not written by conversor</html>");
+    std::string jasc = "JASC-PAL\n0100\n16\n";
+    for (unsigned level = 0; level < 16; ++level) jasc += formatted("%u %u %u\n", level, level, level);
+    writeText("cores.pal", jasc);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove("a.png");
@@ -818,10 +850,12 @@ TEST_F(Conversion, NoOutputLandsOnAnInput)
         std::set<std::string> before = directoryListing();
         before.erase((fs::path(".") / "registro.txt").string());
         const Bytes palette = readBytes("pal.bin");
+        const Bytes notes = readBytes("notes.txt");
         const Outcome run = convert(c.args);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.output, kBanner + c.output);
         EXPECT_EQ(readBytes("pal.bin"), palette);
+        EXPECT_EQ(readBytes("notes.txt"), notes);
         EXPECT_EQ(readBytes("c.png"), Bytes{});
         std::set<std::string> after = directoryListing();
         // The picture written, and the record of it.
@@ -883,10 +917,49 @@ void writeRgbCopy(const fs::path& path, const PngImage& image, const std::vector
 
 }  // namespace
 
-// A row that repeats a colour: a copy in true colour, or with the notes gone, comes back byte
-// for byte through the .bin it replaces; a pixel drawn in a repeated colour where that colour
-// was not is refused, naming the entries; one drawn in a colour of one entry takes it.
-TEST_F(Conversion, RepeatedColoursKeepTheIndicesTheFileHas)
+// A row that repeats a game colour is written with each entry a distinct colour, the first as
+// it is and each repeat apart in the low bits the console ignores; -x writes those colours.
+TEST_F(Conversion, RepeatedGameColoursAreDistinctEntries)
+{
+    const std::vector<Rgb> row = rowWithRepeats();
+    writeJasc("game.pal", row);
+    writeBytes("g.bin", randomBytes(4064, 9));
+    ASSERT_EQ(convert({"-p", "game.pal", "g.bin"}).status, 0);
+    const std::vector<Rgb> written = readImage("g.png").palette;
+    ASSERT_EQ(written.size(), 16u);
+    for (size_t entry = 0; entry < 16; ++entry) {
+        SCOPED_TRACE(entry);
+        for (size_t channel = 0; channel < 3; ++channel) EXPECT_EQ(written[entry][channel] >> 3, row[entry][channel] >> 3);
+        for (size_t earlier = 0; earlier < entry; ++earlier) EXPECT_NE(written[entry], written[earlier]);
+        // Only repeats are told apart: the first black, and every colour not repeated, is as given.
+        if (entry == 0 || std::find(row.begin(), row.begin() + static_cast<ptrdiff_t>(entry), row[entry]) ==
+                              row.begin() + static_cast<ptrdiff_t>(entry))
+            EXPECT_EQ(written[entry], row[entry]);
+    }
+    for (const char* exported : {"game.gpl", "jasc.pal"}) {
+        SCOPED_TRACE(exported);
+        const Outcome run = convert({"-p", "game.pal", "-x", exported});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.output, kBanner + shown(msg::kPaletteWritten.format(exported)));
+        const Result<std::vector<Rgb>> colours = loadPalette(exported);
+        ASSERT_TRUE(colours.ok());
+        EXPECT_EQ(*colours, written);
+    }
+    EXPECT_EQ(readText("game.gpl").substr(0, 13), "GIMP Palette\n");
+    EXPECT_EQ(readText("jasc.pal").substr(0, 20), "JASC-PAL\r\n0100\r\n16\r\n");
+    // Without -p, the grey ramp of the depth; and a row of the palette at another depth.
+    ASSERT_EQ(convert({"-b", "2", "-x", "grey.gpl"}).status, 0);
+    EXPECT_EQ(*loadPalette("grey.gpl"), greyRamp(4));
+    writeBytes("cgram.bin", cgramDump());
+    ASSERT_EQ(convert({"-p", "cgram.bin", "-r", "3", "-x", "row.pal"}).status, 0);
+    EXPECT_EQ(*loadPalette("row.pal"), cgramColours(48, 16));
+}
+
+// A pixel takes the entry of exactly its colour: drawn in an outline entry over transparent
+// pixels of the same game colour, it stays the outline, however the editor saved; a colour that
+// only the console's bits tie to several entries is refused, naming them; one they tie to one
+// entry takes it.
+TEST_F(Conversion, APixelTakesTheEntryOfExactlyItsColour)
 {
     const std::vector<Rgb> row = rowWithRepeats();
     writeJasc("game.pal", row);
@@ -894,48 +967,75 @@ TEST_F(Conversion, RepeatedColoursKeepTheIndicesTheFileHas)
     writeBytes("g.bin", graphics);
     ASSERT_EQ(convert({"-p", "game.pal", "g.bin"}).status, 0);
     const PngImage picture = readImage("g.png");
-    ASSERT_EQ(picture.width, 128u);
-    ASSERT_EQ(picture.height, 64u);
-
-    // The copies, each read back over a copy of g.bin.
-    writeRgbCopy("rgb.png", picture);
-    PngImage stripped = picture;
-    stripped.texts.clear();
-    ASSERT_TRUE(writeIndexedPng("stripped.png", stripped, 4));
-    for (const char* copy : {"rgb", "stripped"}) {
-        SCOPED_TRACE(copy);
-        writeBytes(std::string(copy) + ".bin", graphics);
-        const std::vector<std::string> args = {"-p", "game.pal", std::string(copy) + ".png"};
-        const Outcome run = convert(args);
-        EXPECT_EQ(run.status, 0) << run.output;
-        EXPECT_EQ(readBytes(std::string(copy) + ".bin"), graphics);
-    }
-    // Without the palette, a stripped picture in the game's colours cannot be read by colour.
-    const Outcome unsure = convert({"stripped.png"});
-    EXPECT_EQ(unsure.status, 1);
-    EXPECT_NE(unsure.output.find("d\xea a paleta com -p"), std::string::npos) << unsure.output;
-    EXPECT_NE(unsure.output.find("-i para tomar os \xedndices"), std::string::npos);
-
-    // A pixel drawn black where the file has no black entry, and one drawn in entry 5's colour.
-    size_t x = 0;
-    while (row[indexAt(graphics, x, 0)] == Rgb{0, 0, 0}) ++x;
-    PngImage drawn = picture;
-    drawn.pixels[x] = 0;  // black, but an RGB copy says only "black"
-    drawn.pixels[2 * 128 + 3] = 5;
-    writeRgbCopy("drawn.png", drawn);
-    writeBytes("drawn.bin", graphics);
-    Outcome run = convert({"-p", "game.pal", "drawn.png"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output, kBanner + formatted("Recusado: drawn.png: o pixel (%zu,0) tem a cor #000000 das entradas 0, 1, "
-                                              "12, 13, 14 e 15 da paleta\n", x));
-    EXPECT_EQ(readBytes("drawn.bin"), graphics);
-    drawn.pixels[x] = picture.pixels[x];
-    writeRgbCopy("drawn.png", drawn);
-    run = convert({"-p", "game.pal", "drawn.png"});
-    ASSERT_EQ(run.status, 0) << run.output;
+    // A block of entry 1 (black outline) pasted over pixels of entry 0 (black, transparent in
+    // game), and the expected file.
+    PngImage pasted = picture;
     Bytes expected = graphics;
-    setPixel(expected, 4, 3, 2, 5);
-    EXPECT_EQ(readBytes("drawn.bin"), expected);
+    size_t moved = 0;
+    for (size_t y = 0; y < 8; ++y)
+        for (size_t x = 0; x < 8; ++x)
+            if (indexAt(graphics, x, y) == 0) {
+                pasted.pixels[y * 128 + x] = 1;
+                setPixel(expected, 4, static_cast<unsigned>(x), static_cast<unsigned>(y), 1);
+                ++moved;
+            }
+    ASSERT_GT(moved, 0u);
+    PngImage noNotes = pasted;
+    noNotes.texts.clear();
+    PngImage reversed = noNotes;
+    std::reverse(reversed.palette.begin(), reversed.palette.end());
+    for (uint8_t& index : reversed.pixels) index = static_cast<uint8_t>(15 - index);
+    struct Case {
+        const char* what;
+        std::function<void()> save;
+    };
+    const Case cases[] = {
+        {"indexed, notes kept", [&] { ASSERT_TRUE(writeIndexedPng("g.png", pasted, 4)); }},
+        {"indexed at 8 bits, no notes", [&] { ASSERT_TRUE(writeIndexedPng("g.png", noNotes, 8)); }},
+        {"indexed in another order, no notes", [&] { ASSERT_TRUE(writeIndexedPng("g.png", reversed, 8)); }},
+        {"RGBA, no notes", [&] { writeRgbCopy("g.png", pasted); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes("g.bin", graphics);
+        c.save();
+        const Outcome run = convert({"g.png"});  // the record stands in for what the picture lacks
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(readBytes("g.bin"), expected);
+    }
+
+    // Game colours: a black that is no entry's exact colour is refused; row 5's colour with its
+    // low bits changed is entry 5's.
+    writeBytes("g.bin", graphics);
+    PngImage drawn = picture;
+    drawn.palette.push_back({2, 2, 2});
+    drawn.pixels[1] = 16;
+    ASSERT_TRUE(writeIndexedPng("g.png", drawn, 8));
+    Outcome run = convert({"g.png"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, kBanner + shown("Recusado: g.png: " +
+                                          msg::kAmbiguousColour.format(1, 0, 2, 2, 2, "0, 1, 12, 13, 14 e 15")));
+    EXPECT_EQ(readBytes("g.bin"), graphics);
+    drawn.palette.back() = {static_cast<uint8_t>(row[5][0] ^ 7), row[5][1], static_cast<uint8_t>(row[5][2] ^ 4)};
+    ASSERT_TRUE(writeIndexedPng("g.png", drawn, 8));
+    run = convert({"g.png"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    Bytes five = graphics;
+    setPixel(five, 4, 1, 0, 5);
+    EXPECT_EQ(readBytes("g.bin"), five);
+
+    // A picture of an earlier version, its notes holding the repeated colours as they are,
+    // comes back through its own colours whatever -p says, each pixel keeping its index.
+    writeBytes("old.bin", graphics);
+    PngImage old = picture;
+    old.palette = row;
+    old.texts["snes-palette"] = paletteText(row);
+    old.texts.erase("snes-tiles-per-row");
+    writeRgbCopy("old.png", old);
+    for (const auto& [key, value] : old.texts) addTextChunk("old.png", key, value);
+    run = convert({"-p", "game.pal", "old.png"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(readBytes("old.bin"), graphics);
 }
 
 // Erased pixels are colour 0, whatever colour an editor left in them.
@@ -974,6 +1074,21 @@ TEST_F(Conversion, WrongSizesSayWhatHappened)
     PngImage cropped = picture;
     cropped.height = 56;
     cropped.pixels.resize(128 * 56);
+    // Tiles re-flowed to one more or one less a row, as 4064 bytes (127 tiles) fill them.
+    auto widened = [&](int tiles) {
+        PngImage image = picture;
+        image.width = static_cast<size_t>(128 + 8 * tiles);
+        image.height = (127 + image.width / 8 - 1) / (image.width / 8) * 8;
+        image.pixels.assign(image.width * image.height, 0);
+        return image;
+    };
+    // What an editor that drops the notes saves, of a picture that no record describes (no
+    // record has sized.png).
+    auto unnoted = [](PngImage image) {
+        image.texts.clear();
+        image.palette = greyRamp(16);
+        return image;
+    };
     struct Case {
         const char* what;
         PngImage image;
@@ -981,10 +1096,17 @@ TEST_F(Conversion, WrongSizesSayWhatHappened)
         std::string reason;
     };
     const Case cases[] = {
-        {"scaled 2x", scaled(2), {}, "a imagem tem 256x128; o arquivo pede 128x64 (ampliada 2x)"},
-        {"scaled 3x", scaled(3), {}, "a imagem tem 384x192; o arquivo pede 128x64 (ampliada 3x)"},
-        {"cropped", cropped, {}, "a imagem tem 128x56; o arquivo pede 128x64"},
+        {"scaled 2x", scaled(2), {}, "a imagem tem 256x128; o arquivo pede 128x64 (16 tiles por linha, ampliada 2x)"},
+        {"scaled 3x", scaled(3), {}, "a imagem tem 384x192; o arquivo pede 128x64 (16 tiles por linha, ampliada 3x)"},
+        {"cropped", cropped, {}, "a imagem tem 128x56; o arquivo pede 128x64 (16 tiles por linha)"},
+        {"a tile narrower", widened(-1), {}, "a imagem tem 120x72; o arquivo pede 128x64 (16 tiles por linha)"},
+        {"a tile wider", widened(1), {}, "a imagem tem 136x64; o arquivo pede 128x64 (16 tiles por linha)"},
+        {"a tile wider, and -l says so", widened(1), {"-l", "17"},
+         "a imagem foi gravada com 16 tiles por linha, e -l pede 17"},
         {"read at another depth", picture, {"-b", "2"}, "a imagem foi gravada com 4 bits por pixel, e -b pede 2"},
+        // Its length is then its whole tiles, 136 of them: 9 rows of 16.
+        {"a tile wider, without notes", unnoted(widened(1)), {"-l", "16"},
+         "a imagem tem 136x64; o arquivo pede 128x72 (16 tiles por linha)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
