@@ -44,7 +44,11 @@ std::string urlOf(const fs::path& relative)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string url;
-    for (const char c : relative.generic_string()) {
+    std::string text = utf8FromPath(relative);
+#ifdef _WIN32
+    std::replace(text.begin(), text.end(), '\\', '/');  // a POSIX name may hold a backslash
+#endif
+    for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (isUnreservedAscii(c) || c == '/') {
             url += c;
@@ -99,7 +103,7 @@ bool writeGallery(const fs::path& page, std::span<const GalleryItem> items, std:
     if (items.empty()) html += "<p>Nenhuma imagem gravada.</p>\n";
     for (const GalleryItem& item : items) {
         const fs::path relative = fs::relative(fs::absolute(item.image, error), base, error);
-        const std::string name = escaped(item.image.filename().string());
+        const std::string name = escaped(utf8FromPath(item.image.filename()));
         html += "<figure>\n<img src=\"" + urlOf(relative) + "\" alt=\"" + name + "\" width=\"" +
                 std::to_string(item.width * kScale) + "\" height=\"" + std::to_string(item.height * kScale) + "\">\n";
         html += "<figcaption><b>" + name + "</b><br>" + std::to_string(item.length) + " bytes, " +

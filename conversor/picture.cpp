@@ -117,11 +117,15 @@ bool sameGameColours(std::span<const Rgb> a, std::span<const Rgb> b)
                       [](const Rgb& x, const Rgb& y) { return gameColourOf(x) == gameColourOf(y); });
 }
 
-// The colours to map through, or none to take the indices as they are; whether they are the
-// grey ramp's by default, for want of any other.
+Rgb colourAt(const PngImage& image, size_t i)
+{
+    if (image.indexed) return image.palette[image.pixels[i]];
+    return {image.pixels[3 * i], image.pixels[3 * i + 1], image.pixels[3 * i + 2]};
+}
+
+// The colours to map through, or none to take the indices as they are.
 struct Mapping {
     std::optional<std::vector<Rgb>> colours;
-    bool greyByDefault = false;
 };
 
 Result<Mapping> mappingColours(const PngImage& image, unsigned depth, const KnownFacts& facts, const ReadBack& how)
@@ -132,18 +136,26 @@ Result<Mapping> mappingColours(const PngImage& image, unsigned depth, const Know
         Result<std::vector<Rgb>> row = rowColours(*how.choice, depth);
         if (!row.ok()) return row.failure();
         // The exact colours the picture was written in, where the palette is the same game colours.
-        if (facts.colours && sameGameColours(*facts.colours, *row)) return Mapping{facts.colours, false};
-        return Mapping{std::move(*row), false};
+        if (facts.colours && sameGameColours(*facts.colours, *row)) return Mapping{facts.colours};
+        return Mapping{std::move(*row)};
     }
-    if (facts.colours) return Mapping{facts.colours, false};
+    if (facts.colours) return Mapping{facts.colours};
     const std::vector<Rgb> grey = greyRamp(static_cast<unsigned>(count));
-    if (!image.indexed) return Mapping{grey, true};
-    if (how.rawIndices) return Mapping{};
-    // The picture's own palette, reordered or cut by an editor, is still the grey ramp's colours.
-    const bool greyOnly = std::all_of(image.palette.begin(), image.palette.end(),
-                                      [&](const Rgb& colour) { return std::find(grey.begin(), grey.end(), colour) != grey.end(); });
-    if (!greyOnly) return Failure(kNeedsPalette, std::string(kRecordFileName));
-    return Mapping{grey, true};
+    if (image.indexed && how.rawIndices) return Mapping{};
+    // The picture's own colours, reordered or cut by an editor, are still the grey ramp's: else
+    // they are colours nothing here knows.
+    auto isGrey = [&](const Rgb& colour) {
+        return std::any_of(grey.begin(), grey.end(), [&](const Rgb& level) { return gameColourOf(level) == gameColourOf(colour); });
+    };
+    bool greyOnly = true;
+    if (image.indexed) {
+        greyOnly = std::all_of(image.palette.begin(), image.palette.end(), isGrey);
+    } else {
+        for (size_t i = 0; greyOnly && i < image.width * image.height; ++i)
+            greyOnly = (!image.transparent.empty() && image.transparent[i]) || isGrey(colourAt(image, i));
+    }
+    if (!greyOnly && !how.approximate) return Failure(kNeedsPalette, std::string(kRecordFileName));
+    return Mapping{grey};
 }
 
 uint32_t packed(const Rgb& colour)
@@ -226,12 +238,6 @@ Failure offPaletteFailure(const OffPalette& off, ColourMatcher& matcher)
                    unsigned{near[0]}, unsigned{near[1]}, unsigned{near[2]});
 }
 
-Rgb colourAt(const PngImage& image, size_t i)
-{
-    if (image.indexed) return image.palette[image.pixels[i]];
-    return {image.pixels[3 * i], image.pixels[3 * i + 1], image.pixels[3 * i + 2]};
-}
-
 Result<PictureBack> pixelIndices(const PngImage& image, const Mapping& mapping, unsigned depth, const ReadBack& how,
                                  const std::optional<PixelSheet>& current)
 {
@@ -276,8 +282,6 @@ Result<PictureBack> pixelIndices(const PngImage& image, const Mapping& mapping, 
                 off.colours.push_back(packed(colour));
         }
     }
-    // Colours a grey picture was never given mean the picture is in colours nothing here knows.
-    if (off.pixels > 0 && mapping.greyByDefault && !image.indexed) return Failure(kNeedsPalette, std::string(kRecordFileName));
     if (off.pixels > 0) return offPaletteFailure(off, matcher);
     return back;
 }
@@ -308,10 +312,10 @@ Result<PictureBack> pictureBytes(const PngImage& image, std::optional<std::span<
     if (facts->length) length = *facts->length;
     else if (current && !current->empty()) length = current->size();
     else if (how.record && how.record->fileHash.size > 0) length = static_cast<size_t>(how.record->fileHash.size);
-    if (Status size = checkSize(image, length, *depth, tilesPerRow); !size.ok()) return size.failure();
-
+    // Colours first: a picture in colours nothing here knows may not be at the depth taken either.
     const Result<Mapping> mapping = mappingColours(image, *depth, *facts, how);
     if (!mapping.ok()) return mapping.failure();
+    if (Status size = checkSize(image, length, *depth, tilesPerRow); !size.ok()) return size.failure();
     // The current file laid out as the picture is, when it fills the same sheet.
     std::optional<PixelSheet> currentSheet;
     if (current && mapping->colours) {

@@ -385,6 +385,16 @@ fs::path pathFromUtf8(std::string_view text)
 #endif
 }
 
+std::string utf8FromPath(const fs::path& filePath)
+{
+#ifdef _WIN32
+    const std::u8string text = filePath.u8string();
+    return std::string(text.begin(), text.end());
+#else
+    return filePath.string();
+#endif
+}
+
 fs::path resolvedPath(const fs::path& filePath)
 {
     std::error_code error;

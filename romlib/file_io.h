@@ -15,6 +15,9 @@
 // log.txt), so that one name means one file on every system. On Windows, text that is not
 // UTF-8 is read as Windows-1252, as a log of an earlier Windows build holds it.
 std::filesystem::path pathFromUtf8(std::string_view text);
+// And back: the name as UTF-8 text, for what is written in UTF-8 (a page), whatever the system's
+// code page.
+std::string utf8FromPath(const std::filesystem::path& filePath);
 
 // The text with its ASCII letters in lower case: how names are compared that the user may write
 // in either case.

@@ -1038,6 +1038,180 @@ TEST_F(Conversion, APixelTakesTheEntryOfExactlyItsColour)
     EXPECT_EQ(readBytes("old.bin"), graphics);
 }
 
+namespace {
+
+// Five bits widened to eight, as a CGRAM dump is shown.
+Rgb widened(unsigned red, unsigned green, unsigned blue)
+{
+    auto widen = [](unsigned five) { return static_cast<uint8_t>(five << 3 | five >> 2); };
+    return {widen(red), widen(green), widen(blue)};
+}
+
+std::string hexColour(const Rgb& colour)
+{
+    return formatted("#%02x%02x%02x", unsigned{colour[0]}, unsigned{colour[1]}, unsigned{colour[2]});
+}
+
+}  // namespace
+
+// Pixels in colours of no entry are counted, with the entry nearest the first; -m moves each to
+// its nearest entry by the console's five bits a channel, a tie to the lower entry.
+TEST_F(Conversion, OffPalettePixelsAreCountedAndApproximated)
+{
+    writeBytes("cgram.bin", cgramDump());
+    const Bytes graphics = randomBytes(512, 5);
+    writeBytes("g.bin", graphics);
+    ASSERT_EQ(convert({"-p", "cgram.bin", "-r", "2", "g.bin"}).status, 0);
+    const PngImage picture = readImage("g.png");
+    // Row 2, entry k, is red k, green 4 + k / 8, blue 31 - k: entry 4 is (4, 4, 27), entry 5 (5, 4, 26).
+    ASSERT_EQ(picture.palette[4], widened(4, 4, 27));
+    const Rgb nearFour = widened(4, 6, 27);  // two steps of green from entry 4, farther from any other
+    const Rgb tie = widened(4, 4, 26);       // one step from entry 4 and one from entry 5
+    PngImage edited = picture;
+    edited.palette.push_back(nearFour);
+    edited.palette.push_back(tie);
+    const size_t at[] = {3 * 128 + 37, 5 * 128 + 2, 7 * 128 + 100};
+    edited.pixels[at[0]] = 16;
+    edited.pixels[at[1]] = 16;
+    edited.pixels[at[2]] = 17;
+    edited.texts.clear();  // and the record stands in for the notes
+    writeBytes("g.bin", graphics);
+    ASSERT_TRUE(writeIndexedPng("g.png", edited, 8));
+
+    Outcome run = convert({"g.png"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, kBanner + shown("Recusado: g.png: 3 pixels em 2 cores fora da paleta; o primeiro, (37,3) " +
+                                          hexColour(nearFour) + ", fica mais perto da entrada 4 (" +
+                                          hexColour(picture.palette[4]) + ")"));
+    EXPECT_EQ(readBytes("g.bin"), graphics);
+
+    run = convert({"-m", "g.png"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, kBanner + "Gravado: g.bin (3 pixels aproximados)\n");
+    Bytes expected = graphics;
+    for (const size_t pixel : at) {
+        PixelSheet sheet = tilesToSheet(expected, 4, 16);
+        sheet.indices[pixel] = 4;
+        expected = sheetToTiles(sheet, 4, expected.size());
+    }
+    EXPECT_EQ(readBytes("g.bin"), expected);
+    EXPECT_EQ(convert({"-m", "g.png"}).output, kBanner + "Sem mudan\xe7" "a: g.bin\n") << "moved to what it already is";
+
+    // One pixel, one colour.
+    edited.pixels[at[1]] = picture.pixels[at[1]];
+    edited.pixels[at[2]] = picture.pixels[at[2]];
+    ASSERT_TRUE(writeIndexedPng("g.png", edited, 8));
+    run = convert({"g.png"});
+    EXPECT_NE(run.output.find(": 1 pixel em 1 cor fora da paleta; o primeiro, (37,3)"), std::string::npos) << run.output;
+    EXPECT_EQ(convert({"-m", "g.png"}).output, kBanner + "Gravado: g.bin (1 pixel aproximado)\n");
+}
+
+// A run of several files says what became of each and then of all; a file that would come back
+// as it is is not written again.
+TEST_F(Conversion, ABatchTalliesAndLeavesUnchangedFilesAlone)
+{
+    writeBytes("a.bin", randomBytes(256, 1));
+    writeBytes("b.bin", randomBytes(256, 2));
+    ASSERT_EQ(convert({"a.bin", "b.bin"}).status, 0);
+    writeText("bad.png", "not a picture");
+    PngImage edited = readImage("b.png");
+    edited.pixels[0] = static_cast<uint8_t>((edited.pixels[0] + 1) % 16);
+    ASSERT_TRUE(writeIndexedPng("b.png", edited, 4));
+    const Snapshot bin = snapshot("a.bin");
+    const Snapshot picture = snapshot("a.png");
+    const Snapshot record = snapshot("registro.txt");
+
+    Outcome run = convert({"a.png", "b.png", "bad.png"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, kBanner + shown(msg::kUnchanged.format("a.bin")) + "Gravado: b.bin\nRecusado: bad.png: " +
+                              shown(localText(msg::kNotPng.format())).substr(0) + summary(1, 1, 1));
+    expectUnchanged("a.bin", bin);
+    run = convert({"a.bin"});
+    EXPECT_EQ(run.output, kBanner + shown(msg::kUnchanged.format("a.png")));
+    expectUnchanged("a.png", picture);
+    EXPECT_EQ(convert({"a.png"}).status, 0);
+    expectUnchanged("registro.txt", snapshot("registro.txt"));  // nothing new to say
+    EXPECT_NE(readBytes("registro.txt"), record.bytes) << "b.bin was written from b.png";
+}
+
+// Editors drop a picture's notes: the folder's record says how it was written, so it comes back
+// with no option whatever kind of PNG the editor saved, -i included. Without the record, it is
+// refused with what to give.
+TEST_F(Conversion, TheRecordStandsInForDroppedNotes)
+{
+    writeBytes("cgram.bin", cgramDump());
+    const Bytes graphics = randomBytes(1000, 8);
+    writeBytes("g.bin", graphics);
+    ASSERT_EQ(convert({"-b", "2", "-l", "8", "-p", "cgram.bin", "-r", "5", "g.bin"}).status, 0);
+    const PngImage picture = readImage("g.png");
+    ASSERT_EQ(picture.width, 64u);
+    PngImage bare = picture;
+    bare.texts.clear();
+    PngImage reversed = bare;
+    std::reverse(reversed.palette.begin(), reversed.palette.end());
+    for (uint8_t& index : reversed.pixels) index = static_cast<uint8_t>(3 - index);
+    // Trimmed to the colours used, in order of first use, as ImageMagick's -strip leaves it.
+    PngImage trimmed = bare;
+    std::vector<Rgb> used;
+    for (uint8_t& index : trimmed.pixels) {
+        const Rgb colour = picture.palette[index];
+        auto found = std::find(used.begin(), used.end(), colour);
+        if (found == used.end()) found = used.insert(used.end(), colour);
+        index = static_cast<uint8_t>(found - used.begin());
+    }
+    trimmed.palette = used;
+    PngImage wider = bare;  // one tile column more, the tiles re-flowed
+    wider.width = 72;
+    wider.height = (63 + 8) / 9 * 8;
+    wider.pixels.assign(wider.width * wider.height, 0);
+    struct Case {
+        const char* what;
+        std::function<void()> save;
+        std::vector<std::string> options;
+        std::string refusal;  // none: comes back exactly
+    };
+    const Case cases[] = {
+        {"RGB", [&] { writeRgbCopy("g.png", bare); }, {}, ""},
+        {"RGBA", [&] { writeRgbCopy("g.png", bare, std::vector<uint8_t>(bare.pixels.size(), 0xFF)); }, {}, ""},
+        {"indexed at 8 bits", [&] { ASSERT_TRUE(writeIndexedPng("g.png", bare, 8)); }, {}, ""},
+        {"indexed, palette reversed", [&] { ASSERT_TRUE(writeIndexedPng("g.png", reversed, 2)); }, {}, ""},
+        {"indexed, palette reversed, with -i", [&] { ASSERT_TRUE(writeIndexedPng("g.png", reversed, 2)); }, {"-i"}, ""},
+        {"indexed, palette trimmed", [&] { ASSERT_TRUE(writeIndexedPng("g.png", trimmed, 8)); }, {}, ""},
+        {"a tile wider", [&] { ASSERT_TRUE(writeIndexedPng("g.png", wider, 8)); }, {},
+         "a imagem tem 72x56; o arquivo pede 64x64 (8 tiles por linha)"},
+        {"with -l not as recorded", [&] { ASSERT_TRUE(writeIndexedPng("g.png", bare, 8)); }, {"-l", "16"},
+         "a imagem foi gravada com 8 tiles por linha, e -l pede 16"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes("g.bin", Bytes(1000, 0x5A));  // so that a conversion shows
+        c.save();
+        std::vector<std::string> args = c.options;
+        args.push_back("g.png");
+        const Outcome run = convert(args);
+        if (c.refusal.empty()) {
+            EXPECT_EQ(run.output, kBanner + "Gravado: g.bin\n");
+            EXPECT_EQ(readBytes("g.bin"), graphics);
+        } else {
+            EXPECT_EQ(run.output, kBanner + "Recusado: g.png: " + c.refusal + "\n");
+            EXPECT_EQ(readBytes("g.bin"), Bytes(1000, 0x5A));
+        }
+    }
+
+    // No record: the game's colours in another order are not taken for indices.
+    fs::remove("registro.txt");
+    for (const auto& save : {std::function<void()>([&] { writeRgbCopy("g.png", bare); }),
+                             std::function<void()>([&] { ASSERT_TRUE(writeIndexedPng("g.png", reversed, 2)); })}) {
+        writeBytes("g.bin", graphics);
+        save();
+        const Outcome run = convert({"g.png"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.output, kBanner + shown("Recusado: g.png: " + msg::kNeedsPalette.format(kRecordFileName)));
+        EXPECT_EQ(run.output.find("-i"), std::string::npos);
+        EXPECT_EQ(readBytes("g.bin"), graphics);
+    }
+}
+
 // Erased pixels are colour 0, whatever colour an editor left in them.
 TEST_F(Conversion, TransparentPixelsAreIndexZero)
 {
