@@ -56,7 +56,7 @@ constexpr auto kOptions = bindOptions<ConvertOptions>({
     {{"-p", 1, "[-p PALETA]", false, kPaletteHelp.view()}, setText<ConvertOptions, &ConvertOptions::palettePath>},
     {{"-r", 1, "[-r LINHA]", false, "a linha da paleta, a partir de 0"}, setRow},
     {{"-f", 0, "[-f]", false, "sobrescreve um .png mesmo com edições que não voltaram ao .bin"}, setFlag<ConvertOptions, &ConvertOptions::overwrite>},
-    {{"-i", 0, "[-i]", false, "lê uma imagem sem as cores gravadas pelos índices, como estão"}, setFlag<ConvertOptions, &ConvertOptions::rawIndices>},
+    {{"-i", 0, "[-i]", false, "lê pelos índices, como estão, uma imagem que nem as anotações nem o registro descrevem"}, setFlag<ConvertOptions, &ConvertOptions::rawIndices>},
     {{"-m", 0, "[-m]", false, "aproximar: cada cor fora da paleta vira a entrada mais perto"}, setFlag<ConvertOptions, &ConvertOptions::approximate>},
     {{"-g", 1, "[-g GALERIA.html]", false, "grava uma página com todas as imagens gravadas"}, setPath<ConvertOptions, &ConvertOptions::gallery>},
     {{"-x", 1, kExportWords.view(), false, kExportHelp.view()}, setPath<ConvertOptions, &ConvertOptions::paletteExport>},

@@ -310,6 +310,24 @@ TEST_F(Conversion, ArgumentsThatCannotBeUsed)
     EXPECT_FALSE(fs::exists("g.png")) << "a palette too short is refused before any file";
 }
 
+// Every palette format the reader takes is named by -h and by the refusal of an unknown file.
+TEST_F(Conversion, TheHelpAndTheRefusalNameEveryPaletteFormat)
+{
+    const Outcome help = convert({"-h"});
+    EXPECT_EQ(help.status, 0);
+    writeText("odd.pal", "not a palette");  // text, and of an odd size: no CGRAM dump either
+    const Outcome refused = convert({"-p", "odd.pal", "-x", "x.gpl"});
+    EXPECT_EQ(refused.status, 1);
+    for (const std::string_view format : kPaletteFormatNames) {
+        SCOPED_TRACE(format);
+        const std::string name = localText(format);
+        EXPECT_NE(help.output.find(name), std::string::npos) << help.output;
+        EXPECT_NE(refused.output.find(name), std::string::npos) << refused.output;
+    }
+    for (const char* option : {"  -m  ", "  -x PALETA.gpl|.pal  "}) EXPECT_NE(help.output.find(option), std::string::npos);
+    EXPECT_FALSE(fs::exists("x.gpl"));
+}
+
 #ifndef _WIN32  // a file-size limit makes the write fail; Windows has none to set
 TEST_F(Conversion, AFailedWriteLeavesTheEarlierFileAndNothingBeside)
 {
@@ -1381,5 +1399,117 @@ TEST_F(Conversion, ImageMagicksSavesComeBackExactly)
                                                   : std::vector<std::string>{"edited.png"});
         ASSERT_EQ(run.status, 0) << run.output;
         EXPECT_EQ(readBytes("edited.bin"), c.expected);
+    }
+}
+
+namespace {
+
+// Whether a command of the host's runs, its output dropped.
+bool hostRuns(const std::string& command)
+{
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+}  // namespace
+
+// The ways ImageMagick, Pillow and GIMP save a picture (opened and saved, notes stripped, true
+// colour with or without alpha, the palette rebuilt) and a pixel each draws in the outline
+// entry over a transparent pixel of the same game colour: each comes back with no option, over
+// a .bin that holds nothing of it, exactly as the file it stands for.
+TEST_F(Conversion, RealEditorsSavesComeBackWithNoOption)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "the editors are the host's, not ones this Windows build can start";
+#endif
+    const bool imageMagick = fs::exists("/usr/bin/convert") && hostRuns("convert -version");
+    const bool pillow = hostRuns("/usr/bin/python3 -c 'import PIL'");
+    const bool gimp = hostRuns("gimp --version");
+    if (!imageMagick && !pillow && !gimp) GTEST_SKIP() << "no image editor here";
+    const std::vector<Rgb> row = rowWithRepeats();
+    writeJasc("game.pal", row);
+    const Bytes graphics = randomBytes(4064, 12);
+    writeBytes("g.bin", graphics);
+    ASSERT_EQ(convert({"-p", "game.pal", "g.bin"}).status, 0);
+    fs::copy_file("g.png", "orig.png");
+    const Bytes record = readBytes("registro.txt");
+    const PngImage picture = readImage("g.png");
+    // A transparent pixel (entry 0) of the first tile, drawn in the outline's entry 1.
+    unsigned x = 0, y = 0;
+    while (indexAt(graphics, x, y) != 0) {
+        if (++x == 8) x = 0, ++y;
+        ASSERT_LT(y, 8u);
+    }
+    Bytes drawn = graphics;
+    setPixel(drawn, 4, x, y, 1);
+    const Rgb& outline = picture.palette[1];
+    const std::string at = std::to_string(x) + "," + std::to_string(y);
+    const std::string ink = "rgb(" + std::to_string(outline[0]) + "," + std::to_string(outline[1]) + "," +
+                            std::to_string(outline[2]) + ")";
+
+    if (pillow) {
+        writeText("save.py", "from PIL import Image\n"
+                             "adaptive = Image.Palette.ADAPTIVE if hasattr(Image, 'Palette') else Image.ADAPTIVE\n"
+                             "im = Image.open('orig.png')\n"
+                             "im.save('pil1.png')\n"
+                             "im.save('pil2.png', optimize=True)\n"
+                             "im.convert('RGB').save('pil3.png')\n"
+                             "im.convert('RGBA').save('pil4.png')\n"
+                             "im.convert('RGB').convert('P', palette=adaptive, colors=16).save('pil5.png')\n"
+                             "d = im.copy()\n"
+                             "d.putpixel((" + at + "), 1)\n"
+                             "d.save('pil6.png')\n");
+        ASSERT_TRUE(hostRuns("/usr/bin/python3 save.py"));
+    }
+    if (gimp) {
+        auto save = [](const char* name) {
+            return std::string("(file-png-save2 RUN-NONINTERACTIVE image (car (gimp-image-get-active-layer image)) \"") + name +
+                   "\" \"" + name + "\" 0 9 0 0 0 0 0 0 0)";
+        };
+        const std::string script =
+            "(let* ((image (car (gimp-file-load RUN-NONINTERACTIVE \"orig.png\" \"orig.png\")))) " + save("gimp1.png") +
+            " (gimp-image-convert-rgb image) " + save("gimp2.png") +
+            " (gimp-layer-add-alpha (car (gimp-image-get-active-layer image))) " + save("gimp3.png") +
+            " (gimp-drawable-set-pixel (car (gimp-image-get-active-layer image)) " + std::to_string(x) + " " +
+            std::to_string(y) + " 4 #(" + std::to_string(outline[0]) + " " + std::to_string(outline[1]) + " " +
+            std::to_string(outline[2]) + " 255)) " + save("gimp4.png") + " (gimp-quit 0))";
+        writeText("save.scm", script);
+        ASSERT_TRUE(hostRuns("gimp -i -n -d -f -b \"$(cat save.scm)\""));
+    }
+    struct Case {
+        const char* way;
+        bool available;
+        std::string command;  // empty: the picture is already saved
+        const char* saved;
+        const Bytes& expected;
+    };
+    const Case cases[] = {
+        {"ImageMagick: opened and saved", imageMagick, "convert orig.png im.png", "im.png", graphics},
+        {"ImageMagick: -strip", imageMagick, "convert orig.png -strip im.png", "im.png", graphics},
+        {"ImageMagick: PNG24", imageMagick, "convert orig.png PNG24:im.png", "im.png", graphics},
+        {"ImageMagick: PNG32", imageMagick, "convert orig.png PNG32:im.png", "im.png", graphics},
+        {"ImageMagick: PNG8", imageMagick, "convert orig.png PNG8:im.png", "im.png", graphics},
+        {"ImageMagick: a pixel drawn, -strip", imageMagick,
+         "convert orig.png -fill '" + ink + "' -draw 'point " + at + "' -strip im.png", "im.png", drawn},
+        {"Pillow: opened and saved", pillow, "", "pil1.png", graphics},
+        {"Pillow: optimize", pillow, "", "pil2.png", graphics},
+        {"Pillow: RGB", pillow, "", "pil3.png", graphics},
+        {"Pillow: RGBA", pillow, "", "pil4.png", graphics},
+        {"Pillow: an adaptive palette", pillow, "", "pil5.png", graphics},
+        {"Pillow: a pixel drawn", pillow, "", "pil6.png", drawn},
+        {"GIMP: exported", gimp, "", "gimp1.png", graphics},
+        {"GIMP: RGB", gimp, "", "gimp2.png", graphics},
+        {"GIMP: RGB with alpha", gimp, "", "gimp3.png", graphics},
+        {"GIMP: RGB with alpha, a pixel drawn", gimp, "", "gimp4.png", drawn},
+    };
+    for (const Case& c : cases) {
+        if (!c.available) continue;
+        SCOPED_TRACE(c.way);
+        if (!c.command.empty()) ASSERT_TRUE(hostRuns(c.command));
+        fs::copy_file(c.saved, "g.png", fs::copy_options::overwrite_existing);
+        writeBytes("g.bin", Bytes(graphics.size(), 0));
+        writeBytes("registro.txt", record);
+        const Outcome run = convert({"g.png"});
+        EXPECT_EQ(run.output, kBanner + "Gravado: g.bin\n");
+        EXPECT_EQ(readBytes("g.bin"), c.expected);
     }
 }
