@@ -14,7 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t perPixel = image->indexed ? 1 : 3;
     if (image->pixels.size() != image->width * image->height * perPixel) __builtin_trap();
     if (!image->transparent.empty() && image->transparent.size() != image->width * image->height) __builtin_trap();
-    const Result<std::vector<uint8_t>> bytes = pictureBytes(*image, std::nullopt, ReadBack{});
-    if (!bytes.ok() && bytes.failure().text().empty()) __builtin_trap();
+    // As named alone, and with -m, which takes every pixel the first refuses as off the palette.
+    for (const bool approximate : {false, true}) {
+        ReadBack how;
+        how.approximate = approximate;
+        const Result<PictureBack> back = pictureBytes(*image, std::nullopt, how);
+        if (!back.ok() && back.failure().text().empty()) __builtin_trap();
+    }
     return 0;
 }
