@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "convert.h"
+#include "file_io.h"
 #include "messages.h"
 #include "operands.h"
 #include "palette.h"
@@ -761,6 +762,17 @@ TEST_F(Conversion, TheGalleryShowsEveryPictureOfTheRun)
     EXPECT_NE(html.find("image-rendering: pixelated"), std::string::npos);
     EXPECT_EQ(html.find("<script"), std::string::npos);
     EXPECT_EQ(html.find("http"), std::string::npos) << "nothing fetched";
+
+    // A name outside ASCII is linked byte by byte in UTF-8, whatever the locale calls a letter
+    // (the programs set the Portuguese one); the page conversor wrote it writes over.
+    const std::string accented = "arquivos/gr\xc3\xa1" "fico \xc3\xbc.bin";
+    writeBytes(pathFromUtf8(accented), first);
+    const Outcome again = convert({"-g", "out/galeria2.html", accented});
+    ASSERT_EQ(again.status, 0) << again.output;
+    const Outcome over = convert({"-g", "out/galeria2.html", accented});
+    ASSERT_EQ(over.status, 0) << over.output;
+    EXPECT_NE(readText("out/galeria2.html").find("src=\"../arquivos/gr%C3%A1fico%20%C3%BC.png\""), std::string::npos)
+        << readText("out/galeria2.html");
 
     // Rendered by a real browser: the red of the first picture shows, scaled up.
 #ifdef _WIN32
