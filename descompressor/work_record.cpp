@@ -132,7 +132,10 @@ std::string formatWorkRecord(const WorkRecord& record)
     if (record.cleanCopy) text += std::string(kCleanCopy) + " " + *record.cleanCopy + end;
     for (const auto& [name, hashes] : record.extracted) {
         text += std::string(kExtracted) + " " + name;
-        for (const ContentHash& hash : hashes) text += " " + hashText(hash);
+        for (const ContentHash& hash : hashes) {
+            text += ' ';  // appended apart: mingw's GCC 12 warns falsely of " " + a temporary
+            text += hashText(hash);
+        }
         text += end;
     }
     for (const auto& [name, picture] : record.pictures)

@@ -963,8 +963,9 @@ TEST_F(Conversion, RepeatedGameColoursAreDistinctEntries)
         for (size_t earlier = 0; earlier < entry; ++earlier) EXPECT_NE(written[entry], written[earlier]);
         // Only repeats are told apart: the first black, and every colour not repeated, is as given.
         if (entry == 0 || std::find(row.begin(), row.begin() + static_cast<ptrdiff_t>(entry), row[entry]) ==
-                              row.begin() + static_cast<ptrdiff_t>(entry))
+                              row.begin() + static_cast<ptrdiff_t>(entry)) {
             EXPECT_EQ(written[entry], row[entry]);
+        }
     }
     for (const char* exported : {"game.gpl", "jasc.pal"}) {
         SCOPED_TRACE(exported);
@@ -1516,7 +1517,9 @@ TEST_F(Conversion, RealEditorsSavesComeBackWithNoOption)
     for (const Case& c : cases) {
         if (!c.available) continue;
         SCOPED_TRACE(c.way);
-        if (!c.command.empty()) ASSERT_TRUE(hostRuns(c.command));
+        if (!c.command.empty()) {
+            ASSERT_TRUE(hostRuns(c.command));
+        }
         fs::copy_file(c.saved, "g.png", fs::copy_options::overwrite_existing);
         writeBytes("g.bin", Bytes(graphics.size(), 0));
         writeBytes("registro.txt", record);
