@@ -25,7 +25,6 @@ inline constexpr Message<std::string, std::string> kAnotherNameOfTheRom =
     "[%s] é a mesma ROM que [%s] (um link físico): gravar num dos nomes mudaria os dois; use -s com um arquivo novo.";
 inline constexpr Message<std::string, std::string> kOutputIsInput =
     "[%s] é o mesmo arquivo que [%s], que esta execução lê ou grava: escolha outro nome.";
-inline constexpr Message<std::string> kRomBusy = "A ROM [%s] está sendo atualizada por outro processo.";
 inline constexpr Message<std::string> kPatchBusy = "O patch [%s] está sendo gravado por outro processo.";
 inline constexpr Message<std::string> kCannotWrite = "Não é possível gravar [%s]: veja se a pasta existe e aceita arquivos.";
 inline constexpr Message<std::string, int> kFileReadError = "Erro de leitura de [%s]\nErro de compressão: %d";

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <istream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -188,6 +189,33 @@ Result<fs::path> keepEdits(const std::vector<std::string>& edited)
     return Failure(kEditsNotKept, (fs::path(kGraphicsDirectory) / "editados-N").string());
 }
 
+// Every file the extraction writes (log.txt, the record, each graphics file) checked before the
+// first is: none may be the ROM by any name (a link, a hard link, the ROM named log.txt), and
+// each must be a regular file or nothing, never a folder or a device to be replaced.
+Status checkOutputPlaces(const std::string& romPath, const std::vector<Graphic>& graphics)
+{
+    const std::string rom = fileIdentity(pathFromUtf8(romPath));
+    std::vector<fs::path> outputs = {kLogFileName, recordPathIn(kGraphicsDirectory)};
+    for (const Graphic& graphic : graphics) outputs.push_back(graphicsFilePath(graphicsFileName(graphic.entryAddress)));
+    for (const fs::path& output : outputs) {
+        if (fileIdentity(output) == rom) return Failure(kOutputIsTheRom, output.string(), romPath);
+        if (!isPlaceForAFile(output)) return Failure(kOutputNoPlace, output.string());
+    }
+    return {};
+}
+
+// The ROM held against compressor's updates from before it is read until the folder is made
+// from it: a run that updated it meanwhile would leave a folder of neither image. One that is not
+// there, or cannot be locked, is left to the reading to say what is wrong with it.
+Status lockRom(const std::string& romPath, std::unique_ptr<UpdateLock>& lock)
+{
+    std::error_code error;
+    const fs::path rom = pathFromUtf8(romPath);
+    if (!fs::is_regular_file(rom, error)) return {};
+    if (UpdateLock::acquire(rom, lock) == UpdateLock::Outcome::busy) return Failure(kRomBusy, romPath);
+    return {};
+}
+
 // The record of this extraction: the clean ROM kept from an earlier one of another image,
 // confirmed (with the path now given) by one of the same; every file's hash as written now (and,
 // while the files are replaced, its earlier one too); the pictures as they were.
@@ -248,6 +276,8 @@ int extract(std::span<const std::string> args, std::istream& in, std::ostream& o
 {
     std::string romPath;
     if (const std::optional<int> status = readCommandLine(args, out, romPath)) return *status;
+    std::unique_ptr<UpdateLock> lock;
+    if (Status locked = lockRom(romPath, lock); !locked.ok()) return reportFailure(out, locked.failure());
     const FolderRecord record = readWorkRecord(kGraphicsDirectory);
     if (record.state == FolderRecord::State::damaged) print(out, kRecordIgnored, recordPathIn(kGraphicsDirectory).string());
     ReadGame game = readGame(romPath);
@@ -262,6 +292,7 @@ int extract(std::span<const std::string> args, std::istream& in, std::ostream& o
     assert(game.graphics);
     const Result<std::vector<Graphic>>& graphics = *game.graphics;
     if (!graphics.ok()) return reportFailure(out, graphics.failure());
+    if (Status places = checkOutputPlaces(romPath, *graphics); !places.ok()) return reportFailure(out, places.failure());
     if (!edited.empty()) {
         const Result<fs::path> kept = keepEdits(edited);
         if (!kept.ok()) return reportFailure(out, kept.failure());

@@ -27,5 +27,10 @@ inline constexpr Message<size_t, std::string> kEditsNotInRom = "%zu gráficos t�
 inline constexpr Message<std::string> kEditsKept = "Edições guardadas em %s";
 inline constexpr Message<std::string> kEditsNotKept = "Não foi possível guardar as edições em %s: nada foi sobrescrito.";
 inline constexpr Message<size_t, std::string> kExtracted = "%zu gráficos em %s; log.txt gravado.";
+// Where the extraction would write: an output that is the ROM by another name, or no file.
+inline constexpr Message<std::string, std::string> kOutputIsTheRom =
+    "%s é a própria ROM [%s]: a extração não a sobrescreve; tire esse arquivo (ou link) dali, ou extraia em outra pasta.";
+inline constexpr Message<std::string> kOutputNoPlace =
+    "%s não é um arquivo que a extração possa substituir (é uma pasta, um dispositivo ou outra coisa): tire-o dali antes.";
 
 }  // namespace descompressor_messages

@@ -31,6 +31,8 @@ inline constexpr Message<std::string, std::string> kWrongGame =
     "A ROM não aparenta ser do jogo esperado!\nROMNAME:[%s]\nO título esperado é [%s].";
 inline constexpr Message<std::string> kZippedRom =
     "[%s] é um arquivo .zip: extraia a ROM dele e dê o caminho da ROM extraída.";
+// Another run holds the ROM: compressor updating it, or descompressor reading it for its folder.
+inline constexpr Message<std::string> kRomBusy = "A ROM [%s] está sendo atualizada por outro processo.";
 inline constexpr Message<std::string> kRomTooLarge =
     "A ROM [%s] tem mais de 8 MiB: não é uma imagem de cartucho deste jogo.";
 

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <set>
 #include <sstream>
 
@@ -13,10 +15,13 @@
 #endif
 
 #include "extract.h"
+#include "../descompressor/messages.h"  // the name alone is conversor's on the tests' include path
 #include "extraction_log.h"
+#include "file_io.h"
 #include "graphics_table.h"
 #include "console.h"
 #include "rom.h"
+#include "text_encoding.h"
 #include "support/workspace.h"
 #include "rom_builder.h"
 
@@ -239,15 +244,73 @@ TEST_F(Extraction, FailuresBeforeTheLogLeaveEverythingAsItWas)
     }
 }
 
-TEST_F(Extraction, ALogThatCannotBeWrittenIsReportedLast)
+// Nothing the extraction writes may be the ROM by another name, or anything but a file: each
+// such output refuses the run before any file is written, the ROM and the folder as they were.
+TEST_F(Extraction, AnOutputThatIsTheRomOrNoFileRefusesTheRun)
 {
-    fs::create_directory("log.txt");
+    namespace msg = descompressor_messages;
+    const std::string firstGraphic = graphicsPath(0x86fa01);
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        std::string rom;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"log.txt a folder", [] { fs::create_directory("log.txt"); }, "rom.smc", msg::kOutputNoPlace.format("log.txt")},
+        {"the ROM named log.txt", [] { fs::copy_file("rom.smc", "log.txt"); }, "log.txt",
+         msg::kOutputIsTheRom.format("log.txt", "log.txt")},
+#ifndef _WIN32  // links as POSIX makes them, and a hard link known by its inode
+        {"log.txt a link to the ROM", [] { fs::create_symlink("rom.smc", "log.txt"); }, "rom.smc",
+         msg::kOutputIsTheRom.format("log.txt", "rom.smc")},
+        {"a graphics file a link to the ROM",
+         [&] {
+             fs::create_directory("arquivos");
+             fs::create_symlink("../rom.smc", firstGraphic);
+         },
+         "rom.smc", msg::kOutputIsTheRom.format(firstGraphic, "rom.smc")},
+        {"a graphics file a hard link of the ROM",
+         [&] {
+             fs::create_directory("arquivos");
+             fs::create_hard_link("rom.smc", firstGraphic);
+         },
+         "rom.smc", msg::kOutputIsTheRom.format(firstGraphic, "rom.smc")},
+        {"a graphics file a link to a device",
+         [&] {
+             fs::create_directory("arquivos");
+             fs::create_symlink("/dev/null", firstGraphic);
+         },
+         "rom.smc", msg::kOutputNoPlace.format(firstGraphic)},
+#endif
+    };
+    const Bytes rom = readBytes("rom.smc");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all("arquivos");
+        fs::remove_all("log.txt");
+        c.prepare();
+        const std::set<std::string> before = directoryListing();
+        const Outcome run = extract({"-i", c.rom}, "s\n");
+        EXPECT_EQ(run.status, 1);
+        ASSERT_GE(run.output.size(), c.refusal.size());
+        EXPECT_EQ(run.output.substr(run.output.size() - localText(c.refusal).size() - 1), localText(c.refusal) + "\n");
+        EXPECT_EQ(readBytes("rom.smc"), rom);
+        EXPECT_EQ(directoryListing(), before);
+    }
+}
+
+// An update of the ROM under way holds it: the extraction, which would make a folder of neither
+// image, is refused before it reads anything.
+TEST_F(Extraction, ARomBeingUpdatedIsNotExtracted)
+{
+    std::unique_ptr<UpdateLock> update;
+    ASSERT_EQ(UpdateLock::acquire("rom.smc", update), UpdateLock::Outcome::locked);
     const Outcome run = extract({"-i", "rom.smc"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output, kBanner + checksumLine() + "Erro de escrita.\n");
-    EXPECT_TRUE(fs::is_directory("log.txt"));
-    EXPECT_EQ(readBytes(graphicsPath(0x86fd35)), game_.graphics[164]) << "the graphics files are written first";
-    for (const std::string& name : directoryListing()) EXPECT_NE(name.rfind("./log.txt.", 0), 0u) << "left: " << name;
+    EXPECT_EQ(run.output, kBanner + localText(kRomBusy.format("rom.smc")) + "\n");
+    EXPECT_FALSE(fs::exists("arquivos"));
+    update.reset();
+    EXPECT_EQ(extract({"-i", "rom.smc"}).status, 0);
 }
 
 TEST_F(Extraction, APlainFileNamedArquivosStopsAtTheFirstGraphicsFile)
