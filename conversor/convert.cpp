@@ -54,6 +54,31 @@ std::optional<Failure> galleryPlaceProblem(const fs::path& gallery)
     return std::nullopt;
 }
 
+// The game's ROMs that a run must never write, by identity: the one log.txt names (in the
+// working folder, where the programs run), and the clean ROM and its copy that the record of
+// each source's folder names.
+std::map<std::string, std::string> romsOf(std::span<const std::pair<std::string, Result<std::vector<fs::path>>>> expanded)
+{
+    std::map<std::string, std::string> roms;  // identity -> the ROM as named
+    auto add = [&](const std::string& rom) {
+        if (!rom.empty()) roms.emplace(fileIdentity(pathFromUtf8(rom)), rom);
+    };
+    if (const Result<ExtractionLog> log = readExtractionLog(kLogFileName); log.ok()) add(log->romPath);
+    std::set<std::string> folders;
+    for (const auto& [operand, files] : expanded) {
+        if (!files.ok()) continue;
+        for (const fs::path& source : *files) {
+            const fs::path folder = folderOf(source);
+            if (!folders.insert(fileIdentity(folder)).second) continue;
+            const FolderRecord record = readWorkRecord(folder);
+            if (record.state != FolderRecord::State::read) continue;
+            if (record.record.cleanRom) add(record.record.cleanRom->path);
+            if (record.record.cleanCopy) add(*record.record.cleanCopy);
+        }
+    }
+    return roms;
+}
+
 // What lands where: a source whose output is one of the run's inputs (a source, the palette) or
 // the output of another source is refused; a gallery or a palette of -x that would land on any
 // of them, or on each other, refuses the run.
@@ -62,6 +87,7 @@ Result<OutputCheck> checkOutputs(std::span<const std::pair<std::string, Result<s
 {
     std::map<std::string, std::string> inputs;  // identity -> name, for messages
     if (options.palettePath) inputs.emplace(fileIdentity(pathFromUtf8(*options.palettePath)), *options.palettePath);
+    const std::map<std::string, std::string> roms = romsOf(expanded);
     for (const auto& [operand, files] : expanded)
         if (files.ok())
             for (const fs::path& source : *files) inputs.emplace(fileIdentity(source), source.string());
@@ -76,7 +102,11 @@ Result<OutputCheck> checkOutputs(std::span<const std::pair<std::string, Result<s
             if (!target || !sources.insert(sourceIdentity).second) continue;
             if (lowerExtension(source) == ".bin") check.anyPicture = true;
             const std::string identity = fileIdentity(*target);
-            if (const auto input = inputs.find(identity); input != inputs.end())
+            if (const auto rom = roms.find(identity); rom != roms.end())
+                check.refused.emplace(sourceIdentity, Failure(kOutputIsTheRom, target->string(), rom->second));
+            else if (!isPlaceForAFile(*target))
+                check.refused.emplace(sourceIdentity, Failure(kTargetNoPlace, target->string()));
+            else if (const auto input = inputs.find(identity); input != inputs.end())
                 check.refused.emplace(sourceIdentity, Failure(kOutputIsInput, target->string(), input->second));
             else if (const auto output = outputs.find(identity); output != outputs.end())
                 check.refused.emplace(sourceIdentity, Failure(kOutputOfAnother, target->string(), output->second));
@@ -91,6 +121,7 @@ Result<OutputCheck> checkOutputs(std::span<const std::pair<std::string, Result<s
     };
     auto landsOnAnother = [&](const fs::path& file) -> std::optional<Failure> {
         const std::string identity = fileIdentity(file);
+        if (const auto rom = roms.find(identity); rom != roms.end()) return Failure(kOutputIsTheRom, file.string(), rom->second);
         if (const auto input = inputs.find(identity); input != inputs.end())
             return Failure(kOutputIsInput, file.string(), input->second);
         if (const auto output = outputs.find(identity); output != outputs.end())

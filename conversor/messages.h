@@ -84,6 +84,12 @@ inline constexpr Message<std::string> kNotAGallery =
 inline constexpr Message<> kGalleryEmpty = "a galeria não teria nenhuma imagem: nomeie arquivos .bin, que viram imagens";
 // The extensions a palette can be written in.
 inline constexpr Message<std::string> kExportExtension = "extensão desconhecida para uma paleta (use %s)";
+// An output that is the game's ROM (the log's, or the clean ROM or its copy in a record), by any
+// name: the file, and the ROM as named there.
+inline constexpr Message<std::string, std::string> kOutputIsTheRom =
+    "%s é a ROM [%s] (a do log.txt ou do registro): o conversor não a grava; escolha outro nome";
+inline constexpr Message<std::string> kTargetNoPlace =
+    "%s não é um arquivo que se possa gravar (uma pasta, um dispositivo ou outra coisa): tire-o dali antes";
 inline constexpr Message<> kGalleryNoPlace = "não é um arquivo que se possa gravar (uma pasta, um dispositivo ou um nome vazio)";
 inline constexpr Message<std::string> kBadPaletteChunk = "cores gravadas [%s] inválidas no PNG";
 

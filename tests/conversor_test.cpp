@@ -860,14 +860,29 @@ TEST_F(Conversion, NoOutputLandsOnAnInput)
          "Recusado: g.gpl: g.gpl" + same + "g.gpl" + choose},
         {"a palette to write as a picture", {"-x", "a.png", "a.bin"},
          shown("Recusado: a.png: " + msg::kExportExtension.format(".gpl ou .pal"))},
+        {"a gallery on the log's ROM", {"-g", "rom.smc", "a.bin"},
+         shown("Recusado: rom.smc: " + msg::kOutputIsTheRom.format("rom.smc", "rom.smc"))},
 #ifndef _WIN32  // a link as POSIX makes one
         {"a picture that is a link to the palette", {"-p", "pal.bin", "d.bin"}, "Recusado: d.bin: d.png" + same + "pal.bin" + choose,
          [] { fs::create_symlink("pal.bin", "d.png"); }},
+        {"a graphics file that is a link to the log's ROM", {"e.png"},
+         shown("Recusado: e.png: " + msg::kOutputIsTheRom.format("e.bin", "rom.smc")),
+         [] { fs::create_symlink("rom.smc", "e.bin"); }},
+        {"a graphics file that is a link to the recorded clean ROM", {"e.png"},
+         shown("Recusado: e.png: " + msg::kOutputIsTheRom.format("e.bin", "limpa.smc")),
+         [] {
+             fs::remove("e.bin");
+             fs::create_symlink("limpa.smc", "e.bin");
+             writeText("registro.txt", "mmx2gfx registro 1\nlimpa 16:00000000 limpa.smc\n");
+         }},
+        {"a picture that is a link to a device", {"f.bin"}, shown("Recusado: f.bin: " + msg::kTargetNoPlace.format("f.png")),
+         [] { fs::create_symlink("/dev/null", "f.png"); }},
 #endif
     };
     writeBytes("pal.bin", Bytes(32, 0x11));
     fs::create_directory("folder");
-    for (const char* name : {"a.bin", "b.bin", "c.bin", "d.bin"}) writeBytes(name, Bytes(64, 5));
+    for (const char* name : {"a.bin", "b.bin", "c.bin", "d.bin", "f.bin", "rom.smc", "limpa.smc"}) writeBytes(name, Bytes(64, 5));
+    writeText("log.txt", "rom.smc\n1\ngrafico_86fa01.bin 9a8000 0123 0d0123\n");
     writeBytes("c.png", {});
     writeText("notes.txt", "<html>not written by conversor</html>");
     std::string jasc = "JASC-PAL\n0100\n16\n";
@@ -881,11 +896,14 @@ TEST_F(Conversion, NoOutputLandsOnAnInput)
         before.erase((fs::path(".") / "registro.txt").string());
         const Bytes palette = readBytes("pal.bin");
         const Bytes notes = readBytes("notes.txt");
+        const Bytes rom = readBytes("rom.smc");
         const Outcome run = convert(c.args);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.output, kBanner + c.output);
         EXPECT_EQ(readBytes("pal.bin"), palette);
         EXPECT_EQ(readBytes("notes.txt"), notes);
+        EXPECT_EQ(readBytes("rom.smc"), rom);
+        EXPECT_EQ(readBytes("limpa.smc"), Bytes(64, 5));
         EXPECT_EQ(readBytes("c.png"), Bytes{});
         std::set<std::string> after = directoryListing();
         // The picture written, and the record of it.
