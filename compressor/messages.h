@@ -12,8 +12,10 @@ inline constexpr Message<> kBanner = "Compressor v1.0";
 inline constexpr Message<std::string> kBadRegionValue = "Valor inválido para -p: [%s] (um número hexadecimal de 32 bits).";
 inline constexpr Message<> kSourceWithoutPatch = "-a diz a que ROM o patch se aplica: use-o com -b.";
 inline constexpr Message<std::string> kBadPatchName = "O patch [%s] deve terminar em .bps ou .ips.";
-inline constexpr Message<unsigned, unsigned> kRegionOutOfReach =
-    "A região de base %06x e tamanho %x não cabe nos 4 MiB (400000) que os ponteiros LoROM alcançam.";
+// The base, the size, and where the blocks' reach ends (kLoRomBlockReach).
+inline constexpr Message<unsigned, unsigned, unsigned> kRegionOutOfReach =
+    "A região de base %06x e tamanho %x passa de %06x: os blocos têm de ficar abaixo dali, onde os ponteiros LoROM "
+    "ainda não caem nos bancos 7e-7f, a RAM do console.";
 inline constexpr Message<unsigned, unsigned> kRegionOverHeader =
     "A região %06x-%06x cobre o cabeçalho interno e os vetores (007fb0-007fff).";
 inline constexpr Message<unsigned, unsigned, unsigned> kRegionOverTable =

@@ -15,7 +15,8 @@ Status checkRegion(const Region& region)
     const uint32_t tableStart = loRomToPc(kTableAddress);
     const uint32_t tableEnd = tableStart + kTableEntries * kTableEntrySize;
     const uint64_t end = uint64_t{region.base} + region.size;
-    if (region.size == 0 || end > kLoRomReach) return Failure(kRegionOutOfReach, region.base, region.size);
+    if (region.size == 0 || end > kLoRomBlockReach)
+        return Failure(kRegionOutOfReach, region.base, region.size, static_cast<unsigned>(kLoRomBlockReach));
     const auto last = static_cast<uint32_t>(end - 1);
     if (region.base < kHeaderAreaEnd && end > kHeaderAreaStart) return Failure(kRegionOverHeader, region.base, last);
     if (region.base < tableEnd && end > tableStart) {

@@ -40,8 +40,11 @@ inline constexpr uint32_t kBankBit = 0x800000;
 inline constexpr uint32_t kBankBits = 0xFF0000;
 inline constexpr uint32_t kHiRomFullBanks = 0xC00000;  // banks 0xC0-0xFF, each byte of a bank mapped
 inline constexpr uint32_t kHiRomOffsetBits = 0x3FFFFF;
-// What LoROM pointers reach: 128 banks of 32 KiB, the first 4 MiB of ROM data.
+// What LoROM pointers reach: 128 banks of 32 KiB, the first 4 MiB of ROM data. The last 64 KiB
+// of it are banks 0x7E-0x7F, which the slow half of the bus maps to the console's work RAM: a
+// block the game is to read stays below kLoRomBlockReach.
 inline constexpr uint64_t kLoRomReach = 0x400000;
+inline constexpr uint64_t kLoRomBlockReach = 0x3F0000;
 
 // The 32-byte internal header, at one of two ROM-data offsets, and its fields from its first byte.
 inline constexpr uint32_t kLoRomHeaderOffset = 0x7FC0;

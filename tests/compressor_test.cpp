@@ -234,7 +234,7 @@ TEST_F(Insertion, RegionPastTheEndGrowsTheFileToWhole32KiB)
         {"inside the image", false, {"-p", "170000", "10000"}, 0x180000, 0x0B},
         {"a gap of zeros, then the blocks", false, {"-p", "190000", "10000"}, 0x198000, 0x0B},
         {"behind a copier header", true, {"-p", "190000", "10000"}, 0x198000, 0x0B},
-        {"past what the size byte declares", false, {"-p", "3F0000", "10000"}, 0x3F8000, 0x0C},
+        {"past what the size byte declares", false, {"-p", "3E8000", "8000"}, 0x3F0000, 0x0C},
     };
     const std::string log = logHead(1) + "grafico_86fa01.bin\n";
     for (const Case& c : cases) {
@@ -293,9 +293,18 @@ TEST_F(Insertion, RefusalsLeaveTheRomAsItWas)
         {"an argument it does not take", logHead(1) + entry, {"extra"}, "Op\xe7\xe3o desconhecida: extra\n" + usage},
         // The region.
         {"a region past LoROM's reach", logHead(1) + entry, {"-p", "400000", "80000"},
-         "A regi\xe3o de base 400000 e tamanho 80000 n\xe3o cabe nos 4 MiB (400000) que os ponteiros LoROM alcan\xe7" "am.\n"},
+         "A regi\xe3o de base 400000 e tamanho 80000 passa de 3f0000: os blocos t\xeam de ficar abaixo dali, onde os "
+         "ponteiros LoROM ainda n\xe3o caem nos bancos 7e-7f, a RAM do console.\n"},
+        // The last 64 KiB below 4 MiB are banks 0x7E-0x7F: work RAM, where a pointer would land.
+        {"a region in the banks of work RAM", logHead(1) + entry, {"-p", "3F8000", "8000"},
+         "A regi\xe3o de base 3f8000 e tamanho 8000 passa de 3f0000: os blocos t\xeam de ficar abaixo dali, onde os "
+         "ponteiros LoROM ainda n\xe3o caem nos bancos 7e-7f, a RAM do console.\n"},
+        {"a region that ends where work RAM begins", logHead(1) + entry, {"-p", "3E0000", "10001"},
+         "A regi\xe3o de base 3e0000 e tamanho 10001 passa de 3f0000: os blocos t\xeam de ficar abaixo dali, onde os "
+         "ponteiros LoROM ainda n\xe3o caem nos bancos 7e-7f, a RAM do console.\n"},
         {"an empty region", logHead(1) + entry, {"-p", "D0000", "0"},
-         "A regi\xe3o de base 0d0000 e tamanho 0 n\xe3o cabe nos 4 MiB (400000) que os ponteiros LoROM alcan\xe7" "am.\n"},
+         "A regi\xe3o de base 0d0000 e tamanho 0 passa de 3f0000: os blocos t\xeam de ficar abaixo dali, onde os "
+         "ponteiros LoROM ainda n\xe3o caem nos bancos 7e-7f, a RAM do console.\n"},
         {"a region over the internal header", logHead(1) + entry, {"-p", "0", "30000"},
          "A regi\xe3o 000000-02ffff cobre o cabe\xe7" "alho interno e os vetores (007fb0-007fff).\n"},
         {"a region ending in the vectors", logHead(1) + entry, {"-p", "7F00", "100"},

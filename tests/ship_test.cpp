@@ -468,7 +468,7 @@ TEST_F(Shipping, APlanOnlyReadsAndOnlyAPlacedBlockGrowsTheImage)
     // An edit that fits over its own block: nothing goes to the region past the image's end.
     const uintmax_t size = fs::file_size("rom.smc");
     writeBytes(graphicsPath(0x86fa01), Bytes(readBytes(graphicsPath(0x86fa01)).size(), 0));
-    run = insert({"-e", "-p", "3f8000", "8000", "-s", "same.smc"});
+    run = insert({"-e", "-p", "3e8000", "8000", "-s", "same.smc"});
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(fs::file_size("same.smc"), size) << "nothing was placed past the end";
 
