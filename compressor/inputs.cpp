@@ -50,7 +50,7 @@ Result<LoadedRom> loadImage(const fs::path& romPath, bool rewritten)
     if (!fs::is_regular_file(romPath, error)) return Failure(kRomNotFound, name);
     if (fs::file_size(romPath, error) > kMaxRomFileSize) return Failure(kRomTooLarge, name);
     if (rewritten && !std::fstream(romPath, std::ios::in | std::ios::out | std::ios::binary).is_open())
-        return Failure(kRomNotFound, name);
+        return Failure(kRomReadOnly, name);
     Result<LoadedRom> loaded = readRomImage(romPath, kMaxRomFileSize);
     if (!loaded.ok()) return Failure(kRomNotFound, name);
     loaded->rom.setPath(name);
@@ -67,9 +67,15 @@ ListedFiles readListedFiles(const ExtractionLog& log, const Rom& rom)
         const Result<size_t> position = entryPosition(rom, entry);
         if (!position.ok()) return listed.failed(position.failure());
         std::vector<uint8_t>& input = listed.bytes[i];
-        if (!readWholeFile(filePath, input)) return listed.failed(Failure(kFileReadError, filePath, kFileUnreadable));
-        if (input.empty()) return listed.failed(Failure(kEmptyFile, filePath));
         const uint32_t declared = load16(rom.image, *position + kDeclaredSizeField);
+        // The size first: a file far larger than any block is named for what it is, not read.
+        std::error_code error;
+        const uintmax_t size = fs::file_size(graphicsFilePath(entry.name), error);
+        if (!error && size == 0) return listed.failed(Failure(kEmptyFile, filePath));
+        if (!error && size != declared)
+            return listed.failed(Failure(kLengthMismatch, filePath, static_cast<size_t>(size), declared));
+        if (!readWholeFile(filePath, input, declared)) return listed.failed(Failure(kFileReadError, filePath, kFileUnreadable));
+        if (input.empty()) return listed.failed(Failure(kEmptyFile, filePath));
         if (input.size() != declared) return listed.failed(Failure(kLengthMismatch, filePath, input.size(), declared));
         listed.files.push_back({filePath, *tableEntryIndex(entry.entryAddress), input});
     }

@@ -50,7 +50,9 @@ Failure shortfallFailure(const Plan& plan, const ExtractionLog& log, std::span<c
     std::string hint;
     if (!options.optimal) {
         const Result<Plan> shortest = planUpdate(data, table, files, options.region, options.onlyEdited, true);
-        if (shortest.ok())
+        if (shortest.ok() && !shortest->shortfall && shortest->regionNeeded == 0)
+            hint = kOptimalFitsInPlace.format();
+        else if (shortest.ok())
             hint = (shortest->shortfall ? kOptimalDoesNotFit : kOptimalFits).format(static_cast<uint32_t>(shortest->regionNeeded));
     }
     const Plan::Shortfall& shortfall = *plan.shortfall;

@@ -21,6 +21,8 @@ inline constexpr Message<unsigned, unsigned> kRegionOverHeader =
 inline constexpr Message<unsigned, unsigned, unsigned> kRegionOverTable =
     "A região %06x-%06x cobre a entrada %06x da tabela de gráficos.";
 inline constexpr Message<std::string> kRomNotFound = {"Rom [%s] não encontrada.", Ending::none};
+inline constexpr Message<std::string> kRomReadOnly =
+    "A ROM [%s] não pode ser gravada (somente leitura?): libere a gravação dela, ou use -s com um arquivo novo.";
 inline constexpr Message<std::string, std::string> kNoPlaceForAFile =
     "%s [%s]: não é um arquivo que se possa gravar (uma pasta, um dispositivo ou um nome vazio).";
 inline constexpr Message<std::string, std::string> kAnotherNameOfTheRom =
@@ -46,6 +48,7 @@ inline constexpr Message<unsigned, unsigned, unsigned> kRegionOverBlock =
     "extraia de novo com descompressor ou escolha outra região com -p.";
 // The hint, on a line of its own after the shortfall's.
 inline constexpr Message<unsigned> kOptimalFits = "\ncom -o os blocos ocupariam %u bytes: cabem.";
+inline constexpr Message<> kOptimalFitsInPlace = "\ncom -o cada bloco caberia onde o atual está: cabem.";
 inline constexpr Message<unsigned> kOptimalDoesNotFit =
     "\ncom -o os blocos ocupariam %u bytes: também não cabem; escolha uma região maior com -p.";
 inline constexpr Message<std::string, unsigned, unsigned, unsigned> kPlannedEntry =

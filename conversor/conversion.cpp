@@ -56,13 +56,20 @@ bool holdsOnly(std::span<const uint8_t> pictureFile, std::span<const uint8_t> by
     return back.ok() && std::equal(back->bytes.begin(), back->bytes.end(), bytes.begin(), bytes.end());
 }
 
-// The file's bytes, when it is a regular file that can be read.
-std::optional<std::vector<uint8_t>> currentBytes(const fs::path& file)
+// The file's bytes, when it is a regular file that can be read and no larger than `most`.
+std::optional<std::vector<uint8_t>> currentBytes(const fs::path& file, uintmax_t most)
 {
     std::vector<uint8_t> bytes;
     std::error_code error;
-    if (!fs::is_regular_file(file, error) || !readWholeFile(file, bytes)) return std::nullopt;
+    if (!fs::is_regular_file(file, error) || !readWholeFile(file, bytes, most)) return std::nullopt;
     return bytes;
+}
+
+// Whether the bytes begin as every PNG does.
+bool looksLikePng(std::span<const uint8_t> bytes)
+{
+    static constexpr uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    return bytes.size() >= sizeof kSignature && std::equal(std::begin(kSignature), std::end(kSignature), bytes.begin());
 }
 
 Result<Converted> binToPng(const fs::path& source, const fs::path& target, const ConvertOptions& options,
@@ -70,9 +77,14 @@ Result<Converted> binToPng(const fs::path& source, const fs::path& target, const
                            std::vector<GalleryItem>& written, std::vector<RecordedConversion>& recorded)
 {
     std::vector<uint8_t> bytes;
+    std::error_code error;
+    if (fs::is_regular_file(source, error) && fs::file_size(source, error) > kMaxPngPixels)
+        return Failure(kGraphicsTooLarge, kMaxPngPixels);
     if (!readWholeFile(source, bytes)) return Failure(kUnreadable);
     if (bytes.empty()) return Failure(kEmptyFile);
-    const std::optional<std::vector<uint8_t>> existing = currentBytes(target);
+    const std::optional<std::vector<uint8_t>> existing = currentBytes(target, kMaxPngFile);
+    if (fs::exists(target, error) && (!existing || !looksLikePng(*existing)))
+        return Failure(kTargetNotAPicture, target.string());
     if (!options.overwrite && existing && !holdsOnly(*existing, bytes, options, choice, entryFor(record, target, source)))
         return Failure(kPngHasEdits, target.string(), source.string());
     const unsigned depth = options.depth.value_or(kDefaultDepth);
@@ -117,7 +129,8 @@ Result<Converted> pngToBin(const fs::path& source, const fs::path& target, const
     std::vector<uint8_t> picture;
     Result<PngImage> image = readPng(source, picture);
     if (!image.ok()) return image.failure();
-    const std::optional<std::vector<uint8_t>> current = currentBytes(target);
+    // No graphics file a picture could stand for is larger than the picture's pixels.
+    const std::optional<std::vector<uint8_t>> current = currentBytes(target, kMaxPngPixels);
     const ReadBack how = readBackOf(options, choice, entryFor(record, source, target));
     const Result<PictureBack> back =
         pictureBytes(*image, current ? std::optional(std::span<const uint8_t>(*current)) : std::nullopt, how);

@@ -29,6 +29,10 @@ inline constexpr Message<> kValueNotTaken = "valor que a opção não aceita";
 // Reasons for refusing a file.
 inline constexpr Message<> kUnreadable = "não foi possível ler o arquivo";
 inline constexpr Message<> kEmptyFile = "arquivo vazio";
+// The most bytes a picture can show (at 8 bits a pixel).
+inline constexpr Message<size_t> kGraphicsTooLarge = "o arquivo tem mais de %zu bytes: grande demais para uma imagem";
+inline constexpr Message<std::string> kTargetNotAPicture =
+    "%s existe e não é um PNG (um link para outro arquivo?): tire-o dali antes; nem -f o sobrescreve";
 inline constexpr Message<std::string> kPaletteUnreadable = "Paleta [%s] ilegível.";
 inline constexpr Message<std::string> kPaletteNotFound = "Paleta [%s] não encontrada.";
 // The palette, and the formats read.

@@ -37,7 +37,8 @@ Result<KnownFacts> knownFacts(const PngImage& image, const ReadBack& how)
     }
     if (const std::optional<std::string> text = noted(image, kLengthKey)) {
         facts.length = parseNumber<size_t>(*text);
-        if (!facts.length || *facts.length == 0) return Failure(kBadLength, *text);
+        // No picture shows more bytes than it has pixels: a larger length is no length of it.
+        if (!facts.length || *facts.length == 0 || *facts.length > kMaxPngPixels) return Failure(kBadLength, *text);
     }
     if (const std::optional<std::string> text = noted(image, kTilesPerRowKey)) {
         facts.tilesPerRow = parseNumber<size_t>(*text);

@@ -47,8 +47,6 @@ void boundedFree(png_structp, png_voidp block)
 }
 
 constexpr size_t kSignatureBytes = 8;
-// Far more than any picture of kMaxPngPixels takes, however badly compressed.
-constexpr uintmax_t kMaxPngFile = uintmax_t{1} << 28;
 
 // libpng's reads from a picture in memory; running past its end is a damaged picture.
 struct MemoryReader {

@@ -28,6 +28,8 @@ struct PngImage {
 // The largest picture read or written: no side past this, no more pixels than that.
 inline constexpr size_t kMaxPngSide = 65535;
 inline constexpr size_t kMaxPngPixels = size_t{1} << 24;
+// Far more than any picture of kMaxPngPixels takes, however badly compressed.
+inline constexpr uintmax_t kMaxPngFile = uintmax_t{1} << 28;
 
 // What the temporary file of a conversion's output is named after.
 inline constexpr const char* kTemporaryTag = "conversor-tmp";

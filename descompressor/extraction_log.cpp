@@ -17,6 +17,7 @@ constexpr std::string_view kNameSuffix = ".bin";
 constexpr int kFirstEntryLine = 3;
 // Far past the 167 lines of any log descompressor writes.
 constexpr uintmax_t kMaxLogSize = 1 << 20;
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 constexpr std::string_view kBlanks = " \t\r\n\v\f";
 
@@ -107,6 +108,7 @@ Result<ExtractionLog> parseExtractionLog(std::string_view text)
     std::string_view line;
     ExtractionLog log;
     if (lines.next(line)) log.romPath = std::string(line);
+    if (log.romPath.find('\0') != std::string::npos) return Failure(kLogNulInRomPath);
 
     int count = 0;
     if (!lines.next(line) || !parseCount(line, count) || count < 0) return Failure(kLogBadCount, 2);
@@ -136,6 +138,12 @@ Result<ExtractionLog> parseExtractionLog(std::string_view text)
 Result<ExtractionLog> readExtractionLog(const std::filesystem::path& filePath)
 {
     std::vector<uint8_t> bytes;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(filePath, error) && std::filesystem::file_size(filePath, error) > kMaxLogSize)
+        return Failure(kLogTooLarge, static_cast<unsigned>(kMaxLogSize >> 10));
     if (!readWholeFile(filePath, bytes, kMaxLogSize)) return Failure(kLogReadError);
-    return parseExtractionLog(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    // A log saved again by a Windows editor may begin with a UTF-8 BOM, which is no part of the path.
+    if (text.starts_with(kUtf8Bom)) text.remove_prefix(kUtf8Bom.size());
+    return parseExtractionLog(text);
 }

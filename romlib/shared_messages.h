@@ -40,6 +40,11 @@ inline constexpr Message<std::string> kRomTooLarge =
 // The spec's text, then what to do.
 inline constexpr Message<> kLogReadError =
     "Erro de leitura do arquivo log.txt\nRode o descompressor com a ROM nesta pasta antes.";
+// The limit, in KiB.
+inline constexpr Message<unsigned> kLogTooLarge =
+    "log.txt tem mais de %u KiB: não é o log de uma extração; rode o descompressor com a ROM nesta pasta.";
+inline constexpr Message<> kLogNulInRomPath =
+    "log.txt, linha 1: o caminho da ROM tem um caractere nulo; rode o descompressor com a ROM nesta pasta.";
 inline constexpr Message<int> kLogBadCount = "log.txt, linha %d: número de entradas inválido.";
 inline constexpr Message<int, int> kLogMissingLine = "log.txt, linha %d: entrada ausente (o arquivo anuncia %d).";
 inline constexpr Message<int, std::string> kLogBadName = "log.txt, linha %d: nome de arquivo inválido [%s].";

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -131,7 +135,8 @@ TEST_F(Insertion, LogVariantsThatReadTheSame)
 #ifndef _WIN32  // on Windows names that differ in case only are one file already
     fs::rename(graphicsPath(0x86fa06), upperCase);
 #endif
-    writeText("log.txt", "my rom.smc\r\n2\r\n" + lines);
+    // As Notepad saves it again: a UTF-8 BOM, which is no part of the ROM's name, and CR LF.
+    writeText("log.txt", "\xEF\xBB\xBF" "my rom.smc\r\n2\r\n" + lines);
     const Outcome run = insert({});
     EXPECT_EQ(run.status, 0);
     const uint32_t ends[] = {kFirstLength, kFirstLength + kSecondLength};
@@ -327,6 +332,11 @@ TEST_F(Insertion, RefusalsLeaveTheRomAsItWas)
          "log.txt, linha 5: entrada ausente (o arquivo anuncia 3).\n"},
         {"more lines than the count", logHead(1) + entry + "grafico_86fa06.bin\n", {},
          "log.txt, linha 4: o arquivo anuncia 1 entradas, mas tem mais linhas; extraia de novo com descompressor.\n"},
+        {"a log past the size of any extraction's", "", {},
+         "log.txt tem mais de 1024 KiB: n\xe3o \xe9 o log de uma extra\xe7\xe3o; rode o descompressor com a ROM nesta pasta.\n",
+         [] { writeText("log.txt", std::string((1 << 20) + 1, '\n')); }},
+        {"a NUL in the ROM's path", std::string("rom.smc\0x\n1\n", 12) + entry, {},
+         "log.txt, linha 1: o caminho da ROM tem um caractere nulo; rode o descompressor com a ROM nesta pasta.\n"},
         {"an entry twice, its digits in another case", logHead(2) + entry + "grafico_86FA01.bin\n", {},
          "log.txt, linha 4: [grafico_86FA01.bin] j\xe1 est\xe1 na linha 3; cada entrada vai uma vez s\xf3.\n"},
         {"not a graphics name", logHead(1) + "imagem_86fa01.bin\n", {},
@@ -373,6 +383,12 @@ TEST_F(Insertion, RefusalsLeaveTheRomAsItWas)
         {"a longer graphics file", logHead(1) + entry, {},
          formatted("O arquivo [%s] tem %u bytes; a tabela declara %u.\n", graphicsPath(0x86fa01).c_str(), declared + 64, declared),
          [&] { writeBytes(graphicsPath(0x86fa01), Bytes(declared + 64, 1)); }},
+#ifndef _WIN32  // a sparse file of 100 GB, as POSIX file systems make one at once
+        {"a graphics file of 100 GB", logHead(1) + entry, {},
+         formatted("O arquivo [%s] tem %zu bytes; a tabela declara %u.\n", graphicsPath(0x86fa01).c_str(),
+                   size_t{100} << 30, declared),
+         [] { fs::resize_file(graphicsPath(0x86fa01), uintmax_t{100} << 30); }},
+#endif
         {"a shorter graphics file", logHead(1) + entry, {},
          formatted("O arquivo [%s] tem %u bytes; a tabela declara %u.\n", graphicsPath(0x86fa01).c_str(), declared - 32, declared),
          [&] { writeBytes(graphicsPath(0x86fa01), Bytes(declared - 32, 1)); }},
@@ -396,6 +412,20 @@ TEST_F(Insertion, RefusalsLeaveTheRomAsItWas)
         EXPECT_EQ(directoryListing(), files) << "nothing is left beside the ROM";
     }
     EXPECT_FALSE(fs::exists("sumiu.smc")) << "a missing ROM is never created";
+}
+
+// A ROM the user may not write is named so, not as missing.
+TEST_F(Insertion, AReadOnlyRomIsNamedSo)
+{
+#ifndef _WIN32
+    if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
+#endif
+    fs::permissions("rom.smc", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const Outcome run = insert({});
+    fs::permissions("rom.smc", fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, kBanner + "A ROM [rom.smc] n\xe3o pode ser gravada (somente leitura?): libere a grava\xe7\xe3o dela, "
+                                    "ou use -s com um arquivo novo.\n");
 }
 
 TEST_F(Insertion, HelpPrintsTheUsageAndTouchesNothing)

@@ -638,11 +638,20 @@ TEST_F(Conversion, APictureWithEditsNotConvertedBackIsNotOverwritten)
     EXPECT_EQ(run.output, kBanner + refusal + "Gravado: b.png\n" + summary(1, 0, 1));
     EXPECT_EQ(readImage("a.png").pixels, edited.pixels);
     // So is a picture that cannot be read.
-    writeText("b.png", "a picture an editor left half saved");
+    const std::string halfSaved = std::string("\x89PNG\r\n\x1a\n", 8) + "a picture an editor left half saved";
+    writeText("b.png", halfSaved);
     run = convert({"b.bin"});
     EXPECT_EQ(run.output, kBanner + "Recusado: b.bin: b.png tem edi\xe7\xf5" "es que n\xe3o est\xe3o em b.bin: converta-o de "
                                     "volta primeiro, ou use -f para sobrescrev\xea-lo\n");
-    EXPECT_EQ(readText("b.png"), "a picture an editor left half saved");
+    EXPECT_EQ(readText("b.png"), halfSaved);
+    // A file of that name that is no PNG at all (a link to some other file, say) is never
+    // written over, -f or not.
+    writeText("b.png", "notes of the translation");
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"b.bin"}, std::vector<std::string>{"-f", "b.bin"}}) {
+        run = convert(args);
+        EXPECT_EQ(run.output, kBanner + shown("Recusado: b.bin: " + msg::kTargetNotAPicture.format("b.png")));
+        EXPECT_EQ(readText("b.png"), "notes of the translation");
+    }
     // -f overwrites.
     run = convert({"-f", "a.bin"});
     EXPECT_EQ(run.status, 0);
