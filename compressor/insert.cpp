@@ -131,6 +131,27 @@ Result<std::optional<Plan>> plan(const Update& update, const Inputs& inputs, con
     return std::optional<Plan>(std::move(*plan));
 }
 
+// No byte that the run changes (a block, a pointer, the checksum of -c, the size byte of growth)
+// lies in the block of an entry it does not repack: that entry keeps its pointer, and would then
+// no longer decode to its file. The entries repacked: every listed one, or with -e the edited.
+Status checkKeptBlocks(std::span<const uint8_t> before, std::span<const uint8_t> after, const Inputs& inputs,
+                       const InsertOptions& options)
+{
+    std::vector<bool> repacked(inputs.table.size(), false);
+    for (const ListedFile& file : inputs.listed.files)
+        if (!options.onlyEdited || file.edited) repacked[file.tableIndex] = true;
+    const uint32_t header = romDataStart(before.size());
+    for (uint32_t index = 0; index < inputs.table.size(); ++index) {
+        const Extent& extent = inputs.table[index].extent;
+        if (repacked[index]) continue;
+        for (size_t at = extent.start; at < extent.end; ++at)
+            if (before[header + at] != after[romDataStart(after.size()) + at])
+                return Failure(kKeptBlockOverwritten, tableEntryAddress(index), static_cast<unsigned>(extent.start),
+                               static_cast<unsigned>(extent.end - 1), static_cast<unsigned>(at));
+    }
+    return {};
+}
+
 // The clean ROM kept before this run writes over it, and named.
 Status keepCleanRom(const Update& update, const ImageAsRead& read, WorkRecord& record, std::ostream& out)
 {
@@ -150,7 +171,9 @@ Status write(const Update& update, const Inputs& inputs, const Plan& plan, const
 {
     std::vector<uint8_t> image = inputs.rom.image;
     applyPlan(image, update.log, plan);
-    if (options.fixChecksum) print(out, kChecksumFixed, fixChecksum(image));
+    const std::optional<uint32_t> checksum = options.fixChecksum ? std::optional(fixChecksum(image)) : std::nullopt;
+    if (Status kept = checkKeptBlocks(inputs.rom.image, image, inputs, options); !kept.ok()) return kept;
+    if (checksum) print(out, kChecksumFixed, *checksum);
     const bool nothingChanges = plan.writes.empty() && !options.fixChecksum &&
                                 std::none_of(plan.newPointers.begin(), plan.newPointers.end(),
                                              [](const std::optional<uint32_t>& pointer) { return pointer.has_value(); });

@@ -47,6 +47,11 @@ inline constexpr Message<unsigned, unsigned, unsigned> kRegionOverBlock =
     "Os blocos cobririam o bloco atual da entrada %06x (0x%06x-0x%06x), que o log.txt não lista: "
     "extraia de novo com descompressor ou escolha outra região com -p.";
 // The hint, on a line of its own after the shortfall's.
+// An entry the run does not repack, its block's range, and the first byte the run would change in it.
+inline constexpr Message<unsigned, unsigned, unsigned, unsigned> kKeptBlockOverwritten =
+    "A entrada %06x, que esta execução não refaz, tem o bloco em 0x%06x-0x%06x, e a execução mudaria o byte 0x%06x "
+    "dele (a tabela, o cabeçalho ou outro bloco): nada foi gravado. Liste o arquivo dela no log.txt e rode sem -e, "
+    "ou escolha outra região com -p.";
 inline constexpr Message<unsigned> kOptimalFits = "\ncom -o os blocos ocupariam %u bytes: cabem.";
 inline constexpr Message<> kOptimalFitsInPlace = "\ncom -o cada bloco caberia onde o atual está: cabem.";
 inline constexpr Message<unsigned> kOptimalDoesNotFit =

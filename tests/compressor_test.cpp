@@ -414,6 +414,54 @@ TEST_F(Insertion, RefusalsLeaveTheRomAsItWas)
     EXPECT_FALSE(fs::exists("sumiu.smc")) << "a missing ROM is never created";
 }
 
+// A block of an entry the run does not repack may lie where the run writes: on the pointer
+// table, or on the header's checksum. The run is refused, naming that entry, and writes nothing.
+TEST_F(Insertion, AKeptBlockIsNeverWrittenOver)
+{
+    const uint32_t keptEntry = tableEntryAddress(5);
+    struct Case {
+        const char* what;
+        uint32_t blockAt;  // the kept entry's block, at this ROM-data offset
+        std::vector<std::string> args;
+        bool logListsIt;
+    };
+    const Case cases[] = {
+        {"on the table, with -e", 0x37A01, {"-e"}, true},
+        {"on the table, the log leaving it out", 0x37A01, {}, false},
+        {"on the checksum, with -e -c", 0x7FD4, {"-e", "-c"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes image = game_.image;
+        const size_t position = tableEntryOffset(keptEntry);
+        store24(image, position, pcToLoRom(c.blockAt));
+        store16(image, position + kDeclaredSizeField, 12);
+        writeBytes("rom.smc", image);
+        fs::remove_all("arquivos");
+        ASSERT_EQ(extractWithoutRecord({"-i", "rom.smc"}).status, 0);
+        // One other file edited, and made larger than its block, so that it moves.
+        Bytes noise(readBytes(graphicsPath(tableEntryAddress(0))).size());
+        uint32_t state = 3;
+        for (uint8_t& byte : noise) byte = static_cast<uint8_t>((state = state * 1103515245u + 12345u) >> 23);
+        writeBytes(graphicsPath(tableEntryAddress(0)), noise);
+        if (!c.logListsIt) {
+            std::vector<std::string> lines = readLogLines();
+            lines.erase(lines.begin() + 2 + 5);
+            lines[1] = std::to_string(kTableEntries - 1);
+            writeText("log.txt", logText(lines));
+        }
+        const Snapshot before = snapshot("rom.smc");
+        const Outcome run = insert(c.args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.output.find(formatted("A entrada %06x, que esta execu\xe7\xe3o n\xe3o refaz, tem o bloco em 0x%06x-",
+                                            keptEntry, c.blockAt)),
+                  std::string::npos)
+            << run.output;
+        EXPECT_NE(run.output.find("nada foi gravado"), std::string::npos);
+        expectUnchanged("rom.smc", before);
+    }
+}
+
 // A ROM the user may not write is named so, not as missing.
 TEST_F(Insertion, AReadOnlyRomIsNamedSo)
 {
