@@ -65,8 +65,11 @@ Status lockOutputs(const InsertOptions& options, const Update& update, OutputLoc
     switch (UpdateLock::acquire(written, locks.image)) {
     case UpdateLock::Outcome::locked: break;
     case UpdateLock::Outcome::busy: return Failure(kRomBusy, written.string());
-    case UpdateLock::Outcome::failed:
-        return inPlace ? Failure(kRomNotFound, written.string()) : Failure(kCannotWrite, written.string());
+    case UpdateLock::Outcome::failed: {
+        std::error_code error;
+        return inPlace && !fs::exists(written, error) ? Failure(kRomNotFound, written.string())
+                                                      : Failure(kCannotWrite, written.string());
+    }
     }
     removeLeftovers(written, kTemporaryTag);
     if (!options.patchPath) return {};

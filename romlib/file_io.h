@@ -133,10 +133,12 @@ void removeLeftoversIn(const std::filesystem::path& directory, std::string_view 
 // the program, so that a run can say so and remove its temporaries.
 void letWritesFailInsteadOfSignalling();
 
-// One process's exclusive right to update a file, there yet or not, released when destroyed or
-// when the process ends in any way. On POSIX a file that is there is locked itself (flock), one
-// that is not through "<file>.lock", made and removed by the holder; on Windows that lock file,
-// held open with no sharing, is deleted on close.
+// One process's exclusive right to update a file, there yet or not, by any of its names, from
+// before the run reads it until its last rename or put-back is done; released when destroyed or
+// when the process ends in any way. The lock is "<file>.lock" beside the file's one name (links
+// followed on POSIX; on Windows its final long name, in lower case), which no commit replaces: on
+// POSIX held with flock and removed by the holder, a file that is there locked as well (its hard
+// links); on Windows held open with no sharing and deleted on close.
 class UpdateLock {
 public:
     enum class Outcome { locked, busy, failed };
@@ -153,8 +155,9 @@ private:
 #ifdef _WIN32
     void* handle_ = nullptr;
 #else
-    int descriptor_ = -1;
-    std::filesystem::path lockFile_;             // made for a file not there yet
+    int descriptor_ = -1;                        // of the lock file
+    int fileDescriptor_ = -1;                    // of the file, where it is there
+    std::filesystem::path lockFile_;
     std::unique_ptr<RemovedOnInterrupt> removed_;  // and removed should a signal end the run
 #endif
 };

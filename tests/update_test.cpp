@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <sstream>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +26,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+const Bytes kImageBytes = {1, 2, 3, 4};
+
 class Update : public Workspace {
 protected:
     void SetUp() override
@@ -34,6 +39,38 @@ protected:
 };
 
 }  // namespace
+
+// Whatever name a run gives the image (another path to it, a link; on Windows another case or
+// its 8.3 short name), it meets the lock of every other run on that file.
+TEST_F(Update, EveryNameOfTheImageMeetsAtOneLock)
+{
+    writeBytes("a long image name.smc", kImageBytes);
+    std::unique_ptr<UpdateLock> first;
+    ASSERT_EQ(UpdateLock::acquire("a long image name.smc", first), UpdateLock::Outcome::locked);
+    std::vector<fs::path> names = {"./a long image name.smc", fs::absolute("a long image name.smc")};
+#ifdef _WIN32
+    names.push_back("A LONG IMAGE NAME.SMC");
+    std::wstring shortName(MAX_PATH, L'\0');
+    const DWORD length = GetShortPathNameW(L"a long image name.smc", shortName.data(), MAX_PATH);
+    if (length > 0 && length < MAX_PATH) {
+        shortName.resize(length);
+        if (shortName != L"a long image name.smc") names.push_back(fs::path(shortName));
+    }
+#else
+    fs::create_symlink("a long image name.smc", "link.smc");
+    names.push_back("link.smc");
+    fs::create_hard_link("a long image name.smc", "hard.smc");
+    names.push_back("hard.smc");
+#endif
+    for (const fs::path& name : names) {
+        SCOPED_TRACE(name.string());
+        std::unique_ptr<UpdateLock> second;
+        EXPECT_EQ(UpdateLock::acquire(name, second), UpdateLock::Outcome::busy);
+    }
+    first.reset();
+    std::unique_ptr<UpdateLock> again;
+    EXPECT_EQ(UpdateLock::acquire(names.back(), again), UpdateLock::Outcome::locked);
+}
 
 TEST_F(Update, ALeftoverOfAKilledRunIsRemovedByTheNext)
 {
@@ -247,6 +284,58 @@ TEST_F(Update, AnImageAndItsPatchAreReplacedTogetherOrNotAtAll)
         }
     }
 }
+
+#ifndef _WIN32  // processes made with fork
+// The lock holds from before the first rename until the put-back is done: a run that starts
+// once the new image is in place, by any name of it, finds the image busy, so a signal to the
+// first, which puts the old image back, loses no update that the second reported done.
+TEST_F(Update, TheLockOutlastsTheImagesRename)
+{
+    fs::remove_all("arquivos");
+    fs::remove("log.txt");
+    fs::remove("rom.smc");
+    writeBytes("image.smc", kOldImage);
+    writeBytes("image.bps", kOldPatch);
+    fs::create_symlink("image.smc", "alias.smc");
+    int paused[2];
+    int resume[2];
+    ASSERT_EQ(pipe(paused), 0);
+    ASSERT_EQ(pipe(resume), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        InterruptScope interrupts;
+        std::unique_ptr<UpdateLock> lock;
+        if (UpdateLock::acquire("image.smc", lock) != UpdateLock::Outcome::locked) _exit(3);
+        PendingFile image("image.smc", kNewImage, "test-tmp");
+        PendingFile patch("image.bps", kNewPatch, "test-tmp");
+        commitTogether(image, patch, interrupts, "test-tmp", [&] {
+            char go = 0;
+            if (write(paused[1], "p", 1) != 1 || read(resume[0], &go, 1) != 1) _exit(4);
+        });
+        _exit(0);
+    }
+    char at = 0;
+    ASSERT_EQ(read(paused[0], &at, 1), 1);
+    ASSERT_EQ(readBytes("image.smc"), kNewImage) << "the first rename is done";
+    for (const char* name : {"image.smc", "alias.smc", "./image.smc"}) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<UpdateLock> second;
+        EXPECT_EQ(UpdateLock::acquire(name, second), UpdateLock::Outcome::busy);
+    }
+    ASSERT_EQ(kill(child, SIGINT), 0);
+    ASSERT_EQ(write(resume[1], "g", 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(readBytes("image.smc"), kOldImage);
+    EXPECT_EQ(readBytes("image.bps"), kOldPatch);
+    std::unique_ptr<UpdateLock> after;
+    EXPECT_EQ(UpdateLock::acquire("alias.smc", after), UpdateLock::Outcome::locked) << "released once put back";
+    after.reset();
+    expectOnly({"image.smc", "image.bps", "alias.smc"});
+}
+#endif
 
 #ifndef _WIN32  // processes made with fork
 // A signal between the two renames puts the image back; one after both lets the run end as done.
