@@ -209,6 +209,7 @@ Result<Done> insert(const InsertOptions& options, InterruptScope& interrupts, st
     OutputLocks locks;
     if (!options.simulate)
         if (Status locked = lockOutputs(options, *update, locks); !locked.ok()) return locked.failure();
+    if (locks.completedPatch) print(out, kCommitCompleted, update->written.string(), locks.completedPatch->string());
     if (update->record.state == FolderRecord::State::damaged)
         print(out, kRecordIgnored, recordPathIn(kGraphicsDirectory).string());
     const Result<Inputs> inputs = load(*update, options, out);

@@ -29,6 +29,11 @@ inline constexpr Message<std::string, std::string> kAnotherNameOfTheRom =
     "[%s] é a mesma ROM que [%s] (um link físico): gravar num dos nomes mudaria os dois; use -s com um arquivo novo.";
 inline constexpr Message<std::string, std::string> kOutputIsInput =
     "[%s] é o mesmo arquivo que [%s], que esta execução lê ou grava: escolha outro nome.";
+// A run killed between putting the image and its patch in place, finished by the next run on the image.
+inline constexpr Message<std::string, std::string> kCommitCompleted =
+    "Atenção: uma execução interrompida depois de gravar [%s] foi concluída: o patch [%s] também está no lugar.";
+inline constexpr Message<std::string> kCommitUnfinished =
+    "Uma execução interrompida deixou [%s] sem o patch dela, e não foi possível pô-lo no lugar: veja se a pasta aceita arquivos.";
 inline constexpr Message<std::string> kPatchBusy = "O patch [%s] está sendo gravado por outro processo.";
 inline constexpr Message<std::string> kCannotWrite = "Não é possível gravar [%s]: veja se a pasta existe e aceita arquivos.";
 inline constexpr Message<std::string, int> kFileReadError = "Erro de leitura de [%s]\nErro de compressão: %d";

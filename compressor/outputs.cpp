@@ -71,6 +71,9 @@ Status lockOutputs(const InsertOptions& options, const Update& update, OutputLoc
                                                       : Failure(kCannotWrite, written.string());
     }
     }
+    const CommitRecovery recovery = recoverInterruptedCommit(written, kTemporaryTag);
+    if (recovery.failed) return Failure(kCommitUnfinished, written.string());
+    locks.completedPatch = recovery.completed;
     removeLeftovers(written, kTemporaryTag);
     if (!options.patchPath) return {};
     switch (UpdateLock::acquire(*options.patchPath, locks.patch)) {

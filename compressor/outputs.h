@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -25,10 +27,12 @@ Status checkOutputs(const InsertOptions& options, const Update& update);
 struct OutputLocks {
     std::unique_ptr<UpdateLock> image;
     std::unique_ptr<UpdateLock> patch;
+    std::optional<std::filesystem::path> completedPatch;  // of a run killed between its two renames
 };
 
-// Locks the image written (the ROM itself in place) and the patch, there yet or not, and removes
-// what killed runs left of them.
+// Locks the image written (the ROM itself in place) and the patch, there yet or not, finishes
+// the commit of a run killed between putting the image and the patch in place (kCommitUnfinished
+// when it cannot), and removes what killed runs left of them.
 Status lockOutputs(const InsertOptions& options, const Update& update, OutputLocks& locks);
 
 // Patches the plan's pointers and blocks into the image in memory, growing it where a block

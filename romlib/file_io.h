@@ -78,6 +78,18 @@ enum class CommitOutcome { done, firstFailed, secondFailed };
 CommitOutcome commitTogether(PendingFile& first, PendingFile& second, InterruptScope& scope, std::string_view tag,
                     const std::function<void()>& between = {});
 
+// What a run found of an earlier one that was killed between the two renames of a commit of
+// `firstTarget` with `tag`: commitTogether records the commit in a journal beside the first
+// target before its first rename (the second target, its temporary, the first's backup). A commit
+// whose first rename was done is completed (the second's temporary renamed over it: `completed`
+// names it); one whose was not is undone (its temporaries removed); then the journal and the
+// backup go. `failed` when a rename needed fails: the journal and the files stay as they are.
+struct CommitRecovery {
+    std::optional<std::filesystem::path> completed;
+    bool failed = false;
+};
+CommitRecovery recoverInterruptedCommit(const std::filesystem::path& firstTarget, std::string_view tag);
+
 // How far a new content is made to last: synced to the disk (the file and its folder), or only
 // renamed into place, which a stopped or killed program cannot leave half done either (for many
 // small files that can be written again, where a sync each would cost more than the work).

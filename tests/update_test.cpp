@@ -368,3 +368,90 @@ TEST_F(Update, ASignalBetweenTheTwoRenamesPutsTheImageBack)
     }
 }
 #endif
+
+#ifndef _WIN32  // processes made with fork
+// A kill between the two renames leaves the image new and the patch old; the journal written
+// before the first rename lets the next run on the image finish the commit: both new, the
+// backup and the journal gone, nothing else left. A journal cut short, or a kill before the
+// first rename, leaves the old pair.
+TEST_F(Update, AKillBetweenTheTwoRenamesIsFinishedByTheNextRun)
+{
+    fs::remove_all("arquivos");
+    fs::remove("log.txt");
+    fs::remove("rom.smc");
+    struct Case {
+        const char* what;
+        bool killAfterFirstRename;
+        bool cutJournal;
+    };
+    for (const Case& c : {Case{"killed between the renames", true, false}, Case{"killed before the first", false, false},
+                          Case{"a journal cut short", false, true}}) {
+        SCOPED_TRACE(c.what);
+        writeBytes("image.smc", kOldImage);
+        writeBytes("image.bps", kOldPatch);
+        const pid_t child = fork();
+        if (child == 0) {
+            InterruptScope interrupts;
+            PendingFile image("image.smc", kNewImage, "test-tmp");
+            PendingFile patch("image.bps", kNewPatch, "test-tmp");
+            if (!c.killAfterFirstRename) {
+                // The files a run has written by then: both temporaries, the backup, the journal.
+                const std::string pid = std::to_string(getpid());
+                fs::create_hard_link("image.smc", "image.smc.test-tmp-" + pid + "-old");
+                const std::string journal = "mmx2gfx commit 1\nimage.bps\nimage.bps.test-tmp-" + pid +
+                                            "-0\nimage.smc.test-tmp-" + pid + "-old\nlink\nfim\n";
+                writeText("image.smc.test-tmp-" + pid + "-journal", c.cutJournal ? journal.substr(0, 30) : journal);
+                kill(getpid(), SIGKILL);
+            }
+            commitTogether(image, patch, interrupts, "test-tmp", [] { kill(getpid(), SIGKILL); });
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(readBytes("image.smc"), c.killAfterFirstRename ? kNewImage : kOldImage);
+        EXPECT_EQ(readBytes("image.bps"), kOldPatch) << "the kill leaves the pair out of step";
+
+        std::unique_ptr<UpdateLock> lock;
+        ASSERT_EQ(UpdateLock::acquire("image.smc", lock), UpdateLock::Outcome::locked);
+        const CommitRecovery recovery = recoverInterruptedCommit("image.smc", "test-tmp");
+        removeLeftovers("image.smc", "test-tmp");
+        removeLeftovers("image.bps", "test-tmp");
+        lock.reset();
+        EXPECT_FALSE(recovery.failed);
+        EXPECT_EQ(recovery.completed.has_value(), c.killAfterFirstRename);
+        EXPECT_EQ(readBytes("image.smc"), c.killAfterFirstRename ? kNewImage : kOldImage);
+        EXPECT_EQ(readBytes("image.bps"), c.killAfterFirstRename ? kNewPatch : kOldPatch) << "in step again";
+        expectOnly({"image.smc", "image.bps"});
+    }
+}
+
+// Through compressor: the run that finds a killed run's journal says it finished that commit,
+// then does its own work.
+TEST_F(Update, CompressorFinishesAKilledCommitAndSaysSo)
+{
+    const Bytes image = readBytes("rom.smc");
+    writeBytes("hack.bps", kOldPatch);
+    const pid_t child = fork();
+    if (child == 0) {
+        InterruptScope interrupts;
+        PendingFile newImage("rom.smc", image, "compressor-tmp");
+        PendingFile newPatch("hack.bps", kNewPatch, "compressor-tmp");
+        commitTogether(newImage, newPatch, interrupts, "compressor-tmp", [] { kill(getpid(), SIGKILL); });
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(readBytes("hack.bps"), kOldPatch);
+    const Outcome run = insert({"-e"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("Aten\xe7\xe3o: uma execu\xe7\xe3o interrompida depois de gravar [rom.smc] foi conclu\xed"
+                              "da: o patch [hack.bps] tamb\xe9m est\xe1 no lugar.\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(readBytes("hack.bps"), kNewPatch);
+    for (const auto& entry : fs::directory_iterator("."))
+        EXPECT_EQ(entry.path().filename().string().find("compressor-tmp"), std::string::npos) << entry.path();
+}
+#endif
