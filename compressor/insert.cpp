@@ -190,6 +190,7 @@ Status write(const Update& update, const Inputs& inputs, const Plan& plan, const
         if (source->cleanRomLost) print(out, kCleanRomMissing, record.cleanRom->path, *source->name);
     }
     const std::span<const uint8_t> before = source ? source->bytes : std::span<const uint8_t>(inputs.rom.image);
+    if (!outputStillOpen(out)) return Failure(kOutputClosed);
     if (Status wrote = writeOutputs(options, update, before, image, interrupts); !wrote.ok()) return wrote;
     if (source && source->name) print(out, kPatchWrittenFor, options.patchPath->string(), *source->name);
     else if (options.patchPath) print(out, kPatchWritten, options.patchPath->string());

@@ -224,6 +224,11 @@ Tally write(const RunPlan& run, const ConvertOptions& options, const std::option
             continue;
         }
         for (const fs::path& source : *files) {
+            // Closed output: no more files converted that nobody is told of.
+            if (!outputStillOpen(out)) {
+                ++tally.refused;
+                return tally;
+            }
             const std::string identity = fileIdentity(source);
             if (!converted.insert(identity).second) continue;  // named twice: converted once
             const auto clash = run.check.refused.find(identity);

@@ -298,6 +298,7 @@ int extract(std::span<const std::string> args, std::istream& in, std::ostream& o
         if (!kept.ok()) return reportFailure(out, kept.failure());
         print(out, kEditsKept, kept->string());
     }
+    if (!outputStillOpen(out)) return reportFailure(out, Failure(kOutputClosed));
     bool recordWritten = false;
     if (Status written = writeExtraction(romPath, *graphics, record, *rom, recordWritten, interrupts);
         !written.ok())

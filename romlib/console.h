@@ -13,6 +13,14 @@
 // A text as printed: in the console's encoding, then the ending its message gives it.
 void printText(std::ostream& out, const std::string& text, Ending ending);
 
+// Whether what was printed so far reached the output: false once it was closed (a pipe whose
+// reader ended), which the drivers check before they put anything in place.
+inline bool outputStillOpen(std::ostream& out)
+{
+    out.flush();
+    return static_cast<bool>(out);
+}
+
 // A catalogue message with its values, and its ending.
 template <class... Values>
 void print(std::ostream& out, const Message<Values...>& message, const std::type_identity_t<Values>&... values)

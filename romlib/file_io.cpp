@@ -555,7 +555,14 @@ void letWritesFailInsteadOfSignalling()
 #endif
 }
 
-InterruptScope::InterruptScope() : handlers_(std::make_unique<RemovedOnInterrupt>()) {}
+InterruptScope::InterruptScope() : handlers_(std::make_unique<RemovedOnInterrupt>())
+{
+#ifndef _WIN32
+    // A closed output (a pipe whose reader went away) fails the write instead of ending the run
+    // where it stands: the drivers look at their output before they put anything in place.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+}
 
 InterruptScope::~InterruptScope() = default;
 

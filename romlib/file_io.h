@@ -59,6 +59,7 @@ class PendingFile;
 // Held by a driver from before it puts its outputs in place until it has said how the run
 // ended: SIGINT, SIGTERM and SIGHUP then end the run with status 1 (temporaries removed, a
 // half-committed pair put back), until letRunFinish(), after which they let it end as it will.
+// SIGPIPE is ignored from then on: a write to a closed output fails, for the driver to see.
 class InterruptScope {
 public:
     InterruptScope();

@@ -10,6 +10,10 @@
 // Running out of memory, any program.
 inline constexpr Message<> kOutOfMemory = "Memória insuficiente.";
 
+// The output the messages go to was closed (a pipe whose reader ended): the run stops before it
+// puts anything in place. Said for a log of the run, if any output still takes it.
+inline constexpr Message<> kOutputClosed = "A saída das mensagens foi fechada: nada foi gravado.";
+
 // A program started from Explorer waits for Enter.
 inline constexpr Message<> kPressEnter = "Pressione Enter para sair.";
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -453,5 +454,32 @@ TEST_F(Update, CompressorFinishesAKilledCommitAndSaysSo)
     EXPECT_EQ(readBytes("hack.bps"), kNewPatch);
     for (const auto& entry : fs::directory_iterator("."))
         EXPECT_EQ(entry.path().filename().string().find("compressor-tmp"), std::string::npos) << entry.path();
+}
+#endif
+
+#ifndef _WIN32  // processes made with fork
+// `compressor -b p.bps | head -1`: the reader goes away, the run's output is closed. The run
+// ends with status 1 before it puts anything in place, and leaves no lock or temporary behind.
+TEST_F(Update, AClosedOutputEndsTheRunAndLeavesNothing)
+{
+    const Snapshot rom = snapshot("rom.smc");
+    const std::set<std::string> before = directoryListing();
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    close(pipeEnds[0]);  // no reader: every write to the pipe fails
+    const pid_t child = fork();
+    if (child == 0) {
+        signal(SIGPIPE, SIG_DFL);  // as a shell starts a program
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        std::vector<std::string> args = {"compressor", "-b", "p.bps"};
+        _exit(runCompressor(args, std::cout));
+    }
+    close(pipeEnds[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    expectUnchanged("rom.smc", rom);
+    EXPECT_EQ(directoryListing(), before);
 }
 #endif
