@@ -171,12 +171,21 @@ extern "C" void removePendingAndExit(int)
 }
 
 #ifdef _WIN32
-// Ctrl-C, Ctrl-Break and the console's window closed reach a console program here, on a thread
-// of their own: the run ends as a signal ends it. One whose files are in place is let finish.
+// Windows delivers Ctrl-C on a thread of its own, while the main thread goes on: each step on
+// the files that a stop must not cut in two (a temporary written, a rename, the two renames of a
+// pair) holds this, and the handler waits for it, so that it undoes only what is whole.
+CRITICAL_SECTION fileOperations;
+const bool fileOperationsReady = (InitializeCriticalSection(&fileOperations), true);
+
+// Ctrl-C, Ctrl-Break and the console's window closed reach a console program here: once the
+// main thread's step on the files is done, the run ends as a signal ends it. One whose files are
+// in place (a pair's second rename included) is let finish.
 BOOL WINAPI consoleInterrupted(DWORD event)
 {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
+    EnterCriticalSection(&fileOperations);
     if (runFinishing) {
+        LeaveCriticalSection(&fileOperations);
         // A closed window ends the process once this returns: wait for the run to end first.
         if (event == CTRL_CLOSE_EVENT) Sleep(INFINITE);
         return TRUE;
@@ -184,6 +193,25 @@ BOOL WINAPI consoleInterrupted(DWORD event)
     undoPending();
     _exit(1);
 }
+
+// Held by the main thread over a step the handler must not cut (recursive: a pair's commit
+// holds it over the commits of its files).
+class FileOperation {
+public:
+    FileOperation() { EnterCriticalSection(&fileOperations); }
+    ~FileOperation() { LeaveCriticalSection(&fileOperations); }
+    FileOperation(const FileOperation&) = delete;
+    FileOperation& operator=(const FileOperation&) = delete;
+};
+#else
+// A POSIX signal runs on the main thread, between its steps: nothing to wait for.
+class FileOperation {
+public:
+    FileOperation() {}
+    ~FileOperation() {}
+    FileOperation(const FileOperation&) = delete;
+    FileOperation& operator=(const FileOperation&) = delete;
+};
 #endif
 
 }  // namespace
@@ -485,6 +513,7 @@ PendingFile::PendingFile(const fs::path& filePath, std::span<const uint8_t> byte
                          std::optional<fs::perms> permissions, Durability durability)
     : durability_(durability)
 {
+    const FileOperation step;
     std::error_code error;
     target_ = filePath;
     const fs::file_status link = fs::symlink_status(target_, error);
@@ -517,6 +546,7 @@ PendingFile::~PendingFile()
 
 bool PendingFile::commit()
 {
+    const FileOperation step;
     if (!ready_) return false;
     std::error_code error;
     fs::rename(temporary_, target_, error);
@@ -533,6 +563,7 @@ bool PendingFile::commit()
 
 void PendingFile::discard()
 {
+    const FileOperation step;
     std::error_code error;
     if (!temporary_.empty()) fs::remove(temporary_, error);
     temporary_.clear();
@@ -621,6 +652,8 @@ bool writeJournal(const fs::path& journal, const fs::path& secondTarget, const f
 CommitOutcome commitTogether(PendingFile& first, PendingFile& second, InterruptScope& scope, std::string_view tag,
                     const std::function<void()>& between)
 {
+    // A Ctrl-C meanwhile waits until both renames are done, or the first is put back.
+    const FileOperation step;
     if (!first.ready()) return CommitOutcome::firstFailed;
     if (!second.ready()) return CommitOutcome::secondFailed;
     std::error_code error;
