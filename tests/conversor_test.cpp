@@ -255,6 +255,12 @@ TEST_F(Conversion, RefusedFilesWriteNothing)
     writeBytes("huge.png", huge);
     writeBytes("empty.bin", {});
     writeText("notes.txt", "x");
+    // A length note past any picture's pixels, which would overflow the size it asks for.
+    PngImage overflowing = wide;
+    overflowing.palette = greyRamp(16);
+    overflowing.pixels.assign(64, 0);
+    overflowing.texts["snes-length"] = "18446744073709551615";
+    ASSERT_TRUE(writeIndexedPng("overflow.png", overflowing, 4));
 
     struct Case {
         std::string file;
@@ -269,6 +275,7 @@ TEST_F(Conversion, RefusedFilesWriteNothing)
         {"hostile.png", "PNG danificado", "hostile.bin"},
         {"huge.png", "imagem grande demais (16000x16000)", "huge.bin"},
         {"missing.png", "n\xe3o foi poss\xedvel ler o arquivo", "missing.bin"},
+        {"overflow.png", "comprimento [18446744073709551615] inv\xe1lido para esta imagem", "overflow.bin"},
         {"empty.bin", "arquivo vazio", "empty.png"},
         {"notes.txt", "extens\xe3o desconhecida (use .bin ou .png)", "notes.png"},
     };

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Ctrl-C as a Windows program gets it, under Wine: the run is stopped at several moments of its
-# work; each stopped run must end with status 1 and "Interrompido.", the ROM as it was and no
-# temporary file beside it; a run that finished first must have said so.
+# Ctrl-C as a Windows program gets it, under Wine: a run that writes the ROM and its patch is
+# stopped at many moments of its work. A stopped run must end with status 1 and
+# "Interrompido.", the ROM and the patch both as they were; a run that finished first must have
+# said so, the ROM and the patch both as a whole run writes them. Never one new and the other
+# old, and no temporary file, backup or lock left beside them.
 # Arguments: the emulator (wine64), demo_rom.exe, descompressor.exe, compressor.exe, a work folder.
 set -u
 emulator=$1 demo_rom=$2 descompressor=$3 compressor=$4 work=$5
@@ -9,10 +11,28 @@ rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 2
 "$emulator" "$demo_rom" make demo.smc >/dev/null || exit 2
 "$emulator" "$descompressor" -i demo.smc >/dev/null </dev/null || exit 2
 cp demo.smc clean.smc
-stopped=0
-for delay in 0 0.02 0.05 0.1 0.2 0.4; do
+cp arquivos/registro.txt clean-record.txt
+echo "the patch of an earlier run" > old.bps
+
+# The state before every run: the clean ROM, the earlier patch, the record as extracted.
+restore() {
   cp clean.smc demo.smc
-  "$emulator" "$compressor" -o >said.txt 2>&1 </dev/null &
+  cp old.bps demo.bps
+  cp clean-record.txt arquivos/registro.txt
+  rm -f demo.original*.smc
+}
+
+# What a whole run writes, to tell a finished run's outputs from a mix.
+restore
+"$emulator" "$compressor" -o -b demo.bps >/dev/null 2>&1 </dev/null || { echo "the whole run failed"; exit 2; }
+cp demo.smc whole.smc
+cp demo.bps whole.bps
+
+stopped=0
+finished=0
+for delay in 0 0.01 0.02 0.03 0.05 0.07 0.1 0.13 0.16 0.2 0.25 0.3 0.35 0.4 0.5 0.6 0.7 0.8 0.85 0.9 0.95 1.0; do
+  restore
+  "$emulator" "$compressor" -o -b demo.bps >said.txt 2>&1 </dev/null &
   pid=$!
   # Wine starts the program some time after the process: wait for its first line.
   for _ in $(seq 1 1000); do grep -q "Compressor v1.0" said.txt 2>/dev/null && break; sleep 0.005; done
@@ -21,18 +41,22 @@ for delay in 0 0.02 0.05 0.1 0.2 0.4; do
   wait "$pid"
   status=$?
   last=$(tail -n 1 said.txt | tr -d '\r')
-  leftovers=$(find . -maxdepth 1 -name 'demo.smc.compressor-tmp-*' | wc -l)
-  echo "after ${delay}s: status $status, last line [$last], $leftovers temporary files"
+  leftovers=$(find . -maxdepth 1 \( -name '*compressor-tmp*' -o -name '*.lock' \) | wc -l)
+  echo "after ${delay}s: status $status, last line [$last], $leftovers files left beside"
   if [ "$status" -eq 1 ]; then
     [ "$last" = "Interrompido." ] || { echo "a stopped run does not say so"; exit 1; }
     cmp -s demo.smc clean.smc || { echo "a stopped run changed the ROM"; exit 1; }
+    cmp -s demo.bps old.bps || { echo "a stopped run changed the patch"; exit 1; }
     stopped=$((stopped + 1))
   elif [ "$status" -eq 0 ]; then
     [ "$last" = "Arquivos comprimidos com sucesso!" ] || { echo "status 0 without the success line"; exit 1; }
+    cmp -s demo.smc whole.smc || { echo "a finished run's ROM is not a whole run's"; exit 1; }
+    cmp -s demo.bps whole.bps || { echo "a finished run's patch is not its ROM's"; exit 1; }
+    finished=$((finished + 1))
   else
     echo "ended with status $status"; exit 1
   fi
-  [ "$leftovers" -eq 0 ] || { echo "temporary files left"; exit 1; }
+  [ "$leftovers" -eq 0 ] || { echo "files left beside the ROM"; exit 1; }
 done
 [ "$stopped" -gt 0 ] || { echo "no run was stopped in the middle"; exit 1; }
-echo "$stopped runs stopped, each with status 1 and its message"
+echo "$stopped runs stopped and $finished finished, the ROM and the patch in step in each"
