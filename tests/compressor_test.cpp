@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 
 #ifndef _WIN32
 #include <sys/stat.h>
 #endif
 
+#include "compress.h"
 #include "graphics_table.h"
 #include "console.h"
 #include "extraction_log.h"
@@ -460,6 +462,37 @@ TEST_F(Insertion, AKeptBlockIsNeverWrittenOver)
         EXPECT_NE(run.output.find("nada foi gravado"), std::string::npos);
         expectUnchanged("rom.smc", before);
     }
+}
+
+// An edit whose default block no longer fits over its old one, where the shortest block still
+// does: the hint says so, not that the blocks would take 0 bytes of the region.
+TEST_F(Insertion, TheHintSaysWhenTheShortestBlocksFitWhereTheyAre)
+{
+    const Bytes original = readBytes(graphicsPath(0x86fa01));
+    const uint32_t current = game_.blockLengths[0];
+    auto lengthOf = [](const Bytes& file, bool optimal) {
+        Bytes block(maxBlockLength(file.size()));
+        return optimal ? compressBlockOptimal(file, block) : compressBlock(file, block);
+    };
+    // One byte changed, tried until the default block outgrows the old one and the shortest does not.
+    std::optional<Bytes> edited;
+    for (size_t at = 0; at < original.size() && !edited; ++at)
+        for (const uint8_t value : {uint8_t{0x00}, uint8_t{0xFF}, uint8_t(original[at] ^ 0x5A)}) {
+            Bytes candidate = original;
+            candidate[at] = value;
+            if (lengthOf(candidate, false) > current && lengthOf(candidate, true) <= current) {
+                edited = candidate;
+                break;
+            }
+        }
+    ASSERT_TRUE(edited) << "no such edit of this fixture";
+    writeBytes(graphicsPath(0x86fa01), *edited);
+    // A region of one byte, where no moved block fits.
+    const Outcome run = insert({"-e", "-p", "100000", "1"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("\ncom -o cada bloco caberia onde o atual est\xe1: cabem.\n"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("ocupariam 0 bytes"), std::string::npos);
+    EXPECT_EQ(insert({"-e", "-o", "-p", "100000", "1"}).status, 0) << "and -o does fit them";
 }
 
 // A ROM the user may not write is named so, not as missing.
