@@ -1,11 +1,8 @@
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
-#include <unistd.h>
-#endif
-
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <set>
@@ -498,10 +495,11 @@ TEST_F(Insertion, TheHintSaysWhenTheShortestBlocksFitWhereTheyAre)
 // A ROM the user may not write is named so, not as missing.
 TEST_F(Insertion, AReadOnlyRomIsNamedSo)
 {
-#ifndef _WIN32
-    if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
-#endif
     fs::permissions("rom.smc", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    if (std::fstream("rom.smc", std::ios::in | std::ios::out | std::ios::binary).is_open()) {
+        fs::permissions("rom.smc", fs::perms::owner_read | fs::perms::owner_write);
+        GTEST_SKIP() << "this user may write a read-only file here (root, or Wine run by root)";
+    }
     const Outcome run = insert({});
     fs::permissions("rom.smc", fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(run.status, 1);
