@@ -78,7 +78,13 @@ TEST_F(Update, ALeftoverOfAKilledRunIsRemovedByTheNext)
     writeText("rom.smc.compressor-tmp-999999999-0", "half of an image");
     writeText("rom.smc.bak", "the user's");
     writeText("other.smc.compressor-tmp-999999999-0", "another image's");
+    // The locks a killed run left, of the ROM and of a new -s file: taken and removed.
+    writeText("rom.smc.lock", "");
+    writeText("new.smc.lock", "");
     ASSERT_EQ(insert({}).status, 0);
+    ASSERT_EQ(insert({"-s", "new.smc"}).status, 0);
+    EXPECT_FALSE(fs::exists("rom.smc.lock"));
+    EXPECT_FALSE(fs::exists("new.smc.lock"));
     EXPECT_FALSE(fs::exists("rom.smc.compressor-tmp-999999999-0"));
     EXPECT_TRUE(fs::exists("rom.smc.bak"));
     EXPECT_TRUE(fs::exists("other.smc.compressor-tmp-999999999-0"));
