@@ -238,8 +238,18 @@ WorkRecord nextRecord(const FolderRecord& earlier, const Rom& rom, const std::st
     return record;
 }
 
-// Each graphics file written whole under a temporary name and renamed over the old one, so that
-// a run stopped anywhere leaves every file with its old content or its new, never a part, and
+// Whether the regular file at `filePath` holds exactly `bytes`: its size first, then its content.
+bool holdsBytes(const fs::path& filePath, std::span<const uint8_t> bytes)
+{
+    std::error_code error;
+    if (!fs::is_regular_file(filePath, error) || fs::file_size(filePath, error) != bytes.size() || error) return false;
+    std::vector<uint8_t> current;
+    return readWholeFile(filePath, current, bytes.size()) && std::equal(current.begin(), current.end(), bytes.begin(), bytes.end());
+}
+
+// Each graphics file written whole under a temporary name and renamed over the old one (unless it
+// holds those bytes already), so that a run stopped anywhere leaves every file with its old
+// content or its new, never a part, and
 // the record takes either for no edit meanwhile; then the record of them; then log.txt, renamed
 // last, names the set once all of it is new. Whether the record could be written goes to
 // `recordWritten`.
@@ -255,8 +265,12 @@ Status writeExtraction(const std::string& romPath, const std::vector<Graphic>& g
     removeLeftoversIn(kGraphicsDirectory, kTemporaryTag);
     for (const Graphic& graphic : graphics) {
         const std::filesystem::path filePath = graphicsFilePath(graphicsFileName(graphic.entryAddress));
-        PendingFile file(filePath, graphic.bytes, kTemporaryTag, std::nullopt, Durability::renameOnly);
-        if (!file.commit()) return Failure(kGraphicsWriteError, filePath.string());
+        // A file that holds the decoded bytes already is left alone: a rename over it would only
+        // make the file system write it out again.
+        if (!holdsBytes(filePath, graphic.bytes)) {
+            PendingFile file(filePath, graphic.bytes, kTemporaryTag, std::nullopt, Durability::renameOnly);
+            if (!file.commit()) return Failure(kGraphicsWriteError, filePath.string());
+        }
         log += formatLogEntry(graphic.entryAddress, graphic.pointer, graphic.blockLength);
         log += kLogLineEnd;
     }
@@ -265,6 +279,7 @@ Status writeExtraction(const std::string& romPath, const std::vector<Graphic>& g
     const auto* text = reinterpret_cast<const uint8_t*>(log.data());
     // The log's rename is the run's last step: from here a signal lets it end as it will.
     interrupts.letRunFinish();
+    if (holdsBytes(kLogFileName, {text, log.size()})) return {};
     if (!writeFileAtomically(kLogFileName, {text, log.size()}, kTemporaryTag)) return Failure(kLogWriteError);
     return {};
 }

@@ -161,6 +161,24 @@ TEST_F(Extraction, ARomPathOfAnyLengthIsKeptWhole)
     EXPECT_EQ(readLogLines()[0], longName);
 }
 
+// Extracting the same image again writes only what would change: a graphics file that holds
+// the decoded bytes, and a log.txt that says the same, keep their time and inode; an edited file
+// is kept aside and written anew.
+TEST_F(Extraction, ExtractingAgainLeavesWhatWouldNotChange)
+{
+    ASSERT_EQ(extract({"-i", "rom.smc"}).status, 0);
+    const std::string unchanged = graphicsPath(0x86fa06);
+    const Snapshot file = snapshot(unchanged);
+    const Snapshot log = snapshot("log.txt");
+    writeBytes(graphicsPath(0x86fa01), hexBytes("01 02 03"));
+    const Outcome run = extract({"-i", "rom.smc"}, "s\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    expectUnchanged(unchanged, file);
+    expectUnchanged("log.txt", log);
+    EXPECT_EQ(readBytes(graphicsPath(0x86fa01)), game_.graphics[0]) << "the edited file is written again";
+    EXPECT_EQ(readBytes(fs::path("arquivos") / "editados-1" / "grafico_86fa01.bin"), hexBytes("01 02 03"));
+}
+
 TEST_F(Extraction, AnExistingDirectoryAsksBeforeOverwriting)
 {
     struct Case {
