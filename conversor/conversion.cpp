@@ -112,7 +112,10 @@ Result<Converted> binToPng(const fs::path& source, const fs::path& target, const
     const std::optional<std::vector<uint8_t>> encoded = encodeIndexedPng(image, depth);
     if (!encoded) return Failure(kWriteFailed, target.string());
     const bool unchanged = existing && *existing == *encoded;
-    if (!unchanged && !writeFileAtomically(target, *encoded, kTemporaryTag)) return Failure(kWriteFailed, target.string());
+    // A picture is a view that its .bin can always give again: renamed into place, not synced (the
+    // run syncs its folder once); a dead run's leftovers went when the run began.
+    if (!unchanged && !PendingFile(target, *encoded, kTemporaryTag, std::nullopt, Durability::renameOnly).commit())
+        return Failure(kWriteFailed, target.string());
     written.push_back({target, image.width, image.height, bytes.size(), tiles, depth, options.row, std::nullopt,
                        std::nullopt, std::nullopt});
     recorded.push_back({folderOf(source), recordKey(target),
@@ -136,7 +139,8 @@ Result<Converted> pngToBin(const fs::path& source, const fs::path& target, const
         pictureBytes(*image, current ? std::optional(std::span<const uint8_t>(*current)) : std::nullopt, how);
     if (!back.ok()) return back.failure();
     const bool unchanged = current && *current == back->bytes;
-    if (!unchanged && !writeFileAtomically(target, back->bytes, kTemporaryTag)) return Failure(kWriteFailed, target.string());
+    // The edited graphics are the user's work: synced as they are renamed in.
+    if (!unchanged && !PendingFile(target, back->bytes, kTemporaryTag).commit()) return Failure(kWriteFailed, target.string());
     RecordedPicture entry;
     entry.pictureHash = contentHashOf(picture);
     entry.fileHash = contentHashOf(back->bytes);

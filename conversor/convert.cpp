@@ -313,6 +313,23 @@ Status exportPalette(const fs::path& file, const ConvertOptions& options, const 
     return {};
 }
 
+// The folders the run writes files in: each source's, the gallery's, the -x palette's; each once.
+std::vector<fs::path> foldersWritten(const RunPlan& run, const ConvertOptions& options)
+{
+    std::vector<fs::path> folders;
+    std::set<std::string> seen;
+    auto add = [&](const fs::path& file) {
+        const fs::path folder = folderOf(file);
+        if (seen.insert(fileIdentity(folder)).second) folders.push_back(folder);
+    };
+    for (const auto& [operand, files] : run.operands)
+        if (files.ok())
+            for (const fs::path& source : *files) add(source);
+    if (options.gallery) add(*options.gallery);
+    if (options.paletteExport) add(*options.paletteExport);
+    return folders;
+}
+
 // The program, in the steps of every one: the command line; the palette loaded, the plan, the
 // palette of -x, the conversions and the gallery; and how the run ended (1 when a file was
 // refused, though the others were converted).
@@ -333,6 +350,10 @@ int convert(std::span<const std::string> args, std::ostream& out)
             return reportFailure(out, exported.failure());
         print(out, kPaletteWritten, options.paletteExport->string());
     }
+    // Each folder the run writes in is rid of a dead run's leftovers once, before the first file,
+    // and synced once, after the last.
+    const std::vector<fs::path> folders = foldersWritten(*run, options);
+    for (const fs::path& folder : folders) removeLeftoversIn(folder, kTemporaryTag);
     std::vector<GalleryItem> written;  // what each picture written shows, for the gallery
     std::vector<RecordedConversion> recorded;
     const Tally tally = write(*run, options, *choice, written, recorded, out);
@@ -347,6 +368,7 @@ int convert(std::span<const std::string> args, std::ostream& out)
             return reportFailure(out, gallery.failure());
         print(out, kGalleryWritten, options.gallery->string());
     }
+    for (const fs::path& folder : folders) syncFolder(folder);
     return tally.refused == 0 ? 0 : 1;
 }
 

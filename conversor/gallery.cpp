@@ -113,5 +113,8 @@ bool writeGallery(const fs::path& page, std::span<const GalleryItem> items, std:
         html += "</figcaption>\n</figure>\n";
     }
     html += "</body>\n</html>\n";
-    return writeFileAtomically(page, {reinterpret_cast<const uint8_t*>(html.data()), html.size()}, kTemporaryTag);
+    // A view, as the pictures are: renamed into place, its folder synced by the run.
+    return PendingFile(page, {reinterpret_cast<const uint8_t*>(html.data()), html.size()}, kTemporaryTag, std::nullopt,
+                       Durability::renameOnly)
+        .commit();
 }

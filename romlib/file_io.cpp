@@ -579,6 +579,11 @@ bool writeFileAtomically(const fs::path& filePath, std::span<const uint8_t> byte
     return pending.commit();
 }
 
+void syncFolder(const fs::path& folder)
+{
+    syncDirectory(folder);
+}
+
 void letWritesFailInsteadOfSignalling()
 {
 #ifndef _WIN32

@@ -136,6 +136,10 @@ bool writeFileAtomically(const std::filesystem::path& filePath, std::span<const 
                          std::optional<std::filesystem::perms> permissions = std::nullopt,
                          Durability durability = Durability::synced);
 
+// Syncs a folder, so that the renames into it survive a power cut: what a run that wrote many
+// files with Durability::renameOnly does once at its end. A no-op where folders cannot be opened.
+void syncFolder(const std::filesystem::path& folder);
+
 // Removes the temporary files of writeFileAtomically(filePath, ..., tag) that a killed run left:
 // those whose writer, named in them by its process id, is no longer running.
 void removeLeftovers(const std::filesystem::path& filePath, std::string_view tag);
