@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <map>
 #include <optional>
 #include <system_error>
 
@@ -36,24 +37,28 @@ Status checkOutputs(const InsertOptions& options, const Update& update)
     const ExtractionLog& log = update.log;
     const fs::path& source = update.source;
     const bool inPlace = update.inPlace;
+    // Each name looked at once: the inputs' identities, then each output's against them and the
+    // outputs before it.
     std::vector<fs::path> inputs = {source, kLogFileName};
     if (options.patchSource) inputs.push_back(*options.patchSource);
     for (const LogEntry& entry : log.entries) inputs.push_back(graphicsFilePath(entry.name));
+    std::map<std::string, fs::path> known;  // identity -> the name, for messages
+    for (const fs::path& input : inputs) known.emplace(fileIdentity(input), input);
+    const std::string sourceIdentity = fileIdentity(source);
     std::vector<fs::path> outputs;
     if (options.saveAs && !inPlace) {
         if (!isPlaceForAFile(*options.saveAs)) return Failure(kNoPlaceForAFile, "-s", options.saveAs->string());
-        if (reachSameFile(*options.saveAs, source)) return Failure(kAnotherNameOfTheRom, options.saveAs->string(), source.string());
+        if (fileIdentity(*options.saveAs) == sourceIdentity)
+            return Failure(kAnotherNameOfTheRom, options.saveAs->string(), source.string());
         outputs.push_back(*options.saveAs);
     }
     if (options.patchPath) {
         if (!isPlaceForAFile(*options.patchPath)) return Failure(kNoPlaceForAFile, "-b", options.patchPath->string());
         outputs.push_back(*options.patchPath);
     }
-    for (size_t i = 0; i < outputs.size(); ++i) {
-        for (const fs::path& input : inputs)
-            if (reachSameFile(outputs[i], input)) return Failure(kOutputIsInput, outputs[i].string(), input.string());
-        for (size_t j = 0; j < i; ++j)
-            if (reachSameFile(outputs[i], outputs[j])) return Failure(kOutputIsInput, outputs[i].string(), outputs[j].string());
+    for (const fs::path& output : outputs) {
+        const auto [found, added] = known.emplace(fileIdentity(output), output);
+        if (!added) return Failure(kOutputIsInput, output.string(), found->second.string());
     }
     return {};
 }

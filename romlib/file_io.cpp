@@ -461,6 +461,18 @@ std::string fileIdentity(const fs::path& filePath)
         return "i:" + std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
     return "n:" + resolvedPath(filePath).string();
 #else
+    // The volume and the file index where the file is there: one key for every name of it, its
+    // hard links and its 8.3 name included, for one open of the file.
+    HANDLE file = CreateFileW(filePath.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        BY_HANDLE_FILE_INFORMATION information{};
+        const bool known = GetFileInformationByHandle(file, &information) != 0;
+        CloseHandle(file);
+        if (known)
+            return "i:" + std::to_string(information.dwVolumeSerialNumber) + ":" +
+                   std::to_string((uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow);
+    }
     const std::u8string utf8 = fs::path(caseFoldedName(filePath)).u8string();
     return "n:" + std::string(utf8.begin(), utf8.end());
 #endif

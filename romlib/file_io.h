@@ -45,8 +45,8 @@ bool sameResolvedName(const std::filesystem::path& a, const std::filesystem::pat
 bool reachSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // A key that two names share exactly when they reach one file: the file's identity where it is
-// there (device and inode on POSIX, so hard links too; its resolved name on Windows), else the
-// name it resolves to. For telling many names apart at once.
+// there (device and inode on POSIX, volume and file index on Windows, so hard links too), else
+// the name it resolves to. For telling many names apart at once, each name looked at once.
 std::string fileIdentity(const std::filesystem::path& filePath);
 
 // Whether an output may go to the name: not empty, and no file there yet or a regular file
