@@ -35,6 +35,21 @@ foreach(document LEIAME.md README.md LICENSE licenses/zlib.txt licenses/libpng.t
     message(FATAL_ERROR "falta ${DOC_DIR}/${document} no pacote")
   endif()
 endforeach()
+# The Windows zip carries the guide as text with CR LF too, and no line of it ends bare.
+if(SUFFIX STREQUAL ".exe")
+  if(NOT EXISTS "${top}/${DOC_DIR}/LEIAME.txt")
+    message(FATAL_ERROR "falta ${DOC_DIR}/LEIAME.txt no pacote")
+  endif()
+  # As bytes, " xx" each (file(READ) as text would drop the CRs), every CR LF pair taken out.
+  file(READ "${top}/${DOC_DIR}/LEIAME.txt" guide HEX)
+  string(REGEX REPLACE "(..)" " \\1" bytes "${guide}")
+  string(FIND "${bytes}" " 0d 0a" crlf)
+  string(REPLACE " 0d 0a" "" lineless "${bytes}")
+  string(FIND "${lineless}" " 0a" bare)
+  if(crlf EQUAL -1 OR NOT bare EQUAL -1)
+    message(FATAL_ERROR "LEIAME.txt tem linhas sem CR LF")
+  endif()
+endif()
 
 foreach(program IN LISTS programs)
   execute_process(COMMAND ${EMULATOR} "${${program}}" --version OUTPUT_VARIABLE said RESULT_VARIABLE status)
