@@ -89,4 +89,7 @@ inline constexpr Message<std::string> kRomUpdated = "ROM atualizada: %s";
 inline constexpr Message<std::string> kImageWritten = "ROM gravada: %s";
 inline constexpr Message<> kSuccess = "Arquivos comprimidos com sucesso!";
 
+// A run started alone (a double click) that did not succeed: what to do instead, before the pause.
+inline constexpr Message<> kStartedAlone = "Abra um prompt na pasta do log.txt e rode o compressor lá (veja o LEIAME).";
+
 }  // namespace compressor_messages

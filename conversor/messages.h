@@ -103,4 +103,7 @@ inline constexpr Message<> kPngOutOfMemory = "memória insuficiente";
 inline constexpr Message<> kPngDamaged = "PNG danificado";
 inline constexpr Message<unsigned, unsigned> kPngTooLarge = "imagem grande demais (%ux%u)";
 
+// A run started alone (a double click) that did not succeed: what to do instead, before the pause.
+inline constexpr Message<> kStartedAlone = "Arraste os .bin ou os .png para cima do conversor.exe, ou abra um prompt nesta pasta (veja o LEIAME).";
+
 }  // namespace conversor_messages

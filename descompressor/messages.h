@@ -33,4 +33,7 @@ inline constexpr Message<std::string, std::string> kOutputIsTheRom =
 inline constexpr Message<std::string> kOutputNoPlace =
     "%s não é um arquivo que a extração possa substituir (é uma pasta, um dispositivo ou outra coisa): tire-o dali antes.";
 
+// A run started alone (a double click) that did not succeed: what to do instead, before the pause.
+inline constexpr Message<> kStartedAlone = "Arraste a ROM para cima do descompressor.exe, ou abra um prompt nesta pasta (veja o LEIAME).";
+
 }  // namespace descompressor_messages

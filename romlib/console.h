@@ -21,6 +21,9 @@ inline bool outputStillOpen(std::ostream& out)
     return static_cast<bool>(out);
 }
 
+// Whether the last message printed left its line open (one printed bare); async-signal-safe.
+bool outputLineOpen();
+
 // A catalogue message with its values, and its ending.
 template <class... Values>
 void print(std::ostream& out, const Message<Values...>& message, const std::type_identity_t<Values>&... values)

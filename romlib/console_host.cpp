@@ -198,12 +198,14 @@ ConsoleSession::~ConsoleSession()
     if (console_) out_.rdbuf(original_);
 }
 
-int ConsoleSession::finish(int status)
+int ConsoleSession::finish(int status, [[maybe_unused]] const Message<>& whatToDo, [[maybe_unused]] bool startedAlone)
 {
 #ifdef _WIN32
     DWORD processes[2];
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     if (shouldPauseAtExit(GetConsoleProcessList(processes, 2), isConsole(input))) {
+        if (outputLineOpen()) out_ << '\n';
+        if (startedAlone && status != 0) print(out_, whatToDo);
         print(out_, kPressEnter);
         out_.flush();
         // What was typed ahead (the rest of an earlier answer's line) does not count as Enter.

@@ -51,8 +51,10 @@ public:
     ~ConsoleSession();
     ConsoleSession(const ConsoleSession&) = delete;
     ConsoleSession& operator=(const ConsoleSession&) = delete;
-    // The program's last step: waits for Enter when shouldPauseAtExit says so; gives `status` back.
-    int finish(int status);
+    // The program's last step: waits for Enter when shouldPauseAtExit says so, on a line of its
+    // own, after `whatToDo` for a run started alone (no argument) that did not succeed, as a
+    // double click starts one; gives `status` back.
+    int finish(int status, const Message<>& whatToDo, bool startedAlone);
 
 private:
     std::ostream& out_;

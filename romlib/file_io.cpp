@@ -22,6 +22,7 @@
 #include <unistd.h>
 #endif
 
+#include "console.h"
 #include "console_host.h"
 
 namespace fs = std::filesystem;
@@ -146,8 +147,8 @@ bool copyNative(const fs::path& path, NativeChar (&buffer)[4096])
     return true;
 }
 
-// What a stopped run says, last: plain ASCII, the same bytes in every code page.
-constexpr char kInterrupted[] = "Interrompido.\n";
+// What a stopped run says, last, on a line of its own: plain ASCII, the same bytes in every code page.
+constexpr char kInterrupted[] = "\nInterrompido.\n";
 
 // Puts back a half-committed pair, removes the temporaries and says so; async-signal-safe.
 void undoPending()
@@ -156,10 +157,13 @@ void undoPending()
     if (restoreArmed == 2) unlinkNative(restoreTo);
     for (size_t slot = 0; slot < kPendingSlots; ++slot)
         if (pendingArmed[slot]) unlinkNative(pendingPaths[slot]);
+    // After a message printed bare, the word starts a line of its own.
+    const char* word = outputLineOpen() ? kInterrupted : kInterrupted + 1;
+    const size_t length = sizeof kInterrupted - (outputLineOpen() ? 1 : 2);
 #ifdef _WIN32
-    [[maybe_unused]] const int written = _write(1, kInterrupted, sizeof kInterrupted - 1);
+    [[maybe_unused]] const int written = _write(1, word, static_cast<unsigned>(length));
 #else
-    [[maybe_unused]] const ssize_t written = write(STDOUT_FILENO, kInterrupted, sizeof kInterrupted - 1);
+    [[maybe_unused]] const ssize_t written = write(STDOUT_FILENO, word, length);
 #endif
 }
 

@@ -154,7 +154,7 @@ TEST(Console, RedirectedOutputKeepsItsBytes)
         ConsoleSession session(out);
         EXPECT_EQ(out.rdbuf(), buffer) << "a stream that is no console is written as it is";
         out << "Voc\xea";
-        EXPECT_EQ(session.finish(3), 3);
+        EXPECT_EQ(session.finish(3, kPressEnter, true), 3);
     }
     EXPECT_EQ(out.rdbuf(), buffer);
     EXPECT_EQ(out.str(), "Voc\xea");

@@ -12,10 +12,12 @@
 #include <windows.h>
 #else
 #include <csignal>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
+#include "console.h"
 #include "file_io.h"
 #include "reference/patch_apply.h"
 #include "insert.h"
@@ -487,5 +489,33 @@ TEST_F(Update, AClosedOutputEndsTheRunAndLeavesNothing)
     EXPECT_EQ(WEXITSTATUS(status), 1);
     expectUnchanged("rom.smc", rom);
     EXPECT_EQ(directoryListing(), before);
+}
+#endif
+
+#ifndef _WIN32  // processes made with fork
+// A run stopped right after a message printed bare ("Rom [...] não encontrada." ends no line)
+// says so on a line of its own; after a whole line, on the next.
+TEST_F(Update, AStoppedRunSaysSoOnALineOfItsOwn)
+{
+    for (const bool bare : {true, false}) {
+        SCOPED_TRACE(bare ? "after a bare message" : "after a line");
+        const pid_t child = fork();
+        if (child == 0) {
+            const int said = open("said.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (said < 0 || dup2(said, STDOUT_FILENO) < 0) _exit(3);
+            InterruptScope interrupts;
+            static constexpr Message<> kBare = {"sem fim de linha", Ending::none};
+            static constexpr Message<> kLine = "uma linha";
+            print(std::cout, bare ? kBare : kLine);
+            std::cout.flush();
+            raise(SIGTERM);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(readText("said.txt"), bare ? "sem fim de linha\nInterrompido.\n" : "uma linha\nInterrompido.\n");
+    }
 }
 #endif
