@@ -53,6 +53,18 @@ foreach(component IN LISTS components)
     endif()
   endforeach()
 endforeach()
+# Each Windows program carries its resources: the manifest (long paths) and a VERSIONINFO of
+# this version (its strings in UTF-16).
+if(SUFFIX STREQUAL ".exe")
+  foreach(program IN LISTS programs)
+    file(STRINGS "${${program}}" manifest REGEX "longPathAware" LIMIT_COUNT 1)
+    file(STRINGS "${${program}}" version ENCODING UTF-16LE REGEX "^${VERSION}$")
+    file(STRINGS "${${program}}" described ENCODING UTF-16LE REGEX "^FileDescription$" LIMIT_COUNT 1)
+    if(NOT manifest OR NOT version OR NOT described)
+      message(FATAL_ERROR "${program}.exe não tem o manifesto ou a versão ${VERSION} nos recursos")
+    endif()
+  endforeach()
+endif()
 # The Windows zip carries the guide as text with CR LF too, and no line of it ends bare.
 if(SUFFIX STREQUAL ".exe")
   if(NOT EXISTS "${top}/${DOC_DIR}/LEIAME.txt")

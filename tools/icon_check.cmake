@@ -1,0 +1,10 @@
+# The icon in cmake/ is the one tools/make_icon draws, byte for byte.
+cmake_minimum_required(VERSION 3.25)
+execute_process(COMMAND "${MAKE_ICON}" "${WORK}" RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "make_icon falhou (${status})")
+endif()
+execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${WORK}" "${ICON}" RESULT_VARIABLE different)
+if(different)
+  message(FATAL_ERROR "${ICON} não é o que make_icon desenha: rode make_icon ${ICON}")
+endif()
