@@ -64,12 +64,12 @@ Result<std::optional<std::string>> keepCleanCopy(const Update& update, const Ima
             if (!fs::is_regular_file(status) || !holds(copy, clean)) continue;
         } else {
             const std::optional<fs::perms> permissions = fs::status(update.written, error).permissions();
-            if (!writeFileAtomically(copy, bytes, kTemporaryTag, permissions)) return Failure(kCleanCopyFailed, copy.string());
+            if (!writeFileAtomically(copy, bytes, kTemporaryTag, permissions)) return Failure(kCleanCopyFailed, utf8FromPath(copy));
         }
-        record.cleanCopy = copy.string();
-        return std::optional<std::string>(copy.string());
+        record.cleanCopy = utf8FromPath(copy);
+        return std::optional<std::string>(utf8FromPath(copy));
     }
-    return Failure(kCleanCopyFailed, copyName(update.written, kMostCopyNames).string());
+    return Failure(kCleanCopyFailed, utf8FromPath(copyName(update.written, kMostCopyNames)));
 }
 
 Result<PatchSource> choosePatchSource(const InsertOptions& options, const Update& update, const WorkRecord& record,
@@ -79,17 +79,17 @@ Result<PatchSource> choosePatchSource(const InsertOptions& options, const Update
     source.bytes = read.bytes;
     if (options.patchSource) {
         std::optional<std::vector<uint8_t>> bytes = imageBytes(*options.patchSource);
-        if (!bytes) return Failure(kPatchSourceUnreadable, options.patchSource->string());
+        if (!bytes) return Failure(kPatchSourceUnreadable, utf8FromPath(*options.patchSource));
         source.owned = std::move(*bytes);
         source.bytes = source.owned;
-        source.name = options.patchSource->string();
+        source.name = utf8FromPath(*options.patchSource);
         return source;
     }
     if (update.record.state != FolderRecord::State::read || !record.cleanRom) return source;
     const ContentHash& clean = record.cleanRom->hash;
     if (read.hash == clean) {
         // Updated in place, the clean ROM lives on in its copy.
-        source.name = update.inPlace && record.cleanCopy ? *record.cleanCopy : update.source.string();
+        source.name = update.inPlace && record.cleanCopy ? *record.cleanCopy : utf8FromPath(update.source);
         return source;
     }
     std::vector<std::string> candidates = {record.cleanRom->path};
@@ -104,7 +104,7 @@ Result<PatchSource> choosePatchSource(const InsertOptions& options, const Update
         source.name = candidate;
         return source;
     }
-    source.name = update.source.string();
+    source.name = utf8FromPath(update.source);
     source.cleanRomLost = true;
     return source;
 }

@@ -67,7 +67,7 @@ Result<InsertOptions> optionsFrom(const Arguments& arguments)
     if (Status applied = applyOptions(arguments, kOptions, options); !applied.ok()) return applied.failure();
     if (options.patchPath) {
         const std::optional<PatchFormat> format = patchFormatOf(*options.patchPath);
-        if (!format) return Failure(kBadPatchName, options.patchPath->string());
+        if (!format) return Failure(kBadPatchName, utf8FromPath(*options.patchPath));
         options.patchFormat = *format;
     }
     if (options.patchSource && !options.patchPath) return Failure(kSourceWithoutPatch);

@@ -45,7 +45,7 @@ fs::path romPathOf(const ExtractionLog& log)
 
 Result<LoadedRom> loadImage(const fs::path& romPath, bool rewritten)
 {
-    const std::string name = romPath.string();
+    const std::string name = utf8FromPath(romPath);
     std::error_code error;
     if (!fs::is_regular_file(romPath, error)) return Failure(kRomNotFound, name);
     if (fs::file_size(romPath, error) > kMaxRomFileSize) return Failure(kRomTooLarge, name);
@@ -94,7 +94,7 @@ std::vector<EditedPicture> editedPictures(const ExtractionLog& log, const Folder
         if (written == record.record.pictures.end()) continue;
         const std::optional<ContentHash> now = fileHashOf(picture);
         if (now && *now != written->second.pictureHash)
-            edited.push_back({picture.filename().string(), file.filename().string()});
+            edited.push_back({utf8FromPath(picture.filename()), utf8FromPath(file.filename())});
     }
     return edited;
 }

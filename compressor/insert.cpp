@@ -95,7 +95,7 @@ Result<Inputs> load(const Update& update, const InsertOptions& options, std::ost
 {
     Result<LoadedRom> loaded = loadImage(update.source, update.inPlace && !options.simulate);
     if (!loaded.ok()) return loaded.failure();
-    if (Status archive = checkNotArchive(loaded->rom, update.source.string()); !archive.ok()) return archive.failure();
+    if (Status archive = checkNotArchive(loaded->rom, utf8FromPath(update.source)); !archive.ok()) return archive.failure();
     if (!loaded->headerFound) print(out, kInvalidRom);
     if (Status game = checkGame(loaded->rom); !game.ok()) return game.failure();
     ListedFiles listed = readListedFiles(update.log, loaded->rom);
@@ -159,7 +159,7 @@ Status keepCleanRom(const Update& update, const ImageAsRead& read, WorkRecord& r
     if (!copy.ok()) return copy.failure();
     if (!*copy) return {};
     if (!writeWorkRecord(kGraphicsDirectory, record, kTemporaryTag))
-        print(out, kRecordNotWritten, recordPathIn(kGraphicsDirectory).string());
+        print(out, kRecordNotWritten, utf8FromPath(recordPathIn(kGraphicsDirectory)));
     print(out, kCleanCopyKept, **copy);
     return {};
 }
@@ -192,10 +192,10 @@ Status write(const Update& update, const Inputs& inputs, const Plan& plan, const
     const std::span<const uint8_t> before = source ? source->bytes : std::span<const uint8_t>(inputs.rom.image);
     if (!outputStillOpen(out)) return Failure(kOutputClosed);
     if (Status wrote = writeOutputs(options, update, before, image, interrupts); !wrote.ok()) return wrote;
-    if (source && source->name) print(out, kPatchWrittenFor, options.patchPath->string(), *source->name);
-    else if (options.patchPath) print(out, kPatchWritten, options.patchPath->string());
-    if (!update.inPlace) print(out, kImageWritten, update.written.string());
-    else if (update.record.state == FolderRecord::State::read) print(out, kRomUpdated, update.written.string());
+    if (source && source->name) print(out, kPatchWrittenFor, utf8FromPath(*options.patchPath), *source->name);
+    else if (options.patchPath) print(out, kPatchWritten, utf8FromPath(*options.patchPath));
+    if (!update.inPlace) print(out, kImageWritten, utf8FromPath(update.written));
+    else if (update.record.state == FolderRecord::State::read) print(out, kRomUpdated, utf8FromPath(update.written));
     return {};
 }
 
@@ -210,9 +210,9 @@ Result<Done> insert(const InsertOptions& options, InterruptScope& interrupts, st
     OutputLocks locks;
     if (!options.simulate)
         if (Status locked = lockOutputs(options, *update, locks); !locked.ok()) return locked.failure();
-    if (locks.completedPatch) print(out, kCommitCompleted, update->written.string(), locks.completedPatch->string());
+    if (locks.completedPatch) print(out, kCommitCompleted, utf8FromPath(update->written), utf8FromPath(*locks.completedPatch));
     if (update->record.state == FolderRecord::State::damaged)
-        print(out, kRecordIgnored, recordPathIn(kGraphicsDirectory).string());
+        print(out, kRecordIgnored, utf8FromPath(recordPathIn(kGraphicsDirectory)));
     const Result<Inputs> inputs = load(*update, options, out);
     if (!inputs.ok()) return inputs.failure();
     const Result<std::optional<Plan>> planned = plan(*update, *inputs, options, out);

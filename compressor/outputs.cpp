@@ -47,18 +47,18 @@ Status checkOutputs(const InsertOptions& options, const Update& update)
     const std::string sourceIdentity = fileIdentity(source);
     std::vector<fs::path> outputs;
     if (options.saveAs && !inPlace) {
-        if (!isPlaceForAFile(*options.saveAs)) return Failure(kNoPlaceForAFile, "-s", options.saveAs->string());
+        if (!isPlaceForAFile(*options.saveAs)) return Failure(kNoPlaceForAFile, "-s", utf8FromPath(*options.saveAs));
         if (fileIdentity(*options.saveAs) == sourceIdentity)
-            return Failure(kAnotherNameOfTheRom, options.saveAs->string(), source.string());
+            return Failure(kAnotherNameOfTheRom, utf8FromPath(*options.saveAs), utf8FromPath(source));
         outputs.push_back(*options.saveAs);
     }
     if (options.patchPath) {
-        if (!isPlaceForAFile(*options.patchPath)) return Failure(kNoPlaceForAFile, "-b", options.patchPath->string());
+        if (!isPlaceForAFile(*options.patchPath)) return Failure(kNoPlaceForAFile, "-b", utf8FromPath(*options.patchPath));
         outputs.push_back(*options.patchPath);
     }
     for (const fs::path& output : outputs) {
         const auto [found, added] = known.emplace(fileIdentity(output), output);
-        if (!added) return Failure(kOutputIsInput, output.string(), found->second.string());
+        if (!added) return Failure(kOutputIsInput, utf8FromPath(output), utf8FromPath(found->second));
     }
     return {};
 }
@@ -69,22 +69,22 @@ Status lockOutputs(const InsertOptions& options, const Update& update, OutputLoc
     const bool inPlace = update.inPlace;
     switch (UpdateLock::acquire(written, locks.image)) {
     case UpdateLock::Outcome::locked: break;
-    case UpdateLock::Outcome::busy: return Failure(kRomBusy, written.string());
+    case UpdateLock::Outcome::busy: return Failure(kRomBusy, utf8FromPath(written));
     case UpdateLock::Outcome::failed: {
         std::error_code error;
-        return inPlace && !fs::exists(written, error) ? Failure(kRomNotFound, written.string())
-                                                      : Failure(kCannotWrite, written.string());
+        return inPlace && !fs::exists(written, error) ? Failure(kRomNotFound, utf8FromPath(written))
+                                                      : Failure(kCannotWrite, utf8FromPath(written));
     }
     }
     const CommitRecovery recovery = recoverInterruptedCommit(written, kTemporaryTag);
-    if (recovery.failed) return Failure(kCommitUnfinished, written.string());
+    if (recovery.failed) return Failure(kCommitUnfinished, utf8FromPath(written));
     locks.completedPatch = recovery.completed;
     removeLeftovers(written, kTemporaryTag);
     if (!options.patchPath) return {};
     switch (UpdateLock::acquire(*options.patchPath, locks.patch)) {
     case UpdateLock::Outcome::locked: break;
-    case UpdateLock::Outcome::busy: return Failure(kPatchBusy, options.patchPath->string());
-    case UpdateLock::Outcome::failed: return Failure(kCannotWrite, options.patchPath->string());
+    case UpdateLock::Outcome::busy: return Failure(kPatchBusy, utf8FromPath(*options.patchPath));
+    case UpdateLock::Outcome::failed: return Failure(kCannotWrite, utf8FromPath(*options.patchPath));
     }
     removeLeftovers(*options.patchPath, kTemporaryTag);
     return {};
@@ -124,7 +124,7 @@ Status writeOutputs(const InsertOptions& options, const Update& update, std::spa
         const Result<std::vector<uint8_t>> bytes = makePatch(before, image, options.patchFormat);
         if (!bytes.ok()) return bytes.failure();
         patchFile.emplace(*options.patchPath, *bytes, kTemporaryTag);
-        if (!patchFile->ready()) return Failure(kPatchWriteError, options.patchPath->string());
+        if (!patchFile->ready()) return Failure(kPatchWriteError, utf8FromPath(*options.patchPath));
     }
     // With -s the new image takes the ROM's permission bits.
     const std::optional<fs::perms> permissions =
@@ -139,7 +139,7 @@ Status writeOutputs(const InsertOptions& options, const Update& update, std::spa
     switch (commitTogether(imageFile, *patchFile, interrupts, kTemporaryTag)) {
     case CommitOutcome::done: return {};
     case CommitOutcome::firstFailed: return Failure(kWriteError);
-    case CommitOutcome::secondFailed: return Failure(kPatchWriteError, options.patchPath->string());
+    case CommitOutcome::secondFailed: return Failure(kPatchWriteError, utf8FromPath(*options.patchPath));
     }
     return Failure(kWriteError);
 }

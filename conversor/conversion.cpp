@@ -84,9 +84,9 @@ Result<Converted> binToPng(const fs::path& source, const fs::path& target, const
     if (bytes.empty()) return Failure(kEmptyFile);
     const std::optional<std::vector<uint8_t>> existing = currentBytes(target, kMaxPngFile);
     if (fs::exists(target, error) && (!existing || !looksLikePng(*existing)))
-        return Failure(kTargetNotAPicture, target.string());
+        return Failure(kTargetNotAPicture, utf8FromPath(target));
     if (!options.overwrite && existing && !holdsOnly(*existing, bytes, options, choice, entryFor(record, target, source)))
-        return Failure(kPngHasEdits, target.string(), source.string());
+        return Failure(kPngHasEdits, utf8FromPath(target), utf8FromPath(source));
     const unsigned depth = options.depth.value_or(kDefaultDepth);
     const size_t tilesPerRow = options.tilesPerRow.value_or(kDefaultTilesPerRow);
     const Result<std::vector<Rgb>> colours = sheetColours(choice, depth);
@@ -110,12 +110,12 @@ Result<Converted> binToPng(const fs::path& source, const fs::path& target, const
     image.texts[kTilesPerRowKey] = std::to_string(tilesPerRow);
     image.texts[kColoursKey] = paletteText(*colours);
     const std::optional<std::vector<uint8_t>> encoded = encodeIndexedPng(image, depth);
-    if (!encoded) return Failure(kWriteFailed, target.string());
+    if (!encoded) return Failure(kWriteFailed, utf8FromPath(target));
     const bool unchanged = existing && *existing == *encoded;
     // A picture is a view that its .bin can always give again: renamed into place, not synced (the
     // run syncs its folder once); a dead run's leftovers went when the run began.
     if (!unchanged && !PendingFile(target, *encoded, kTemporaryTag, std::nullopt, Durability::renameOnly).commit())
-        return Failure(kWriteFailed, target.string());
+        return Failure(kWriteFailed, utf8FromPath(target));
     written.push_back({target, image.width, image.height, bytes.size(), tiles, depth, options.row, std::nullopt,
                        std::nullopt, std::nullopt});
     recorded.push_back({folderOf(source), recordKey(target),
@@ -140,7 +140,7 @@ Result<Converted> pngToBin(const fs::path& source, const fs::path& target, const
     if (!back.ok()) return back.failure();
     const bool unchanged = current && *current == back->bytes;
     // The edited graphics are the user's work: synced as they are renamed in.
-    if (!unchanged && !PendingFile(target, back->bytes, kTemporaryTag).commit()) return Failure(kWriteFailed, target.string());
+    if (!unchanged && !PendingFile(target, back->bytes, kTemporaryTag).commit()) return Failure(kWriteFailed, utf8FromPath(target));
     RecordedPicture entry;
     entry.pictureHash = contentHashOf(picture);
     entry.fileHash = contentHashOf(back->bytes);

@@ -50,7 +50,7 @@ std::optional<Failure> galleryPlaceProblem(const fs::path& gallery)
     if (!fs::exists(gallery, error)) return std::nullopt;
     std::vector<uint8_t> page;
     if (!readWholeFile(gallery, page, kMaxGalleryPage) || !isGalleryPage(page))
-        return Failure(kNotAGallery, gallery.string());
+        return Failure(kNotAGallery, utf8FromPath(gallery));
     return std::nullopt;
 }
 
@@ -90,7 +90,7 @@ Result<OutputCheck> checkOutputs(std::span<const std::pair<std::string, Result<s
     const std::map<std::string, std::string> roms = romsOf(expanded);
     for (const auto& [operand, files] : expanded)
         if (files.ok())
-            for (const fs::path& source : *files) inputs.emplace(fileIdentity(source), source.string());
+            for (const fs::path& source : *files) inputs.emplace(fileIdentity(source), utf8FromPath(source));
     OutputCheck check;
     std::set<std::string> sources;
     std::map<std::string, std::string> outputs;  // identity -> the source that writes it
@@ -103,36 +103,36 @@ Result<OutputCheck> checkOutputs(std::span<const std::pair<std::string, Result<s
             if (lowerExtension(source) == ".bin") check.anyPicture = true;
             const std::string identity = fileIdentity(*target);
             if (const auto rom = roms.find(identity); rom != roms.end())
-                check.refused.emplace(sourceIdentity, Failure(kOutputIsTheRom, target->string(), rom->second));
+                check.refused.emplace(sourceIdentity, Failure(kOutputIsTheRom, utf8FromPath(*target), rom->second));
             else if (!isPlaceForAFile(*target))
-                check.refused.emplace(sourceIdentity, Failure(kTargetNoPlace, target->string()));
+                check.refused.emplace(sourceIdentity, Failure(kTargetNoPlace, utf8FromPath(*target)));
             else if (const auto input = inputs.find(identity); input != inputs.end())
-                check.refused.emplace(sourceIdentity, Failure(kOutputIsInput, target->string(), input->second));
+                check.refused.emplace(sourceIdentity, Failure(kOutputIsInput, utf8FromPath(*target), input->second));
             else if (const auto output = outputs.find(identity); output != outputs.end())
-                check.refused.emplace(sourceIdentity, Failure(kOutputOfAnother, target->string(), output->second));
+                check.refused.emplace(sourceIdentity, Failure(kOutputOfAnother, utf8FromPath(*target), output->second));
             else
-                outputs.emplace(identity, source.string());
+                outputs.emplace(identity, utf8FromPath(source));
         }
     }
     // Each file of the run's own: where it would land, in the order of the options that name them.
     auto refuse = [&](const fs::path& file, Failure reason) -> Result<OutputCheck> {
-        runRefused = RunRefusal{file.string(), std::move(reason)};
+        runRefused = RunRefusal{utf8FromPath(file), std::move(reason)};
         return Failure(runRefused->reason);
     };
     auto landsOnAnother = [&](const fs::path& file) -> std::optional<Failure> {
         const std::string identity = fileIdentity(file);
-        if (const auto rom = roms.find(identity); rom != roms.end()) return Failure(kOutputIsTheRom, file.string(), rom->second);
+        if (const auto rom = roms.find(identity); rom != roms.end()) return Failure(kOutputIsTheRom, utf8FromPath(file), rom->second);
         if (const auto input = inputs.find(identity); input != inputs.end())
-            return Failure(kOutputIsInput, file.string(), input->second);
+            return Failure(kOutputIsInput, utf8FromPath(file), input->second);
         if (const auto output = outputs.find(identity); output != outputs.end())
-            return Failure(kOutputOfAnother, file.string(), output->second);
+            return Failure(kOutputOfAnother, utf8FromPath(file), output->second);
         return std::nullopt;
     };
     if (options.gallery) {
         if (std::optional<Failure> clash = landsOnAnother(*options.gallery)) return refuse(*options.gallery, *clash);
         if (std::optional<Failure> problem = galleryPlaceProblem(*options.gallery)) return refuse(*options.gallery, *problem);
         if (!check.anyPicture) return refuse(*options.gallery, Failure(kGalleryEmpty));
-        inputs.emplace(fileIdentity(*options.gallery), options.gallery->string());  // written, but by no conversion
+        inputs.emplace(fileIdentity(*options.gallery), utf8FromPath(*options.gallery));  // written, but by no conversion
     }
     if (options.paletteExport) {
         const fs::path& file = *options.paletteExport;
@@ -202,7 +202,7 @@ struct Tally {
 
 void printConverted(std::ostream& out, const Converted& converted)
 {
-    const std::string target = converted.target.string();
+    const std::string target = utf8FromPath(converted.target);
     if (converted.unchanged) print(out, kUnchanged, target);
     else if (converted.approximated == 1) print(out, kWrittenApproximated, target, kApproximatedOne.format(1));
     else if (converted.approximated > 1) print(out, kWrittenApproximated, target, kApproximatedMany.format(converted.approximated));
@@ -237,7 +237,7 @@ Tally write(const RunPlan& run, const ConvertOptions& options, const std::option
                     ? Result<Converted>(clash->second)
                     : convertOne(source, options, choice, records.of(folderOf(source)), written, recorded);
             if (!done.ok()) {
-                printRefusal(out, source.string(), done.failure());
+                printRefusal(out, utf8FromPath(source), done.failure());
                 ++tally.refused;
                 continue;
             }
@@ -259,7 +259,7 @@ void writeRecords(const std::vector<RecordedConversion>& recorded, std::ostream&
         const fs::path& folder = conversions.front()->folder;
         FolderRecord record = readWorkRecord(folder);
         if (record.state == FolderRecord::State::damaged) {
-            print(out, kRecordIgnored, recordPathIn(folder).string());
+            print(out, kRecordIgnored, utf8FromPath(recordPathIn(folder)));
             continue;
         }
         const std::string before = formatWorkRecord(record.record);
@@ -273,7 +273,7 @@ void writeRecords(const std::vector<RecordedConversion>& recorded, std::ostream&
             }
         }
         if (formatWorkRecord(record.record) == before) continue;
-        if (!writeWorkRecord(folder, record.record, kTemporaryTag)) print(out, kRecordNotWritten, recordPathIn(folder).string());
+        if (!writeWorkRecord(folder, record.record, kTemporaryTag)) print(out, kRecordNotWritten, utf8FromPath(recordPathIn(folder)));
     }
 }
 
@@ -295,7 +295,7 @@ Status writeGalleryOf(const fs::path& gallery, std::vector<GalleryItem> written)
                 }
         }
     }
-    if (!writeGallery(gallery, written, rom)) return Failure(kGalleryWriteFailed, gallery.string());
+    if (!writeGallery(gallery, written, rom)) return Failure(kGalleryWriteFailed, utf8FromPath(gallery));
     return {};
 }
 
@@ -309,7 +309,7 @@ Status exportPalette(const fs::path& file, const ConvertOptions& options, const 
     const std::string name = choice ? choice->path + " linha " + std::to_string(choice->row) : std::string("cinza");
     const std::optional<std::string> text = exportedPalette(file, *colours, name);
     if (!text || !writeFileAtomically(file, {reinterpret_cast<const uint8_t*>(text->data()), text->size()}, kTemporaryTag))
-        return Failure(kPaletteWriteFailed, file.string());
+        return Failure(kPaletteWriteFailed, utf8FromPath(file));
     return {};
 }
 
@@ -348,7 +348,7 @@ int convert(std::span<const std::string> args, std::ostream& out)
     if (options.paletteExport) {
         if (Status exported = exportPalette(*options.paletteExport, options, *choice); !exported.ok())
             return reportFailure(out, exported.failure());
-        print(out, kPaletteWritten, options.paletteExport->string());
+        print(out, kPaletteWritten, utf8FromPath(*options.paletteExport));
     }
     // Each folder the run writes in is rid of a dead run's leftovers once, before the first file,
     // and synced once, after the last.
@@ -361,12 +361,12 @@ int convert(std::span<const std::string> args, std::ostream& out)
     if (tally.total() > 1) print(out, kBatchSummary, tally.written, tally.unchanged, tally.refused);
     if (options.gallery) {
         if (written.empty()) {
-            printRefusal(out, options.gallery->string(), Failure(kGalleryEmpty));
+            printRefusal(out, utf8FromPath(*options.gallery), Failure(kGalleryEmpty));
             return 1;
         }
         if (Status gallery = writeGalleryOf(*options.gallery, std::move(written)); !gallery.ok())
             return reportFailure(out, gallery.failure());
-        print(out, kGalleryWritten, options.gallery->string());
+        print(out, kGalleryWritten, utf8FromPath(*options.gallery));
     }
     for (const fs::path& folder : folders) syncFolder(folder);
     return tally.refused == 0 ? 0 : 1;

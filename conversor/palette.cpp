@@ -159,8 +159,8 @@ Result<std::vector<Rgb>> loadPalette(const std::filesystem::path& path)
 {
     std::vector<uint8_t> bytes;
     std::error_code error;
-    if (!std::filesystem::exists(path, error)) return Failure(kPaletteNotFound, path.string());
-    if (!readWholeFile(path, bytes, kMaxPaletteFile)) return Failure(kPaletteUnreadable, path.string());
+    if (!std::filesystem::exists(path, error)) return Failure(kPaletteNotFound, utf8FromPath(path));
+    if (!readWholeFile(path, bytes, kMaxPaletteFile)) return Failure(kPaletteUnreadable, utf8FromPath(path));
     std::span<const uint8_t> content = bytes;
     // A text format's BOM; a CGRAM dump is read whole, as its bytes are all colour.
     const bool bom = content.size() >= 3 && content[0] == 0xEF && content[1] == 0xBB && content[2] == 0xBF;
@@ -175,7 +175,7 @@ Result<std::vector<Rgb>> loadPalette(const std::filesystem::path& path)
         if (parsed && !parsed->empty()) return std::move(*parsed);
         break;
     }
-    return Failure(kPaletteUnknown, path.string(), std::string(kPaletteFormatList));
+    return Failure(kPaletteUnknown, utf8FromPath(path), std::string(kPaletteFormatList));
 }
 
 GameColour gameColourOf(const Rgb& colour)

@@ -178,15 +178,15 @@ Result<fs::path> keepEdits(const std::vector<std::string>& edited)
         const fs::path folder = fs::path(kGraphicsDirectory) / ("editados-" + std::to_string(n));
         std::error_code error;
         if (fs::exists(fs::symlink_status(folder, error))) continue;
-        if (!fs::create_directory(folder, error)) return Failure(kEditsNotKept, folder.string());
+        if (!fs::create_directory(folder, error)) return Failure(kEditsNotKept, utf8FromPath(folder));
         for (const std::string& name : edited) {
             std::vector<uint8_t> bytes;
             if (!readWholeFile(graphicsFilePath(name), bytes) || !writeFileAtomically(folder / name, bytes, kTemporaryTag))
-                return Failure(kEditsNotKept, folder.string());
+                return Failure(kEditsNotKept, utf8FromPath(folder));
         }
         return folder;
     }
-    return Failure(kEditsNotKept, (fs::path(kGraphicsDirectory) / "editados-N").string());
+    return Failure(kEditsNotKept, utf8FromPath((fs::path(kGraphicsDirectory) / "editados-N")));
 }
 
 // Every file the extraction writes (log.txt, the record, each graphics file) checked before the
@@ -198,8 +198,8 @@ Status checkOutputPlaces(const std::string& romPath, const std::vector<Graphic>&
     std::vector<fs::path> outputs = {kLogFileName, recordPathIn(kGraphicsDirectory)};
     for (const Graphic& graphic : graphics) outputs.push_back(graphicsFilePath(graphicsFileName(graphic.entryAddress)));
     for (const fs::path& output : outputs) {
-        if (fileIdentity(output) == rom) return Failure(kOutputIsTheRom, output.string(), romPath);
-        if (!isPlaceForAFile(output)) return Failure(kOutputNoPlace, output.string());
+        if (fileIdentity(output) == rom) return Failure(kOutputIsTheRom, utf8FromPath(output), romPath);
+        if (!isPlaceForAFile(output)) return Failure(kOutputNoPlace, utf8FromPath(output));
     }
     return {};
 }
@@ -269,7 +269,7 @@ Status writeExtraction(const std::string& romPath, const std::vector<Graphic>& g
         // make the file system write it out again.
         if (!holdsBytes(filePath, graphic.bytes)) {
             PendingFile file(filePath, graphic.bytes, kTemporaryTag, std::nullopt, Durability::renameOnly);
-            if (!file.commit()) return Failure(kGraphicsWriteError, filePath.string());
+            if (!file.commit()) return Failure(kGraphicsWriteError, utf8FromPath(filePath));
         }
         log += formatLogEntry(graphic.entryAddress, graphic.pointer, graphic.blockLength);
         log += kLogLineEnd;
@@ -294,7 +294,7 @@ int extract(std::span<const std::string> args, std::istream& in, std::ostream& o
     std::unique_ptr<UpdateLock> lock;
     if (Status locked = lockRom(romPath, lock); !locked.ok()) return reportFailure(out, locked.failure());
     const FolderRecord record = readWorkRecord(kGraphicsDirectory);
-    if (record.state == FolderRecord::State::damaged) print(out, kRecordIgnored, recordPathIn(kGraphicsDirectory).string());
+    if (record.state == FolderRecord::State::damaged) print(out, kRecordIgnored, utf8FromPath(recordPathIn(kGraphicsDirectory)));
     ReadGame game = readGame(romPath);
     const std::vector<Graphic>* decoded = game.graphics && game.graphics->ok() ? &**game.graphics : nullptr;
     const std::vector<std::string> edited = editsNotInRom(record, decoded);
@@ -311,19 +311,19 @@ int extract(std::span<const std::string> args, std::istream& in, std::ostream& o
     if (!edited.empty()) {
         const Result<fs::path> kept = keepEdits(edited);
         if (!kept.ok()) return reportFailure(out, kept.failure());
-        print(out, kEditsKept, kept->string());
+        print(out, kEditsKept, utf8FromPath(*kept));
     }
     if (!outputStillOpen(out)) return reportFailure(out, Failure(kOutputClosed));
     bool recordWritten = false;
     if (Status written = writeExtraction(romPath, *graphics, record, *rom, recordWritten, interrupts);
         !written.ok())
         return reportFailure(out, written.failure());
-    if (!recordWritten) print(out, kRecordNotWritten, recordPathIn(kGraphicsDirectory).string());
+    if (!recordWritten) print(out, kRecordNotWritten, utf8FromPath(recordPathIn(kGraphicsDirectory)));
     // A ROM dropped on the program leaves the user no working directory to look in.
     const bool dropped = args.size() == kDroppedArgumentCount;
     std::error_code error;
     const fs::path folder = dropped ? fs::absolute(kGraphicsDirectory, error) : fs::path(kGraphicsDirectory);
-    print(out, kExtracted, graphics->size(), folder.string());
+    print(out, kExtracted, graphics->size(), utf8FromPath(folder));
     return 0;
 }
 

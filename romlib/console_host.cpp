@@ -1,9 +1,11 @@
 #include "console_host.h"
 
+#include <algorithm>
 #include <array>
 #include <ostream>
 
 #include "console.h"
+#include "text_encoding.h"
 
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
@@ -30,17 +32,24 @@ bool isConsole(HANDLE handle)
     return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
 }
 
-// Collects the program's bytes and hands them to the console as UTF-16 on each flush (the
-// stream is flushed before every question and at the end).
-class WideConsoleBuffer : public std::streambuf {
+// The one encoding of each stream. The program's text is UTF-8, names included; on each flush
+// (the stream is flushed after every message) it goes to the console as UTF-16, or, redirected,
+// to the file or pipe in the console's output code page when there is a console, else in
+// Windows-1252, with "?" for what that code page lacks. A character cut by the buffer's end waits
+// for its other bytes.
+class RecodingBuffer : public std::streambuf {
 public:
-    explicit WideConsoleBuffer(HANDLE console) : console_(console) { setp(bytes_.data(), bytes_.data() + bytes_.size()); }
-    ~WideConsoleBuffer() override { sync(); }
+    explicit RecodingBuffer(HANDLE console) : console_(console) { setp(bytes_.data(), bytes_.data() + bytes_.size()); }
+    RecodingBuffer(std::streambuf* file, unsigned codePage) : file_(file), codePage_(codePage)
+    {
+        setp(bytes_.data(), bytes_.data() + bytes_.size());
+    }
+    ~RecodingBuffer() override { sync(); }
 
 protected:
     int_type overflow(int_type c) override
     {
-        if (sync() != 0) return traits_type::eof();
+        if (sync() != 0 || pptr() == epptr()) return traits_type::eof();
         if (!traits_type::eq_int_type(c, traits_type::eof())) {
             *pptr() = traits_type::to_char_type(c);
             pbump(1);
@@ -49,24 +58,75 @@ protected:
     }
     int sync() override
     {
-        const std::u16string wide = windows1252ToUtf16({pbase(), static_cast<size_t>(pptr() - pbase())});
+        const size_t held = static_cast<size_t>(pptr() - pbase());
+        const size_t whole = wholeCharacters({pbase(), held});
+        const int status = send({pbase(), whole});
+        // The bytes of a character not yet whole move to the start.
+        std::copy(pbase() + whole, pptr(), bytes_.data());
         setp(bytes_.data(), bytes_.data() + bytes_.size());
-        size_t done = 0;
-        while (done < wide.size()) {
-            DWORD written = 0;
-            const auto count = static_cast<DWORD>(wide.size() - done);
-            if (!WriteConsoleW(console_, reinterpret_cast<const wchar_t*>(wide.data() + done), count, &written, nullptr) ||
-                written == 0)
-                return -1;
-            done += written;
-        }
-        return 0;
+        pbump(static_cast<int>(held - whole));
+        if (file_ && file_->pubsync() != 0) return -1;
+        return status;
     }
 
 private:
-    HANDLE console_;
+    // How many of the bytes end on a character's last byte.
+    static size_t wholeCharacters(std::string_view bytes)
+    {
+        size_t end = bytes.size();
+        for (size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
+            const auto byte = static_cast<unsigned char>(bytes[bytes.size() - back]);
+            if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+            const size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+            if (length > back) end = bytes.size() - back;
+            break;
+        }
+        return end;
+    }
+
+    int send(std::string_view utf8)
+    {
+        if (utf8.empty()) return 0;
+        const int size = static_cast<int>(utf8.size());
+        std::wstring wide(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0)), L'\0');
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), static_cast<int>(wide.size()));
+        if (!file_) {
+            size_t done = 0;
+            while (done < wide.size()) {
+                DWORD written = 0;
+                if (!WriteConsoleW(console_, wide.data() + done, static_cast<DWORD>(wide.size() - done), &written, nullptr) ||
+                    written == 0)
+                    return -1;
+                done += written;
+            }
+            return 0;
+        }
+        const int wideSize = static_cast<int>(wide.size());
+        const bool utf8Page = codePage_ == CP_UTF8;
+        std::string encoded(static_cast<size_t>(WideCharToMultiByte(codePage_, 0, wide.data(), wideSize, nullptr, 0,
+                                                                    utf8Page ? nullptr : "?", nullptr)),
+                            '\0');
+        WideCharToMultiByte(codePage_, 0, wide.data(), wideSize, encoded.data(), static_cast<int>(encoded.size()),
+                            utf8Page ? nullptr : "?", nullptr);
+        return file_->sputn(encoded.data(), static_cast<std::streamsize>(encoded.size())) ==
+                       static_cast<std::streamsize>(encoded.size())
+                   ? 0
+                   : -1;
+    }
+
+    HANDLE console_ = nullptr;
+    std::streambuf* file_ = nullptr;
+    unsigned codePage_ = 0;
     std::array<char, 4096> bytes_{};
 };
+
+// The code page that redirected output is written in: the console's, when the program has one
+// (so that "| find" in that console reads it), else Windows-1252.
+unsigned redirectedCodePage()
+{
+    const unsigned console = GetConsoleOutputCP();
+    return console != 0 ? console : 1252;
+}
 #endif
 
 }  // namespace
@@ -185,10 +245,13 @@ ConsoleSession::ConsoleSession(std::ostream& out) : out_(out)
     // Each message reaches the console as it is printed: a run stopped midway has shown all it said.
     out_ << std::unitbuf;
 #ifdef _WIN32
-    if (standardOutputIsConsole()) {
-        console_ = std::make_unique<WideConsoleBuffer>(GetStdHandle(STD_OUTPUT_HANDLE));
-        original_ = out_.rdbuf(console_.get());
-    }
+    // The text stays UTF-8 to the stream, which puts it in the one encoding of where it goes.
+    setConsoleEncoding(TextEncoding::utf8);
+    if (standardOutputIsConsole())
+        console_ = std::make_unique<RecodingBuffer>(GetStdHandle(STD_OUTPUT_HANDLE));
+    else
+        console_ = std::make_unique<RecodingBuffer>(out_.rdbuf(), redirectedCodePage());
+    original_ = out_.rdbuf(console_.get());
 #endif
 }
 

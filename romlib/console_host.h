@@ -42,9 +42,10 @@ bool shouldPauseAtExit(unsigned processesOnConsole, bool inputIsConsole);
 bool standardOutputIsConsole();
 
 // A program's console for the length of its main: `out` is flushed after every message. On
-// Windows, when standard output is a
-// console, `out` writes to it through WriteConsoleW, its Windows-1252 bytes as UTF-16;
-// redirected to a file or a pipe it writes the bytes as they are. Elsewhere it changes nothing.
+// Windows the program's text stays UTF-8 (names included) to `out`, which puts each stream in
+// one encoding: a console gets UTF-16 through WriteConsoleW; a file or a pipe gets the
+// console's output code page when the program has a console (so "| find" reads it), else
+// Windows-1252, with "?" for what the code page lacks. Elsewhere it changes nothing.
 class ConsoleSession {
 public:
     explicit ConsoleSession(std::ostream& out);

@@ -141,7 +141,7 @@ TEST(Console, AProgramWaitsForEnterOnlyInAConsoleOfItsOwn)
         EXPECT_EQ(shouldPauseAtExit(c.processes, c.inputIsConsole), c.pauses) << c.processes << " " << c.inputIsConsole;
 }
 
-TEST(Console, RedirectedOutputKeepsItsBytes)
+TEST(Console, RedirectedOutputIsInOneEncoding)
 {
 #ifdef _WIN32
     // A character device that is no console (NUL) counts as none; a pipe or a file neither.
@@ -152,10 +152,20 @@ TEST(Console, RedirectedOutputKeepsItsBytes)
     std::streambuf* const buffer = out.rdbuf();
     {
         ConsoleSession session(out);
+#ifdef _WIN32
+        // The program's UTF-8, names included, in one code page: Windows-1252 with no console,
+        // "?" for what it lacks.
+        out << "Voc\xc3\xaa \xe3\x83\x8f\xe3\x83\x83\xe3\x82\xaf.bps";
+#else
         EXPECT_EQ(out.rdbuf(), buffer) << "a stream that is no console is written as it is";
         out << "Voc\xea";
+#endif
         EXPECT_EQ(session.finish(3, kPressEnter, true), 3);
     }
     EXPECT_EQ(out.rdbuf(), buffer);
+#ifdef _WIN32
+    EXPECT_EQ(out.str(), "Voc\xea ???.bps");
+#else
     EXPECT_EQ(out.str(), "Voc\xea");
+#endif
 }
