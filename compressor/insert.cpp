@@ -171,9 +171,9 @@ Status write(const Update& update, const Inputs& inputs, const Plan& plan, const
 {
     std::vector<uint8_t> image = inputs.rom.image;
     applyPlan(image, update.log, plan);
-    const std::optional<uint32_t> checksum = options.fixChecksum ? std::optional(fixChecksum(image)) : std::nullopt;
+    const uint32_t checksum = options.fixChecksum ? fixChecksum(image) : 0;
     if (Status kept = checkKeptBlocks(inputs.rom.image, image, inputs, options); !kept.ok()) return kept;
-    if (checksum) print(out, kChecksumFixed, *checksum);
+    if (options.fixChecksum) print(out, kChecksumFixed, checksum);
     const bool nothingChanges = plan.writes.empty() && !options.fixChecksum &&
                                 std::none_of(plan.newPointers.begin(), plan.newPointers.end(),
                                              [](const std::optional<uint32_t>& pointer) { return pointer.has_value(); });
