@@ -24,6 +24,7 @@
 
 #include "console.h"
 #include "console_host.h"
+#include "text_lines.h"
 
 namespace fs = std::filesystem;
 
@@ -760,15 +761,8 @@ CommitRecovery recoverInterruptedCommit(const fs::path& firstTarget, std::string
         std::vector<uint8_t> bytes;
         std::vector<std::string> lines;
         if (readWholeFile(journal, bytes, 1 << 16)) {
-            std::string line;
-            for (const uint8_t byte : bytes) {
-                if (byte != '\n') {
-                    line += static_cast<char>(byte);
-                    continue;
-                }
-                lines.push_back(line);
-                line.clear();
-            }
+            TextLines text(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+            for (std::string_view line; text.next(line);) lines.emplace_back(line);
         }
         std::error_code ignored;
         // Cut short, it was being written, before the first rename: nothing was replaced.
