@@ -65,12 +65,6 @@ std::optional<std::vector<uint8_t>> currentBytes(const fs::path& file, uintmax_t
     return bytes;
 }
 
-// Whether the bytes begin as every PNG does.
-bool looksLikePng(std::span<const uint8_t> bytes)
-{
-    static constexpr uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    return bytes.size() >= sizeof kSignature && std::equal(std::begin(kSignature), std::end(kSignature), bytes.begin());
-}
 
 Result<Converted> binToPng(const fs::path& source, const fs::path& target, const ConvertOptions& options,
                            const std::optional<PaletteChoice>& choice, const WorkRecord* record,
@@ -83,7 +77,7 @@ Result<Converted> binToPng(const fs::path& source, const fs::path& target, const
     if (!readWholeFile(source, bytes)) return Failure(kUnreadable);
     if (bytes.empty()) return Failure(kEmptyFile);
     const std::optional<std::vector<uint8_t>> existing = currentBytes(target, kMaxPngFile);
-    if (fs::exists(target, error) && (!existing || !looksLikePng(*existing)))
+    if (fs::exists(target, error) && (!existing || !startsAsPng(*existing)))
         return Failure(kTargetNotAPicture, utf8FromPath(target));
     if (!options.overwrite && existing && !holdsOnly(*existing, bytes, options, choice, entryFor(record, target, source)))
         return Failure(kPngHasEdits, utf8FromPath(target), utf8FromPath(source));

@@ -194,9 +194,14 @@ void takePixels(PngImage& result, std::vector<uint8_t>& samples, std::span<const
 
 }  // namespace
 
+bool startsAsPng(std::span<const uint8_t> bytes)
+{
+    return bytes.size() >= kSignatureBytes && png_sig_cmp(bytes.data(), 0, kSignatureBytes) == 0;
+}
+
 Result<PngImage> readPngBytes(std::span<const uint8_t> bytes)
 {
-    if (bytes.size() < kSignatureBytes || png_sig_cmp(bytes.data(), 0, kSignatureBytes) != 0) return Failure(kNotPng);
+    if (!startsAsPng(bytes)) return Failure(kNotPng);
     MemoryReader reader{bytes, kSignatureBytes};
     png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, jumpOnError, ignoreWarning, nullptr,
                                                 boundedMalloc, boundedFree);

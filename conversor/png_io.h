@@ -41,6 +41,9 @@ std::optional<std::vector<uint8_t>> encodeIndexedPng(const PngImage& image, unsi
 // what it held before.
 bool writeIndexedPng(const std::filesystem::path& path, const PngImage& image, unsigned bitDepth);
 
+// Whether the bytes begin with the signature every PNG begins with.
+bool startsAsPng(std::span<const uint8_t> bytes);
+
 // Reads any PNG: palette images keep their indices, every other colour type becomes RGB
 // (16-bit channels cut to 8); a pixel of alpha 0 (or whose palette entry's tRNS alpha is 0) is
 // marked transparent. Fails with the reason when it cannot.
