@@ -54,26 +54,39 @@ std::optional<Failure> galleryPlaceProblem(const fs::path& gallery)
     return std::nullopt;
 }
 
+// The records of the folders the run converts in, each read once, as they were before the run.
+class FolderRecords {
+public:
+    const WorkRecord* of(const fs::path& folder)
+    {
+        const auto [found, added] = records_.try_emplace(fileIdentity(folder));
+        if (added) found->second = readWorkRecord(folder);
+        return found->second.state == FolderRecord::State::read ? &found->second.record : nullptr;
+    }
+
+private:
+    std::map<std::string, FolderRecord> records_;
+};
+
 // The game's ROMs that a run must never write, by identity: the one log.txt names (in the
 // working folder, where the programs run), and the clean ROM and its copy that the record of
 // each source's folder names.
-std::map<std::string, std::string> romsOf(std::span<const std::pair<std::string, Result<std::vector<fs::path>>>> expanded)
+std::map<std::string, std::string> romsOf(std::span<const std::pair<std::string, Result<std::vector<fs::path>>>> expanded,
+                                          FolderRecords& records)
 {
     std::map<std::string, std::string> roms;  // identity -> the ROM as named
     auto add = [&](const std::string& rom) {
         if (!rom.empty()) roms.emplace(fileIdentity(pathFromUtf8(rom)), rom);
     };
     if (const Result<ExtractionLog> log = readExtractionLog(kLogFileName); log.ok()) add(log->romPath);
-    std::set<std::string> folders;
+    std::set<const WorkRecord*> seen;  // each folder's ROMs named once
     for (const auto& [operand, files] : expanded) {
         if (!files.ok()) continue;
         for (const fs::path& source : *files) {
-            const fs::path folder = folderOf(source);
-            if (!folders.insert(fileIdentity(folder)).second) continue;
-            const FolderRecord record = readWorkRecord(folder);
-            if (record.state != FolderRecord::State::read) continue;
-            if (record.record.cleanRom) add(record.record.cleanRom->path);
-            if (record.record.cleanCopy) add(*record.record.cleanCopy);
+            const WorkRecord* record = records.of(folderOf(source));
+            if (!record || !seen.insert(record).second) continue;
+            if (record->cleanRom) add(record->cleanRom->path);
+            if (record->cleanCopy) add(*record->cleanCopy);
         }
     }
     return roms;
@@ -83,11 +96,11 @@ std::map<std::string, std::string> romsOf(std::span<const std::pair<std::string,
 // the output of another source is refused; a gallery or a palette of -x that would land on any
 // of them, or on each other, refuses the run.
 Result<OutputCheck> checkOutputs(std::span<const std::pair<std::string, Result<std::vector<fs::path>>>> expanded,
-                                 const ConvertOptions& options, std::optional<RunRefusal>& runRefused)
+                                 const ConvertOptions& options, FolderRecords& records, std::optional<RunRefusal>& runRefused)
 {
     std::map<std::string, std::string> inputs;  // identity -> name, for messages
     if (options.palettePath) inputs.emplace(fileIdentity(pathFromUtf8(*options.palettePath)), *options.palettePath);
-    const std::map<std::string, std::string> roms = romsOf(expanded);
+    const std::map<std::string, std::string> roms = romsOf(expanded, records);
     for (const auto& [operand, files] : expanded)
         if (files.ok())
             for (const fs::path& source : *files) inputs.emplace(fileIdentity(source), utf8FromPath(source));
@@ -169,29 +182,16 @@ struct RunPlan {
     OutputCheck check;
 };
 
-Result<RunPlan> plan(const ConvertOptions& options, std::optional<RunRefusal>& runRefused)
+Result<RunPlan> plan(const ConvertOptions& options, FolderRecords& records, std::optional<RunRefusal>& runRefused)
 {
     RunPlan run;
     for (const std::string& operand : options.files) run.operands.emplace_back(operand, expandOperand(pathFromUtf8(operand)));
-    Result<OutputCheck> check = checkOutputs(run.operands, options, runRefused);
+    Result<OutputCheck> check = checkOutputs(run.operands, options, records, runRefused);
     if (!check.ok()) return check.failure();
     run.check = std::move(*check);
     return run;
 }
 
-// The records of the folders the run converts in, each read once, as they were before the run.
-class FolderRecords {
-public:
-    const WorkRecord* of(const fs::path& folder)
-    {
-        const auto [found, added] = records_.try_emplace(fileIdentity(folder));
-        if (added) found->second = readWorkRecord(folder);
-        return found->second.state == FolderRecord::State::read ? &found->second.record : nullptr;
-    }
-
-private:
-    std::map<std::string, FolderRecord> records_;
-};
 
 struct Tally {
     size_t written = 0;
@@ -211,11 +211,10 @@ void printConverted(std::ostream& out, const Converted& converted)
 
 // Every file of the plan converted once, however often it is named, each named as written, left
 // as it was or refused with its reason.
-Tally write(const RunPlan& run, const ConvertOptions& options, const std::optional<PaletteChoice>& choice,
+Tally write(const RunPlan& run, const ConvertOptions& options, const std::optional<PaletteChoice>& choice, FolderRecords& records,
             std::vector<GalleryItem>& written, std::vector<RecordedConversion>& recorded, std::ostream& out)
 {
     std::set<std::string> converted;  // the sources done, by identity
-    FolderRecords records;
     Tally tally;
     for (const auto& [operand, files] : run.operands) {
         if (!files.ok()) {
@@ -340,7 +339,8 @@ int convert(std::span<const std::string> args, std::ostream& out)
     const Result<std::optional<PaletteChoice>> choice = loadPaletteChoice(options);
     if (!choice.ok()) return reportFailure(out, choice.failure());
     std::optional<RunRefusal> runRefused;
-    const Result<RunPlan> run = plan(options, runRefused);
+    FolderRecords records;  // each folder's, read once for the checks and the conversions
+    const Result<RunPlan> run = plan(options, records, runRefused);
     if (!run.ok()) {
         printRefusal(out, runRefused->file, runRefused->reason);
         return 1;
@@ -356,7 +356,7 @@ int convert(std::span<const std::string> args, std::ostream& out)
     for (const fs::path& folder : folders) removeLeftoversIn(folder, kTemporaryTag);
     std::vector<GalleryItem> written;  // what each picture written shows, for the gallery
     std::vector<RecordedConversion> recorded;
-    const Tally tally = write(*run, options, *choice, written, recorded, out);
+    const Tally tally = write(*run, options, *choice, records, written, recorded, out);
     writeRecords(recorded, out);
     if (tally.total() > 1) print(out, kBatchSummary, tally.written, tally.unchanged, tally.refused);
     if (options.gallery) {
