@@ -277,6 +277,12 @@ TEST_F(Insertion, RefusalsLeaveTheRomAsItWas)
     writeInternalHeader(otherGame, "ROCKMAN X2", 0x20);
     Bytes shortRom(0x20000, 0);
     writeInternalHeader(shortRom, kExpectedTitle, 0x20);
+    // The refusal of a region that passes where blocks may go (ROM data 3F0000).
+    auto pastReach = [](const std::string& base, const std::string& size) {
+        return "A regi\xe3o de base " + base + " e tamanho " + size +
+               " passa de 3f0000: os blocos t\xeam de ficar abaixo dali, onde os ponteiros LoROM ainda n\xe3o caem nos "
+               "bancos 7e-7f, a RAM do console.\n";
+    };
     struct Case {
         const char* what;
         std::string log;  // empty: no log.txt
@@ -297,18 +303,14 @@ TEST_F(Insertion, RefusalsLeaveTheRomAsItWas)
         {"an argument it does not take", logHead(1) + entry, {"extra"}, "Op\xe7\xe3o desconhecida: extra\n" + usage},
         // The region.
         {"a region past LoROM's reach", logHead(1) + entry, {"-p", "400000", "80000"},
-         "A regi\xe3o de base 400000 e tamanho 80000 passa de 3f0000: os blocos t\xeam de ficar abaixo dali, onde os "
-         "ponteiros LoROM ainda n\xe3o caem nos bancos 7e-7f, a RAM do console.\n"},
+         pastReach("400000", "80000")},
         // The last 64 KiB below 4 MiB are banks 0x7E-0x7F: work RAM, where a pointer would land.
         {"a region in the banks of work RAM", logHead(1) + entry, {"-p", "3F8000", "8000"},
-         "A regi\xe3o de base 3f8000 e tamanho 8000 passa de 3f0000: os blocos t\xeam de ficar abaixo dali, onde os "
-         "ponteiros LoROM ainda n\xe3o caem nos bancos 7e-7f, a RAM do console.\n"},
+         pastReach("3f8000", "8000")},
         {"a region that ends where work RAM begins", logHead(1) + entry, {"-p", "3E0000", "10001"},
-         "A regi\xe3o de base 3e0000 e tamanho 10001 passa de 3f0000: os blocos t\xeam de ficar abaixo dali, onde os "
-         "ponteiros LoROM ainda n\xe3o caem nos bancos 7e-7f, a RAM do console.\n"},
+         pastReach("3e0000", "10001")},
         {"an empty region", logHead(1) + entry, {"-p", "D0000", "0"},
-         "A regi\xe3o de base 0d0000 e tamanho 0 passa de 3f0000: os blocos t\xeam de ficar abaixo dali, onde os "
-         "ponteiros LoROM ainda n\xe3o caem nos bancos 7e-7f, a RAM do console.\n"},
+         pastReach("0d0000", "0")},
         {"a region over the internal header", logHead(1) + entry, {"-p", "0", "30000"},
          "A regi\xe3o 000000-02ffff cobre o cabe\xe7" "alho interno e os vetores (007fb0-007fff).\n"},
         {"a region ending in the vectors", logHead(1) + entry, {"-p", "7F00", "100"},

@@ -102,6 +102,30 @@ PngImage readImage(const fs::path& path)
     return image.ok() ? *image : PngImage{};
 }
 
+// The picture with its palette reversed and the indices with it, as some editors save.
+PngImage withPaletteReversed(PngImage image)
+{
+    std::reverse(image.palette.begin(), image.palette.end());
+    const auto last = static_cast<unsigned>(image.palette.size() - 1);
+    for (uint8_t& index : image.pixels) index = static_cast<uint8_t>(last - index);
+    return image;
+}
+
+// The picture with its palette trimmed to the colours used, in order of first use, as
+// ImageMagick's -strip leaves it.
+PngImage withPaletteTrimmed(PngImage image)
+{
+    std::vector<Rgb> used;
+    for (uint8_t& index : image.pixels) {
+        const Rgb colour = image.palette[index];
+        auto found = std::find(used.begin(), used.end(), colour);
+        if (found == used.end()) found = used.insert(used.end(), colour);
+        index = static_cast<uint8_t>(found - used.begin());
+    }
+    image.palette = used;
+    return image;
+}
+
 const std::string kBanner = "Conversor v1.0\n";
 
 // A message's text as the program prints it, in the encoding the tests pin.
@@ -533,22 +557,8 @@ TEST_F(Conversion, PicturesComeBackThroughTheColoursTheyRecord)
         recorded += formatted("%s%02x%02x%02x", recorded.empty() ? "" : " ", unsigned{c[0]}, unsigned{c[1]}, unsigned{c[2]});
     EXPECT_EQ(written.texts.at("snes-palette"), recorded);
 
-    // The palette reordered (reversed) and the indices with it, as some editors save.
-    PngImage reordered = written;
-    std::reverse(reordered.palette.begin(), reordered.palette.end());
-    for (uint8_t& index : reordered.pixels) index = static_cast<uint8_t>(15 - index);
-    ASSERT_TRUE(writeIndexedPng("reordered.png", reordered, 8));
-    // Trimmed to the colours used, in order of first use.
-    PngImage trimmed = written;
-    std::vector<Rgb> used;
-    for (uint8_t& index : trimmed.pixels) {
-        const Rgb colour = written.palette[index];
-        auto at = std::find(used.begin(), used.end(), colour);
-        if (at == used.end()) at = used.insert(used.end(), colour);
-        index = static_cast<uint8_t>(at - used.begin());
-    }
-    trimmed.palette = used;
-    ASSERT_TRUE(writeIndexedPng("trimmed.png", trimmed, 8));
+    ASSERT_TRUE(writeIndexedPng("reordered.png", withPaletteReversed(written), 8));
+    ASSERT_TRUE(writeIndexedPng("trimmed.png", withPaletteTrimmed(written), 8));
     // An RGB copy that kept the picture's notes.
     std::vector<Rgb> pixels;
     for (const uint8_t index : written.pixels) pixels.push_back(written.palette[index]);
@@ -1047,9 +1057,7 @@ TEST_F(Conversion, APixelTakesTheEntryOfExactlyItsColour)
     ASSERT_GT(moved, 0u);
     PngImage noNotes = pasted;
     noNotes.texts.clear();
-    PngImage reversed = noNotes;
-    std::reverse(reversed.palette.begin(), reversed.palette.end());
-    for (uint8_t& index : reversed.pixels) index = static_cast<uint8_t>(15 - index);
+    const PngImage reversed = withPaletteReversed(noNotes);
     struct Case {
         const char* what;
         std::function<void()> save;
@@ -1212,19 +1220,8 @@ TEST_F(Conversion, TheRecordStandsInForDroppedNotes)
     ASSERT_EQ(picture.width, 64u);
     PngImage bare = picture;
     bare.texts.clear();
-    PngImage reversed = bare;
-    std::reverse(reversed.palette.begin(), reversed.palette.end());
-    for (uint8_t& index : reversed.pixels) index = static_cast<uint8_t>(3 - index);
-    // Trimmed to the colours used, in order of first use, as ImageMagick's -strip leaves it.
-    PngImage trimmed = bare;
-    std::vector<Rgb> used;
-    for (uint8_t& index : trimmed.pixels) {
-        const Rgb colour = picture.palette[index];
-        auto found = std::find(used.begin(), used.end(), colour);
-        if (found == used.end()) found = used.insert(used.end(), colour);
-        index = static_cast<uint8_t>(found - used.begin());
-    }
-    trimmed.palette = used;
+    const PngImage reversed = withPaletteReversed(bare);
+    const PngImage trimmed = withPaletteTrimmed(bare);
     PngImage wider = bare;  // one tile column more, the tiles re-flowed
     wider.width = 72;
     wider.height = (63 + 8) / 9 * 8;

@@ -39,6 +39,14 @@ protected:
         writeBytes("rom.smc", buildGameRom(11).image);
         ASSERT_EQ(extractWithoutRecord({"-i", "rom.smc"}).status, 0);
     }
+
+    // For the tests of a bare image and patch: the folder with nothing the fixture made.
+    static void emptyTheFolder()
+    {
+        fs::remove_all("arquivos");
+        fs::remove("log.txt");
+        fs::remove("rom.smc");
+    }
 };
 
 }  // namespace
@@ -251,9 +259,7 @@ void expectOnly(const std::set<std::string>& names)
 
 TEST_F(Update, AnImageAndItsPatchAreReplacedTogetherOrNotAtAll)
 {
-    fs::remove_all("arquivos");
-    fs::remove("log.txt");
-    fs::remove("rom.smc");
+    emptyTheFolder();
     struct Case {
         const char* what;
         bool imageExisted;
@@ -300,9 +306,7 @@ TEST_F(Update, AnImageAndItsPatchAreReplacedTogetherOrNotAtAll)
 // first, which puts the old image back, loses no update that the second reported done.
 TEST_F(Update, TheLockOutlastsTheImagesRename)
 {
-    fs::remove_all("arquivos");
-    fs::remove("log.txt");
-    fs::remove("rom.smc");
+    emptyTheFolder();
     writeBytes("image.smc", kOldImage);
     writeBytes("image.bps", kOldPatch);
     fs::create_symlink("image.smc", "alias.smc");
@@ -350,9 +354,7 @@ TEST_F(Update, TheLockOutlastsTheImagesRename)
 // A signal between the two renames puts the image back; one after both lets the run end as done.
 TEST_F(Update, ASignalBetweenTheTwoRenamesPutsTheImageBack)
 {
-    fs::remove_all("arquivos");
-    fs::remove("log.txt");
-    fs::remove("rom.smc");
+    emptyTheFolder();
     for (const bool late : {false, true}) {
         SCOPED_TRACE(late ? "after both renames" : "between them");
         writeBytes("image.smc", kOldImage);
@@ -385,9 +387,7 @@ TEST_F(Update, ASignalBetweenTheTwoRenamesPutsTheImageBack)
 // first rename, leaves the old pair.
 TEST_F(Update, AKillBetweenTheTwoRenamesIsFinishedByTheNextRun)
 {
-    fs::remove_all("arquivos");
-    fs::remove("log.txt");
-    fs::remove("rom.smc");
+    emptyTheFolder();
     struct Case {
         const char* what;
         bool killAfterFirstRename;
