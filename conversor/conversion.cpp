@@ -4,6 +4,7 @@
 #include <string>
 #include <system_error>
 
+#include "depth_guess.h"
 #include "file_io.h"
 #include "messages.h"
 #include "palette.h"
@@ -110,12 +111,18 @@ Result<Converted> binToPng(const fs::path& source, const fs::path& target, const
     // run syncs its folder once); a dead run's leftovers went when the run began.
     if (!unchanged && !PendingFile(target, *encoded, kTemporaryTag, std::nullopt, Durability::renameOnly).commit())
         return Failure(kWriteFailed, utf8FromPath(target));
-    written.push_back({target, image.width, image.height, bytes.size(), tiles, depth, options.row, std::nullopt,
-                       std::nullopt, std::nullopt});
     recorded.push_back({folderOf(source), recordKey(target),
                         {recordKey(source), depth, tilesPerRow, contentHashOf(*encoded), contentHashOf(bytes),
                          image.texts[kColoursKey]},
                         false});
+    GalleryItem shown;
+    shown.file = source;
+    shown.depth = options.depth ? *options.depth : guessDepth(bytes);
+    shown.depthGuessed = !options.depth;
+    shown.tilesPerRow = tilesPerRow;
+    shown.paletteRow = options.row.value_or(0);
+    shown.bytes = std::move(bytes);
+    written.push_back(std::move(shown));
     return Converted{target, unchanged, 0};
 }
 

@@ -276,16 +276,33 @@ void writeRecords(const std::vector<RecordedConversion>& recorded, std::ostream&
     }
 }
 
-// The gallery of -g, each picture with where it lives in the ROM when the log of the
+// The colours the gallery may show: every row of -p's palette at each depth, else the grey ramp.
+GalleryColours galleryColours(const std::optional<PaletteChoice>& choice)
+{
+    GalleryColours colours;
+    for (size_t d = 0; d < kGalleryDepths.size(); ++d) {
+        const unsigned depth = kGalleryDepths[d];
+        if (!choice) {
+            colours.rows[d].push_back(distinctColours(greyRamp(1u << depth)));
+            continue;
+        }
+        colours.palettePath = choice->path;
+        PaletteChoice row = *choice;
+        for (row.row = 0; (size_t{row.row} + 1) << depth <= choice->colours.size(); ++row.row)
+            if (Result<std::vector<Rgb>> rowOf = rowColours(row, depth); rowOf.ok()) colours.rows[d].push_back(std::move(*rowOf));
+    }
+    return colours;
+}
+
+// The gallery of -g, each graphic with where it lives in the ROM when the log of the
 // extraction beside names it.
-Status writeGalleryOf(const fs::path& gallery, std::vector<GalleryItem> written)
+Status writeGalleryOf(const fs::path& gallery, std::vector<GalleryItem> written, const std::optional<PaletteChoice>& choice)
 {
     std::string rom;
     if (const Result<ExtractionLog> log = readExtractionLog(kLogFileName); log.ok()) {
         rom = log->romPath;
         for (GalleryItem& item : written) {
-            fs::path file = item.image;
-            const std::string name = lowerCase(file.replace_extension(".bin").filename().string());
+            const std::string name = lowerCase(item.file.filename().string());
             for (const LogEntry& entry : log->entries)
                 if (lowerCase(entry.name) == name) {
                     item.entryAddress = entry.entryAddress;
@@ -294,7 +311,7 @@ Status writeGalleryOf(const fs::path& gallery, std::vector<GalleryItem> written)
                 }
         }
     }
-    if (!writeGallery(gallery, written, rom)) return Failure(kGalleryWriteFailed, utf8FromPath(gallery));
+    if (!writeGallery(gallery, written, galleryColours(choice), rom)) return Failure(kGalleryWriteFailed, utf8FromPath(gallery));
     return {};
 }
 
@@ -364,7 +381,7 @@ int convert(std::span<const std::string> args, std::ostream& out)
             printRefusal(out, utf8FromPath(*options.gallery), Failure(kGalleryEmpty));
             return 1;
         }
-        if (Status gallery = writeGalleryOf(*options.gallery, std::move(written)); !gallery.ok())
+        if (Status gallery = writeGalleryOf(*options.gallery, std::move(written), *choice); !gallery.ok())
             return reportFailure(out, gallery.failure());
         print(out, kGalleryWritten, utf8FromPath(*options.gallery));
     }

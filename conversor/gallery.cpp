@@ -3,25 +3,18 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "file_io.h"
-#include "png_io.h"
+#include "gallery_assets.h"
+#include "tiles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kScale = 3;
 // How a page says that conversor wrote it, in its head.
 constexpr std::string_view kGenerator = "<meta name=\"generator\" content=\"mmx2gfx conversor\">";
 constexpr size_t kHeadBytes = 1024;
-
-bool isUnreservedAscii(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-' ||
-           c == '~';
-}
 
 std::string escaped(std::string_view text)
 {
@@ -38,33 +31,48 @@ std::string escaped(std::string_view text)
     return html;
 }
 
-// A path as a relative URL: forward slashes, and every byte but the unreserved ASCII ones escaped,
-// whatever the locale says a letter is.
-std::string urlOf(const fs::path& relative)
+// A JSON string that may stand inside a <script>: no "</" can end it early.
+std::string jsonString(std::string_view text)
 {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string url;
-    std::string text = utf8FromPath(relative);
-#ifdef _WIN32
-    std::replace(text.begin(), text.end(), '\\', '/');  // a POSIX name may hold a backslash
-#endif
+    std::string json = "\"";
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if (isUnreservedAscii(c) || c == '/') {
-            url += c;
+        if (c == '"' || c == '\\') {
+            json += '\\';
+            json += c;
+        } else if (byte < 0x20 || c == '<' || c == '>' || c == '&') {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+            json += escape;
         } else {
-            url += '%';
-            url += kHex[byte >> 4];
-            url += kHex[byte & 15];
+            json += c;
         }
     }
-    return url;
+    return json + "\"";
 }
 
 std::string hexOf(uint32_t value, int digits)
 {
     char text[16];
     std::snprintf(text, sizeof text, "%0*x", digits, static_cast<unsigned>(value));
+    return text;
+}
+
+std::string base64(std::span<const uint8_t> bytes)
+{
+    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    text.reserve((bytes.size() + 2) / 3 * 4);
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        const size_t left = std::min<size_t>(3, bytes.size() - i);
+        uint32_t group = uint32_t{bytes[i]} << 16;
+        if (left > 1) group |= uint32_t{bytes[i + 1]} << 8;
+        if (left > 2) group |= bytes[i + 2];
+        text += kDigits[group >> 18 & 63];
+        text += kDigits[group >> 12 & 63];
+        text += left > 1 ? kDigits[group >> 6 & 63] : '=';
+        text += left > 2 ? kDigits[group & 63] : '=';
+    }
     return text;
 }
 
@@ -78,6 +86,39 @@ std::string whereItLives(const GalleryItem& item)
     return text;
 }
 
+// What the script reads: the palette's name and, by depth, each row's colours as "rrggbb".
+std::string coloursJson(const GalleryColours& colours)
+{
+    std::string json = "{\"paleta\":" + (colours.palettePath ? jsonString(*colours.palettePath) : std::string("null")) +
+                       ",\"maxTiles\":" + std::to_string(kMaxTilesPerRow) + ",\"cores\":{";
+    for (size_t d = 0; d < kGalleryDepths.size(); ++d) {
+        json += (d ? ",\"" : "\"") + std::to_string(kGalleryDepths[d]) + "\":[";
+        for (size_t r = 0; r < colours.rows[d].size(); ++r) {
+            json += r ? ",[" : "[";
+            for (size_t i = 0; i < colours.rows[d][r].size(); ++i) {
+                const Rgb& c = colours.rows[d][r][i];
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "%02x%02x%02x", c[0], c[1], c[2]);
+                json += (i ? ",\"" : "\"") + std::string(hex) + "\"";
+            }
+            json += "]";
+        }
+        json += "]";
+    }
+    return json + "}}";
+}
+
+std::string cardOf(const GalleryItem& item, std::string_view id)
+{
+    std::string card = "<section class=\"cartao\" id=\"" + escaped(id) + "\" data-bpp=\"" + std::to_string(item.depth) +
+                       "\" data-linha=\"" + std::to_string(item.paletteRow) + "\" data-tiles=\"" +
+                       std::to_string(item.tilesPerRow) + "\"";
+    if (item.depthGuessed) card += " data-estimado=\"" + std::to_string(item.depth) + "\"";
+    card += " data-arquivo=\"" + escaped(utf8FromPath(item.file)) + "\"";
+    if (const std::string where = whereItLives(item); !where.empty()) card += " data-onde=\"" + where + "\"";
+    return card + " data-bytes=\"" + base64(item.bytes) + "\"></section>\n";
+}
+
 }  // namespace
 
 bool isGalleryPage(std::span<const uint8_t> page)
@@ -86,33 +127,22 @@ bool isGalleryPage(std::span<const uint8_t> page)
     return head.find(kGenerator) != std::string_view::npos;
 }
 
-bool writeGallery(const fs::path& page, std::span<const GalleryItem> items, std::string_view rom)
+bool writeGallery(const fs::path& page, std::span<const GalleryItem> items, const GalleryColours& colours,
+                  std::string_view rom)
 {
-    std::error_code error;
-    const fs::path base = fs::absolute(page, error).parent_path();
     const std::string title = rom.empty() ? std::string("Galeria") : "Galeria: " + escaped(rom);
-    std::string html =
-        "<!DOCTYPE html>\n<html lang=\"pt\">\n<head>\n<meta charset=\"utf-8\">\n" + std::string(kGenerator) + "\n<title>" +
-        title + "</title>\n"
-        "<style>\n"
-        "body { font-family: sans-serif; background: #202020; color: #e0e0e0; }\n"
-        "figure { display: inline-block; margin: 8px; padding: 8px; background: #303030; vertical-align: top; }\n"
-        "img { image-rendering: pixelated; image-rendering: crisp-edges; display: block; }\n"
-        "figcaption { margin-top: 4px; font-size: 13px; }\n"
-        "</style>\n</head>\n<body>\n<h1>" + title + "</h1>\n";
-    if (items.empty()) html += "<p>Nenhuma imagem gravada.</p>\n";
+    std::string html = "<!DOCTYPE html>\n<html lang=\"pt\">\n<head>\n<meta charset=\"utf-8\">\n" + std::string(kGenerator) +
+                       "\n<title>" + title + "</title>\n<style>\n" + std::string(kGalleryStyle) + "</style>\n</head>\n<body>\n" +
+                       "<header id=\"barra\"><h1>" + title + "</h1></header>\n<main id=\"cartoes\">\n";
+    std::vector<std::string> ids;  // a name shown twice (from two folders) gets a number
     for (const GalleryItem& item : items) {
-        const fs::path relative = fs::relative(fs::absolute(item.image, error), base, error);
-        const std::string name = escaped(utf8FromPath(item.image.filename()));
-        html += "<figure>\n<img src=\"" + urlOf(relative) + "\" alt=\"" + name + "\" width=\"" +
-                std::to_string(item.width * kScale) + "\" height=\"" + std::to_string(item.height * kScale) + "\">\n";
-        html += "<figcaption><b>" + name + "</b><br>" + std::to_string(item.length) + " bytes, " +
-                std::to_string(item.tiles) + " tiles, " + std::to_string(item.depth) + " bpp";
-        if (const std::string where = whereItLives(item); !where.empty()) html += "<br>" + where;
-        if (item.paletteRow) html += "<br>linha " + std::to_string(*item.paletteRow) + " da paleta";
-        html += "</figcaption>\n</figure>\n";
+        std::string id = utf8FromPath(item.file.filename());
+        for (int n = 2; std::find(ids.begin(), ids.end(), id) != ids.end(); ++n) id = utf8FromPath(item.file.filename()) + "~" + std::to_string(n);
+        ids.push_back(id);
+        html += cardOf(item, id);
     }
-    html += "</body>\n</html>\n";
+    html += "</main>\n<script type=\"application/json\" id=\"cores\">" + coloursJson(colours) + "</script>\n<script>\n" +
+            std::string(kGalleryScript) + "</script>\n</body>\n</html>\n";
     // A view, as the pictures are: renamed into place, its folder synced by the run.
     return PendingFile(page, {reinterpret_cast<const uint8_t*>(html.data()), html.size()}, kTemporaryTag, std::nullopt,
                        Durability::renameOnly)

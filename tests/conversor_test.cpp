@@ -7,14 +7,18 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
+#include <map>
 #include <set>
 #include <sstream>
 
 #include "convert.h"
+#include "depth_guess.h"
 #include "file_io.h"
 #include "messages.h"
 #include "operands.h"
 #include "palette.h"
+#include "picture.h"
 #include "png_io.h"
 #include "text_encoding.h"
 #include "tiles.h"
@@ -171,6 +175,74 @@ TEST(Tiles, RowsFillLeftToRightAndPartsArePaddedWithZero)
     EXPECT_EQ(sheet.indices[10 * 16 + 0], 0);
     EXPECT_EQ(sheet.indices[8 * 16 + 8], 0) << "the rest of the last row";
     EXPECT_EQ(sheetToTiles(sheet, 2, 35), bytes);
+}
+
+// The corpus's files with the depth its manifest gives each.
+std::vector<std::pair<std::string, unsigned>> labelledCorpus()
+{
+    std::vector<std::pair<std::string, unsigned>> files;
+    std::istringstream manifest(readText(fs::path(CORPUS_DIR).parent_path() / "tiles-manifest.tsv"));
+    std::string line;
+    std::getline(manifest, line);  // the header: file, bytes, bpp, ...
+    while (std::getline(manifest, line)) {
+        const size_t name = line.find('\t');
+        const size_t bytes = line.find('\t', name + 1);
+        files.emplace_back(line.substr(0, name), static_cast<unsigned>(std::stoul(line.substr(bytes + 1))));
+    }
+    return files;
+}
+
+TEST(DepthGuess, TellsTwoBitsFromFourOnTheLabelledCorpus)
+{
+    std::map<unsigned, std::pair<size_t, size_t>> byDepth;  // depth -> right, files
+    size_t right = 0;
+    const auto files = labelledCorpus();
+    ASSERT_GT(files.size(), 100u);
+    for (const auto& [name, depth] : files) {
+        const unsigned guessed = guessDepth(readBytes(fs::path(CORPUS_DIR) / name));
+        auto& [depthRight, depthFiles] = byDepth[depth];
+        ++depthFiles;
+        if (guessed == depth) {
+            ++depthRight;
+            ++right;
+        }
+    }
+    std::string figures = std::to_string(right) + " of " + std::to_string(files.size());
+    for (const auto& [depth, counts] : byDepth)
+        figures += "; " + std::to_string(depth) + " bpp " + std::to_string(counts.first) + " of " + std::to_string(counts.second);
+    RecordProperty("guessed", figures);
+    std::cout << "depth guessed right: " << figures << "\n";
+    EXPECT_GE(right * 100, files.size() * 92) << figures;
+    ASSERT_EQ(byDepth.size(), 2u) << "the corpus has 2bpp and 4bpp files";
+    for (const auto& [depth, counts] : byDepth) EXPECT_GE(counts.first * 100, counts.second * 80) << depth << " bpp: " << figures;
+}
+
+TEST(DepthGuess, WhatTheBytesShowAndWhatTheyCannot)
+{
+    // A real 2bpp font, and the same pixels stored as 4bpp: each tile's planes 2-3 clear.
+    Bytes font;
+    for (const auto& [name, depth] : labelledCorpus())
+        if (depth == 2 && font.size() < 1024) font = readBytes(fs::path(CORPUS_DIR) / name);
+    ASSERT_GE(font.size(), 512u);
+    Bytes widened;
+    for (size_t at = 0; at + kPlanePairBytes <= font.size(); at += kPlanePairBytes) {
+        widened.insert(widened.end(), font.begin() + at, font.begin() + at + kPlanePairBytes);
+        widened.insert(widened.end(), kPlanePairBytes, 0);
+    }
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        unsigned depth;
+    };
+    const Case cases[] = {
+        {"nothing", {}, kDefaultDepth},
+        {"less than a 4bpp tile", Bytes(31, 0x5A), kDefaultDepth},
+        {"all zero", Bytes(4096, 0), kDefaultDepth},
+        {"all set", Bytes(4096, 0xFF), kDefaultDepth},
+        {"a 2bpp font", font, 2},
+        {"the font's pixels as 4bpp", widened, 4},
+    };
+    for (const Case& c : cases) EXPECT_EQ(guessDepth(c.bytes), c.depth) << c.what;
 }
 
 TEST_F(Conversion, RoundTripsAtEveryDepthAndOddLengths)
@@ -748,9 +820,9 @@ TEST_F(Conversion, PatternsAndFoldersAreExpandedByTheProgram)
     const Outcome gallery = convert({"-f", "-g", "galeria.html", "arquivos"});
     ASSERT_EQ(gallery.status, 0) << gallery.output;
     const std::string html = readText("galeria.html");
-    EXPECT_NE(html.find("grafico_86fa01.png"), std::string::npos);
-    EXPECT_NE(html.find("grafico_86fa06.png"), std::string::npos);
-    EXPECT_EQ(html.find("outro.png"), std::string::npos);
+    EXPECT_NE(html.find("id=\"grafico_86fa01.bin\""), std::string::npos);
+    EXPECT_NE(html.find("id=\"grafico_86fa06.bin\""), std::string::npos);
+    EXPECT_EQ(html.find("outro.bin"), std::string::npos);
 #ifdef _WIN32
     // As cmd.exe passes it, with a backslash and in another case.
     const Outcome typed = convert({"-f", "ARQUIVOS\\GRAFICO_*.BIN"});
@@ -760,68 +832,100 @@ TEST_F(Conversion, PatternsAndFoldersAreExpandedByTheProgram)
 #endif
 }
 
-TEST_F(Conversion, TheGalleryShowsEveryPictureOfTheRun)
+// The value of one attribute of the element whose id is `id`, or none.
+std::optional<std::string> attributeOf(const std::string& html, const std::string& id, const std::string& name)
 {
-    // Index 1 of this palette is pure red, which nothing else on the page is.
-    Bytes palette(32, 0);
-    palette[2] = 0x1F;
-    writeBytes("red.pal", palette);
+    const size_t element = html.find("id=\"" + id + "\"");
+    if (element == std::string::npos) return std::nullopt;
+    const size_t end = html.find('>', element);
+    const size_t at = html.find(" " + name + "=\"", element);
+    if (at == std::string::npos || at > end) return std::nullopt;
+    const size_t value = at + name.size() + 3;
+    return html.substr(value, html.find('"', value) - value);
+}
+
+Bytes fromBase64(const std::string& text)
+{
+    static const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    Bytes bytes;
+    uint32_t group = 0;
+    int bits = 0;
+    for (const char c : text) {
+        if (c == '=') break;
+        group = group << 6 | static_cast<uint32_t>(digits.find(c));
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            bytes.push_back(static_cast<uint8_t>(group >> bits));
+        }
+    }
+    return bytes;
+}
+
+TEST_F(Conversion, TheGalleryHoldsEveryGraphicOfTheRun)
+{
+    writeBytes("cgram.bin", cgramDump());
     fs::create_directory("arquivos");
-    Bytes first(32 * 20, 0);
-    for (size_t i = 0; i < first.size(); i += 2)
-        if (i % 32 < 16) first[i] = 0xFF;  // plane 0 only: index 1 everywhere
+    const Bytes first = randomBytes(640, 3);
+    const Bytes second = randomBytes(100, 4);
     writeBytes("arquivos/grafico_86fa01.bin", first);
-    writeBytes("arquivos/grafico_86fa06.bin", Bytes(100, 0));
+    writeBytes("arquivos/grafico_86fa06.bin", second);
     fs::create_directory("out");
     // The extraction's log says where the first graphic lives; the second it does not list.
     writeText("log.txt", "Mega & X2.smc\n1\ngrafico_86fa01.bin 9a8000 0123 0d0123\n");
-    const Outcome run = convert({"-p", "red.pal", "-r", "0", "-g", "out/galeria.html", "arquivos/grafico_86fa01.bin",
-                                 "arquivos/grafico_86fa06.bin"});
+    const Outcome run = convert({"-p", "cgram.bin", "-r", "3", "-l", "8", "-g", "out/galeria.html",
+                                 "arquivos/grafico_86fa01.bin", "arquivos/grafico_86fa06.bin"});
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("Galeria: out/galeria.html\n"), std::string::npos);
     const std::string html = readText("out/galeria.html");
-    EXPECT_NE(html.find("src=\"../arquivos/grafico_86fa01.png\""), std::string::npos) << html;
-    EXPECT_NE(html.find("<title>Galeria: Mega &amp; X2.smc</title>"), std::string::npos) << html;
-    EXPECT_NE(html.find("640 bytes, 20 tiles, 4 bpp<br>entrada 86fa01, ponteiro 9a8000, bloco 291 bytes<br>linha 0 da paleta"),
-              std::string::npos) << html;
-    EXPECT_NE(html.find("100 bytes, 4 tiles, 4 bpp<br>linha 0 da paleta</figcaption>"), std::string::npos) << html;
-    EXPECT_NE(html.find("image-rendering: pixelated"), std::string::npos);
-    EXPECT_EQ(html.find("<script"), std::string::npos);
-    EXPECT_EQ(html.find("http"), std::string::npos) << "nothing fetched";
+    EXPECT_NE(html.find("<title>Galeria: Mega &amp; X2.smc</title>"), std::string::npos);
+    // Self-contained: nothing named to fetch, the bytes inside, and no larger than their text.
+    EXPECT_EQ(html.find("src="), std::string::npos);
+    EXPECT_EQ(html.find("href="), std::string::npos);
+    EXPECT_EQ(html.find("http"), std::string::npos);
+    EXPECT_LE(html.size(), (first.size() + second.size()) * 3 / 2 + 24 * 1024);
+    struct Card {
+        std::string id;
+        const Bytes& bytes;
+        std::optional<std::string> where;
+    };
+    for (const Card& card : {Card{"grafico_86fa01.bin", first, "entrada 86fa01, ponteiro 9a8000, bloco 291 bytes"},
+                             Card{"grafico_86fa06.bin", second, std::nullopt}}) {
+        SCOPED_TRACE(card.id);
+        EXPECT_EQ(attributeOf(html, card.id, "data-linha"), "3");
+        EXPECT_EQ(attributeOf(html, card.id, "data-tiles"), "8");
+        // No -b: the depth the bytes suggest, said to be a guess.
+        EXPECT_EQ(attributeOf(html, card.id, "data-bpp"), attributeOf(html, card.id, "data-estimado"));
+        EXPECT_EQ(attributeOf(html, card.id, "data-arquivo"), "arquivos/" + card.id);
+        EXPECT_EQ(attributeOf(html, card.id, "data-onde"), card.where);
+        const std::optional<std::string> bytes = attributeOf(html, card.id, "data-bytes");
+        ASSERT_TRUE(bytes);
+        EXPECT_EQ(fromBase64(*bytes), card.bytes);
+    }
+    // Every row of the palette at each depth, in the colours conversor writes.
+    const std::vector<Rgb> row3 = readImage("arquivos/grafico_86fa01.png").palette;
+    std::string hex;
+    for (const Rgb& c : row3) {
+        char text[16];
+        std::snprintf(text, sizeof text, "\"%02x%02x%02x\",", c[0], c[1], c[2]);
+        hex += text;
+    }
+    EXPECT_NE(html.find(hex.substr(0, hex.size() - 1)), std::string::npos) << "row 3 as the picture holds it";
+    EXPECT_NE(html.find("\"paleta\":\"cgram.bin\""), std::string::npos);
 
-    // A name outside ASCII is linked byte by byte in UTF-8, whatever the locale calls a letter
-    // (the programs set the Portuguese one); the page conversor wrote it writes over.
+    // With -b the cards open at that depth, no guess; a name outside ASCII and the page's own
+    // kind of file are taken as they are, and the page it wrote it writes over.
     const std::string accented = "arquivos/gr\xc3\xa1" "fico \xc3\xbc.bin";
     writeBytes(pathFromUtf8(accented), first);
-    const Outcome again = convert({"-g", "out/galeria2.html", accented});
-    ASSERT_EQ(again.status, 0) << again.output;
-    const Outcome over = convert({"-g", "out/galeria2.html", accented});
-    ASSERT_EQ(over.status, 0) << over.output;
-    EXPECT_NE(readText("out/galeria2.html").find("src=\"../arquivos/gr%C3%A1fico%20%C3%BC.png\""), std::string::npos)
-        << readText("out/galeria2.html");
-
-    // Rendered by a real browser: the red of the first picture shows, scaled up.
-#ifdef _WIN32
-    GTEST_SKIP() << "the browser is the host's, not one this Windows build can start";
-#endif
-    const char* chromium = nullptr;
-    for (const char* candidate : {"/usr/bin/chromium", "/usr/bin/chromium-browser", "/usr/bin/google-chrome"})
-        if (fs::exists(candidate)) chromium = candidate;
-    if (chromium == nullptr) GTEST_SKIP() << "no Chromium here to render the page";
-    const std::string command = std::string(chromium) +
-                                " --headless --no-sandbox --disable-gpu --hide-scrollbars --window-size=900,700"
-                                " --screenshot=" + (fs::current_path() / "shot.png").string() + " file://" +
-                                (fs::current_path() / "out/galeria.html").string() + " >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    const PngImage shot = readImage("shot.png");
-    size_t red = 0;
-    for (size_t i = 0; i < shot.width * shot.height; ++i) {
-        const Rgb colour = shot.indexed ? shot.palette[shot.pixels[i]]
-                                        : Rgb{shot.pixels[3 * i], shot.pixels[3 * i + 1], shot.pixels[3 * i + 2]};
-        red += colour == Rgb{255, 0, 0};
+    for (int pass = 0; pass < 2; ++pass) {
+        const Outcome again = convert({"-b", "2", "-g", "out/galeria2.html", accented});
+        ASSERT_EQ(again.status, 0) << again.output;
     }
-    // 20 tiles of 64 red pixels, each 3 by 3 on the page.
-    EXPECT_GE(red, 20u * 64 * 9 * 9 / 10) << "the first picture does not show";
+    const std::string page = readText("out/galeria2.html");
+    const std::string id = "gr\xc3\xa1" "fico \xc3\xbc.bin";
+    EXPECT_EQ(attributeOf(page, id, "data-bpp"), "2");
+    EXPECT_EQ(attributeOf(page, id, "data-estimado"), std::nullopt);
+    EXPECT_NE(page.find("\"paleta\":null"), std::string::npos);
 }
 
 TEST_F(Conversion, AnImageEditorDrawsOnePixel)
