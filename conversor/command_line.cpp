@@ -58,7 +58,7 @@ constexpr auto kOptions = bindOptions<ConvertOptions>({
     {{"-f", 0, "[-f]", false, "sobrescreve um .png mesmo com edições que não voltaram ao .bin"}, setFlag<ConvertOptions, &ConvertOptions::overwrite>},
     {{"-i", 0, "[-i]", false, "lê pelos índices, como estão, uma imagem que nem as anotações nem o registro descrevem"}, setFlag<ConvertOptions, &ConvertOptions::rawIndices>},
     {{"-m", 0, "[-m]", false, "aproximar: cada cor fora da paleta vira a entrada mais perto"}, setFlag<ConvertOptions, &ConvertOptions::approximate>},
-    {{"-g", 1, "[-g GALERIA.html]", false, "grava uma página com todas as imagens gravadas"}, setPath<ConvertOptions, &ConvertOptions::gallery>},
+    {{"-g", 1, "[-g GALERIA.html]", false, "grava uma página que mostra cada gráfico em qualquer profundidade, linha e largura"}, setPath<ConvertOptions, &ConvertOptions::gallery>},
     {{"-x", 1, kExportWords.view(), false, kExportHelp.view()}, setPath<ConvertOptions, &ConvertOptions::paletteExport>},
 });
 
