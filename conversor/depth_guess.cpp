@@ -10,13 +10,17 @@
 namespace {
 
 constexpr size_t kValues = 4;  // of a 2bpp pixel
+constexpr size_t kPixels = kTileSide * kTileSide;
+using Pixels = std::array<uint8_t, kPixels>;
 using Histogram = std::array<double, kValues>;
 using Joint = std::array<Histogram, kValues>;
+// A pixel's neighbours in its own tile, the one to its left (else above) and the one above
+// (else to its left), as 4 * left + above; the first pixel, which has none, on its own.
+constexpr size_t kContexts = kValues * kValues + 1;
 
-// The 64 2-bit pixels of the plane pair at `at`, row by row.
-std::array<uint8_t, 64> pairPixels(std::span<const uint8_t> bytes, size_t at)
+Pixels pairPixels(std::span<const uint8_t> bytes, size_t at)
 {
-    std::array<uint8_t, 64> pixels{};
+    Pixels pixels{};
     for (size_t row = 0; row < kTileSide; ++row)
         for (size_t column = 0; column < kTileSide; ++column) {
             const unsigned bit = 7 - static_cast<unsigned>(column);
@@ -24,6 +28,14 @@ std::array<uint8_t, 64> pairPixels(std::span<const uint8_t> bytes, size_t at)
                 static_cast<uint8_t>((bytes[at + 2 * row] >> bit & 1) | (bytes[at + 2 * row + 1] >> bit & 1) << 1);
         }
     return pixels;
+}
+
+size_t contextOf(const Pixels& pixels, size_t x, size_t y)
+{
+    if (x == 0 && y == 0) return kContexts - 1;
+    const unsigned left = x > 0 ? pixels[y * kTileSide + x - 1] : pixels[(y - 1) * kTileSide + x];
+    const unsigned above = y > 0 ? pixels[(y - 1) * kTileSide + x] : left;
+    return kValues * left + above;
 }
 
 double entropy(const Histogram& counts)
@@ -50,8 +62,9 @@ double divergence(const Histogram& a, const Histogram& b)
     return entropy(both) - (na * entropy(a) + nb * entropy(b)) / (na + nb);
 }
 
-// How much one pixel of a pair tells of the pixel at the same place in the next pair.
-double mutualInformation(const Joint& joint)
+// The mutual information of a joint count, in bits times the count (so that several can be
+// summed and then divided by their total), and the count.
+std::pair<double, double> informationOf(const Joint& joint)
 {
     Histogram first{}, second{};
     double total = 0;
@@ -61,12 +74,30 @@ double mutualInformation(const Joint& joint)
             second[v] += joint[u][v];
             total += joint[u][v];
         }
-    if (total == 0) return 0;
     double bits = 0;
     for (size_t u = 0; u < kValues; ++u)
         for (size_t v = 0; v < kValues; ++v)
-            if (joint[u][v] > 0) bits += joint[u][v] / total * std::log2(joint[u][v] * total / (first[u] * second[v]));
-    return bits;
+            if (joint[u][v] > 0) bits += joint[u][v] * std::log2(joint[u][v] * total / (first[u] * second[v]));
+    return {bits, total};
+}
+
+double mutualInformation(const Joint& joint)
+{
+    const auto [bits, total] = informationOf(joint);
+    return total > 0 ? bits / total : 0;
+}
+
+// The same, where each pixel's own neighbours are known already: what remains is what the other
+// pair says of that very pixel, and not what a smooth picture says of any pixel near it.
+double conditionalInformation(const std::array<Joint, kContexts>& byContext)
+{
+    double bits = 0, total = 0;
+    for (const Joint& joint : byContext) {
+        const auto [contextBits, count] = informationOf(joint);
+        bits += contextBits;
+        total += count;
+    }
+    return total > 0 ? bits / total : 0;
 }
 
 }  // namespace
@@ -75,22 +106,35 @@ unsigned guessDepth(std::span<const uint8_t> bytes)
 {
     const size_t pairs = bytes.size() / kPlanePairBytes;
     if (pairs < 2) return kDefaultDepth;
-    std::array<Histogram, 2> byPlace{};  // the pixels of the pairs at even and at odd places
-    std::array<Joint, 2> withNext{};     // each pair's pixels against the next pair's, by the first's place
-    std::array<uint8_t, 64> previous = pairPixels(bytes, 0);
+    // By place (even, odd): the pixels of the pairs there, and each such pair's pixels against
+    // the next pair's at the same spot, plainly and in the next pair's neighbours.
+    std::array<Histogram, 2> byPlace{};
+    std::array<Joint, 2> withNext{};
+    std::array<std::array<Joint, kContexts>, 2> withNextInContext{};
+    Pixels previous = pairPixels(bytes, 0);
     for (const uint8_t value : previous) ++byPlace[0][value];
     for (size_t pair = 1; pair < pairs; ++pair) {
-        const std::array<uint8_t, 64> pixels = pairPixels(bytes, pair * kPlanePairBytes);
-        for (size_t i = 0; i < pixels.size(); ++i) {
-            ++byPlace[pair % 2][pixels[i]];
-            ++withNext[(pair - 1) % 2][previous[i]][pixels[i]];
-        }
+        const Pixels pixels = pairPixels(bytes, pair * kPlanePairBytes);
+        const size_t place = (pair - 1) % 2;
+        for (size_t y = 0; y < kTileSide; ++y)
+            for (size_t x = 0; x < kTileSide; ++x) {
+                const size_t i = y * kTileSide + x;
+                ++byPlace[pair % 2][pixels[i]];
+                ++withNext[place][previous[i]][pixels[i]];
+                ++withNextInContext[place][contextOf(pixels, x, y)][previous[i]][pixels[i]];
+            }
         previous = pixels;
     }
     Histogram all{};
     for (size_t v = 0; v < kValues; ++v) all[v] = byPlace[0][v] + byPlace[1][v];
     if (entropy(all) == 0) return kDefaultDepth;
-    const double tied = mutualInformation(withNext[0]) - mutualInformation(withNext[1]);
-    const double asymmetry = divergence(byPlace[0], byPlace[1]) + (tied > 0 ? tied : 0);
-    return asymmetry > kPlaneAsymmetry ? 4 : 2;
+    // Planes 2-3 of another kind than 0-1 (a graphic that keeps to a few colours) say 4 alone;
+    // else the pairs must be tied more at even places than at odd, also where each pixel's
+    // neighbours are known.
+    if (divergence(byPlace[0], byPlace[1]) > kPlaneKinds) return 4;
+    const bool tied = mutualInformation(withNext[0]) - mutualInformation(withNext[1]) > kPlaneTies;
+    const bool tiedPixelForPixel = conditionalInformation(withNextInContext[0]) -
+                                       conditionalInformation(withNextInContext[1]) >
+                                   kPlaneTiesInContext;
+    return tied && tiedPixelForPixel ? 4 : 2;
 }

@@ -6,10 +6,15 @@
 
 // 2 or 4: whether the file reads as 4bpp tiles, each the two 16-byte plane pairs of one
 // picture, or as 2bpp tiles, each 16 bytes a picture of its own. In 4bpp data the pairs at
-// even and odd places differ in kind (planes 0-1 against 2-3: other colours, and each tied
-// pixel for pixel to its partner); in 2bpp data every place holds the same kind of tile.
-// That asymmetry, in bits, above kPlaneAsymmetry says 4. A file with no such evidence
-// (shorter than one 4bpp tile, or every pixel one value) keeps kDefaultDepth. 8bpp is never
-// guessed: on the same test its 4bpp halves differ as much as whole 4bpp tiles do.
-inline constexpr double kPlaneAsymmetry = 0.01;
+// even and odd places differ: those at even places are planes 0-1, the next ones planes 2-3 of
+// the same pixels. So 4 when the two places hold pixels of other kinds (a Jensen-Shannon
+// divergence above kPlaneKinds bits), or when each even pair says more of the pair after it than
+// each odd pair does, both plainly (mutual information, by more than kPlaneTies bits) and once
+// each pixel's neighbours are known (by more than kPlaneTiesInContext), which a picture that is
+// merely smooth across its tiles does not give. A file with no such evidence (shorter than one
+// 4bpp tile, or every pixel one value) keeps kDefaultDepth. 8bpp is never guessed: on the
+// same tests its 4bpp halves differ no more than whole 4bpp tiles do.
+inline constexpr double kPlaneKinds = 0.02;
+inline constexpr double kPlaneTies = 0.02;
+inline constexpr double kPlaneTiesInContext = 0.01;
 unsigned guessDepth(std::span<const uint8_t> bytes);
