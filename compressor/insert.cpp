@@ -15,6 +15,7 @@
 #include "layout.h"
 #include "messages.h"
 #include "outputs.h"
+#include "patch.h"
 #include "packing.h"
 #include "region.h"
 #include "rom.h"
@@ -152,6 +153,31 @@ Status checkKeptBlocks(std::span<const uint8_t> before, std::span<const uint8_t>
     return {};
 }
 
+// Where the new image may copy from the patch's source: the table, whose pointers the new ones
+// resemble, and each block of the source that the new image moves or writes over (the source's
+// own table read, when it is not the image read); a block left where it was is taken in place.
+std::vector<SourceStretch> movedBlocks(std::span<const uint8_t> before, std::span<const uint8_t> after, const Inputs& inputs)
+{
+    const std::span<const uint8_t> source = romData(before);
+    const std::span<const uint8_t> target = romData(after);
+    std::vector<CurrentBlock> other;
+    const std::vector<CurrentBlock>& blocks =
+        before.data() == inputs.rom.image.data() ? inputs.table : (other = currentBlocks(source));
+    auto changes = [&](uint64_t start, uint64_t end) {
+        if (end > source.size() || end > target.size()) return true;
+        return !std::equal(source.begin() + start, source.begin() + end, target.begin() + start);
+    };
+    const size_t table = tableEntryOffset(kTableAddress);
+    std::vector<SourceStretch> stretches{{table, table + size_t{kTableEntries} * kTableEntrySize}};
+    for (uint32_t index = 0; index < blocks.size(); ++index) {
+        const uint64_t entry = tableEntryOffset(tableEntryAddress(index));
+        const Extent& extent = blocks[index].extent;
+        if (changes(entry, entry + kPointerSize) || changes(extent.start, extent.end))
+            stretches.push_back({static_cast<size_t>(extent.start), static_cast<size_t>(extent.end)});
+    }
+    return stretches;
+}
+
 // The clean ROM kept before this run writes over it, and named.
 Status keepCleanRom(const Update& update, const ImageAsRead& read, WorkRecord& record, std::ostream& out)
 {
@@ -191,7 +217,8 @@ Status write(const Update& update, const Inputs& inputs, const Plan& plan, const
     }
     const std::span<const uint8_t> before = source ? source->bytes : std::span<const uint8_t>(inputs.rom.image);
     if (!outputStillOpen(out)) return Failure(kOutputClosed);
-    if (Status wrote = writeOutputs(options, update, before, image, interrupts); !wrote.ok()) return wrote;
+    const std::vector<SourceStretch> searched = options.patchPath ? movedBlocks(before, image, inputs) : std::vector<SourceStretch>();
+    if (Status wrote = writeOutputs(options, update, before, searched, image, interrupts); !wrote.ok()) return wrote;
     if (source && source->name) print(out, kPatchWrittenFor, utf8FromPath(*options.patchPath), *source->name);
     else if (options.patchPath) print(out, kPatchWritten, utf8FromPath(*options.patchPath));
     if (!update.inPlace) print(out, kImageWritten, utf8FromPath(update.written));

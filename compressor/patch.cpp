@@ -1,17 +1,15 @@
 #include "patch.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <deque>
 #include <optional>
 #include <string_view>
 
 #include "checksum.h"
 
 namespace {
-
-// A changed stretch goes on over fewer equal bytes than this: each action or record costs more.
-constexpr size_t kMinEqualRun = 8;
-// A run of one byte this long, or longer, becomes an IPS RLE record.
-constexpr size_t kMinRleRun = 16;
 
 class Output {
 public:
@@ -48,36 +46,27 @@ private:
     std::vector<uint8_t> out_;
 };
 
-// The target's stretches that differ from the source (positions past the source's end differ),
-// each [first, end), joined over equal gaps shorter than kMinEqualRun.
-std::vector<std::pair<size_t, size_t>> changedStretches(std::span<const uint8_t> source, std::span<const uint8_t> target)
+// How many bytes a[0..] and b[0..] share, at most n: eight bytes a compare, for the long equal
+// stretches of two images that differ in an edit.
+size_t equalPrefix(const uint8_t* a, const uint8_t* b, size_t n)
 {
-    auto same = [&](size_t i) { return i < source.size() && source[i] == target[i]; };
-    std::vector<std::pair<size_t, size_t>> stretches;
     size_t i = 0;
-    while (i < target.size()) {
-        if (same(i)) {
-            ++i;
-            continue;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= n; i += 8) {
+            uint64_t x, y;
+            std::memcpy(&x, a + i, 8);
+            std::memcpy(&y, b + i, 8);
+            if (x != y) return i + static_cast<size_t>(std::countr_zero(x ^ y)) / 8;
         }
-        const size_t first = i;
-        size_t end = i;
-        while (end < target.size()) {
-            size_t equal = end;
-            while (equal < target.size() && same(equal) && equal - end < kMinEqualRun) ++equal;
-            if (equal == target.size() || equal - end >= kMinEqualRun) break;  // a gap worth keeping
-            end = equal;
-            while (end < target.size() && !same(end)) ++end;
-        }
-        stretches.emplace_back(first, end);
-        i = end;
     }
-    return stretches;
+    while (i < n && a[i] == b[i]) ++i;
+    return i;
 }
 
 // Where a stretch of the target can be copied from: the longest match at a target position in
 // the source and in the target before it. Positions that share their first kKeyBytes bytes are
-// chained, latest first; a walk tries at most kMaxCandidates of them.
+// chained, latest first; a walk tries at most kMaxCandidates of them. Only the positions given
+// are chained: the source's in `searched`, the target's in `written` as the walk passes them.
 class CopyFinder {
 public:
     struct Match {
@@ -85,35 +74,39 @@ public:
         size_t length = 0;
     };
 
-    CopyFinder(std::span<const uint8_t> source, std::span<const uint8_t> target)
-        : source_(source), target_(target), bucketBits_(bucketBitsFor(std::max(source.size(), target.size()))),
-          sourceHead_(link(source, sourcePrevious_))
+    CopyFinder(std::span<const uint8_t> source, std::span<const uint8_t> target, std::span<const SourceStretch> searched,
+               std::span<const std::pair<size_t, size_t>> written)
+        : source_(source), target_(target), written_(written),
+          sourceChains_(bucketBitsFor(sizeOf(searched, source.size()))),
+          targetChains_(bucketBitsFor(sizeOf(written, target.size())))
     {
-        link(target, targetPrevious_);  // a target position's candidates start at its own link
+        for (const SourceStretch& stretch : searched)
+            for (size_t i = stretch.start; i < std::min(stretch.end, source.size()) && i + kKeyBytes <= source.size(); ++i)
+                sourceChains_.add(i, bucket(source, i, sourceChains_.bits()));
     }
 
     // The longest source[from..] equal to target[at..].
     Match inSource(size_t at) const
     {
         if (at + kKeyBytes > target_.size()) return {};
-        return longest(source_, sourcePrevious_, sourceHead_[bucket(target_, at)], at);
+        return longest(source_, sourceChains_, sourceChains_.latest(bucket(target_, at, sourceChains_.bits())), at);
     }
 
     // The longest target[from..] equal to target[at..] with from < at; the two may overlap, as
     // TargetCopy copies byte by byte.
-    Match inTarget(size_t at) const
+    Match inTarget(size_t at)
     {
         if (at + kKeyBytes > target_.size()) return {};
-        return longest(target_, targetPrevious_, targetPrevious_[at], at);
+        chainTargetBefore(at);
+        return longest(target_, targetChains_, targetChains_.latest(bucket(target_, at, targetChains_.bits())), at);
     }
 
     // How far `origin`[from..] and target[at..] agree.
     size_t agreement(std::span<const uint8_t> origin, size_t from, size_t at) const
     {
-        size_t length = 0;
-        while (from + length < origin.size() && at + length < target_.size() && origin[from + length] == target_[at + length])
-            ++length;
-        return length;
+        if (from >= origin.size() || at >= target_.size()) return 0;
+        const size_t most = std::min(origin.size() - from, target_.size() - at);
+        return equalPrefix(origin.data() + from, target_.data() + at, most);
     }
 
 private:
@@ -123,43 +116,75 @@ private:
     static constexpr unsigned kMaxCandidates = 256;
     static constexpr uint32_t kNone = UINT32_MAX;
 
-    // About one bucket a byte up to a million of them: a small pair pays for no large table.
-    static unsigned bucketBitsFor(size_t bytes)
+    // The positions added, each linked to the one added before it in its bucket.
+    class Chains {
+    public:
+        explicit Chains(unsigned bits) : bits_(bits), head_(size_t{1} << bits, kNone) {}
+        unsigned bits() const { return bits_; }
+        void add(size_t position, uint32_t bucket)
+        {
+            previous_.push_back(head_[bucket]);
+            positions_.push_back(static_cast<uint32_t>(position));
+            head_[bucket] = static_cast<uint32_t>(positions_.size() - 1);
+        }
+        uint32_t latest(uint32_t bucket) const { return head_[bucket]; }
+        uint32_t before(uint32_t link) const { return previous_[link]; }
+        size_t position(uint32_t link) const { return positions_[link]; }
+
+    private:
+        unsigned bits_;
+        std::vector<uint32_t> head_;
+        std::vector<uint32_t> previous_;
+        std::vector<uint32_t> positions_;
+    };
+
+    template <typename Stretch>
+    static size_t sizeOf(std::span<const Stretch> stretches, size_t most)
+    {
+        size_t bytes = 0;
+        for (const auto& stretch : stretches) {
+            const auto [start, end] = stretch;
+            bytes += std::min<size_t>(end, most) - std::min<size_t>(start, most);
+        }
+        return bytes;
+    }
+
+    // About one bucket a position chained, up to a million of them: a small edit pays for no
+    // large table.
+    static unsigned bucketBitsFor(size_t positions)
     {
         unsigned bits = kMinBucketBits;
-        while (bits < kMaxBucketBits && (size_t{1} << bits) < bytes) ++bits;
+        while (bits < kMaxBucketBits && (size_t{1} << bits) < positions) ++bits;
         return bits;
     }
 
-    // Links each position of `bytes` to the latest earlier one in its bucket; gives the buckets'
-    // latest positions.
-    std::vector<uint32_t> link(std::span<const uint8_t> bytes, std::vector<uint32_t>& previous) const
+    // Chains the target's positions of `written` before `at` that are not chained yet.
+    void chainTargetBefore(size_t at)
     {
-        std::vector<uint32_t> head(size_t{1} << bucketBits_, kNone);
-        previous.assign(bytes.size(), kNone);
-        for (size_t i = 0; i + kKeyBytes <= bytes.size(); ++i) {
-            uint32_t& latest = head[bucket(bytes, i)];
-            previous[i] = latest;
-            latest = static_cast<uint32_t>(i);
+        for (; nextWritten_ < written_.size(); ++nextWritten_) {
+            const auto [start, end] = written_[nextWritten_];
+            for (size_t i = std::max(start, targetChained_); i < std::min(end, at) && i + kKeyBytes <= target_.size(); ++i)
+                targetChains_.add(i, bucket(target_, i, targetChains_.bits()));
+            targetChained_ = std::max(targetChained_, std::min(end, at));
+            if (end > at) return;
         }
-        return head;
     }
 
     // The longest agreement with target[at..] among the chain of `origin` positions from `first`.
-    Match longest(std::span<const uint8_t> origin, const std::vector<uint32_t>& previous, uint32_t first, size_t at) const
+    Match longest(std::span<const uint8_t> origin, const Chains& chains, uint32_t first, size_t at) const
     {
         Match best;
         unsigned tried = 0;
-        for (uint32_t from = first; from != kNone && tried < kMaxCandidates; from = previous[from], ++tried)
-            consider(best, origin, from, at);
+        for (uint32_t link = first; link != kNone && tried < kMaxCandidates; link = chains.before(link), ++tried)
+            consider(best, origin, chains.position(link), at);
         return best;
     }
 
-    uint32_t bucket(std::span<const uint8_t> bytes, size_t at) const
+    static uint32_t bucket(std::span<const uint8_t> bytes, size_t at, unsigned bits)
     {
         const uint32_t key = uint32_t{bytes[at]} | uint32_t{bytes[at + 1]} << 8 | uint32_t{bytes[at + 2]} << 16 |
                              uint32_t{bytes[at + 3]} << 24;
-        return (key * 2654435761u) >> (32 - bucketBits_);
+        return (key * 2654435761u) >> (32 - bits);
     }
 
     void consider(Match& best, std::span<const uint8_t> origin, size_t from, size_t at) const
@@ -173,11 +198,11 @@ private:
 
     std::span<const uint8_t> source_;
     std::span<const uint8_t> target_;
-    unsigned bucketBits_;
-    // Declared before the head, which link() fills them for.
-    std::vector<uint32_t> sourcePrevious_;
-    std::vector<uint32_t> targetPrevious_;
-    std::vector<uint32_t> sourceHead_;
+    std::span<const std::pair<size_t, size_t>> written_;
+    Chains sourceChains_;
+    Chains targetChains_;
+    size_t nextWritten_ = 0;     // the first stretch of written_ not chained to its end
+    size_t targetChained_ = 0;   // the target chained up to here
 };
 
 // The bytes BPS's number takes for a value.
@@ -212,7 +237,7 @@ struct Step {
 // The best step at `at`: the source's bytes in place (SourceRead), a copy from anywhere in the
 // source or from the target written so far (the copy that ends where the last one of its kind
 // did is tried first, its offset being the cheapest), each weighed by the bytes it saves.
-Step bestStep(const CopyFinder& finder, std::span<const uint8_t> source, std::span<const uint8_t> target, size_t at,
+Step bestStep(CopyFinder& finder, std::span<const uint8_t> source, std::span<const uint8_t> target, size_t at,
               size_t sourceOffset, size_t targetOffset)
 {
     Step best;
@@ -232,16 +257,130 @@ Step bestStep(const CopyFinder& finder, std::span<const uint8_t> source, std::sp
     return best;
 }
 
+
+// The target's stretches that differ from the source, each [first, end), exactly: positions
+// past the source's end differ.
+std::vector<std::pair<size_t, size_t>> changedRuns(std::span<const uint8_t> source, std::span<const uint8_t> target)
+{
+    std::vector<std::pair<size_t, size_t>> runs;
+    const size_t common = std::min(source.size(), target.size());
+    size_t at = 0;
+    while (at < common) {
+        at += equalPrefix(target.data() + at, source.data() + at, common - at);
+        if (at == common) break;
+        size_t end = at;
+        while (end < common && target[end] != source[end]) ++end;
+        runs.emplace_back(at, end);
+        at = end;
+    }
+    if (target.size() > common) {
+        if (!runs.empty() && runs.back().second == common) runs.back().second = target.size();
+        else runs.emplace_back(common, target.size());
+    }
+    return runs;
+}
+
+constexpr size_t kIpsReach = size_t{1} << 24;  // what a 3-byte offset names
+constexpr size_t kIpsMaxLength = 0xFFFF;
+constexpr size_t kIpsHeader = 5;     // offset and length
+constexpr size_t kIpsRleRecord = 8;  // offset, zero, count and the byte
+constexpr size_t kIpsEofOffset = 0x454F46;  // "EOF": a record there would read as the end
+
+// The changed stretches that one choice of records covers best together: those whose equal gap
+// is shorter than a record's header (bridged at a byte each), or lies in a run of one byte that
+// reaches both (an RLE record takes it whole). Past a gap of neither kind, no record gains by
+// reaching across. A stretch at "EOF" starts a byte earlier, where a record may start.
+std::vector<std::pair<size_t, size_t>> ipsClusters(std::span<const uint8_t> target, std::span<const std::pair<size_t, size_t>> changed)
+{
+    std::vector<std::pair<size_t, size_t>> clusters;
+    for (const auto& [first, end] : changed) {
+        if (!clusters.empty()) {
+            const size_t last = clusters.back().second;
+            const bool oneRun = std::all_of(target.begin() + last - 1, target.begin() + first + 1,
+                                            [&](uint8_t byte) { return byte == target[last - 1]; });
+            if (first - last < kIpsHeader || oneRun) {
+                clusters.back().second = end;
+                continue;
+            }
+        }
+        clusters.emplace_back(first == kIpsEofOffset ? first - 1 : first, end);
+    }
+    return clusters;
+}
+
+struct IpsRecord {
+    size_t offset = 0;
+    size_t length = 0;
+    bool rle = false;
+};
+
+// The records that write target[first, end) for the fewest bytes: each position either left as
+// the source has it (when it holds the target's byte), or in a record of its bytes (the header
+// and a byte each) or of one repeated byte (a fixed size), no record longer than IPS counts nor
+// starting at "EOF". The cheapest cover of a longer prefix is never cheaper than that of a
+// shorter, so an RLE record best starts where its run does.
+std::vector<IpsRecord> cheapestRecords(std::span<const uint8_t> source, std::span<const uint8_t> target, size_t first,
+                                       size_t end)
+{
+    const size_t n = end - first;
+    std::vector<uint64_t> cost(n + 1, 0);
+    std::vector<IpsRecord> last(n + 1);  // the record that ends the cheapest cover of each prefix
+    auto mayStart = [&](size_t i) { return first + i != kIpsEofOffset; };
+    std::deque<size_t> literalStarts;  // by rising cost[i] - i
+    size_t runStart = 0;
+    for (size_t j = 1; j <= n; ++j) {
+        const size_t at = first + j - 1;
+        if (mayStart(j - 1)) {
+            while (!literalStarts.empty() && cost[literalStarts.back()] + j - 1 >= cost[j - 1] + literalStarts.back())
+                literalStarts.pop_back();
+            literalStarts.push_back(j - 1);
+        }
+        while (!literalStarts.empty() && j - literalStarts.front() > kIpsMaxLength) literalStarts.pop_front();
+        if (j > 1 && target[at] != target[at - 1]) runStart = j - 1;
+        uint64_t best = UINT64_MAX;
+        if (at < source.size() && source[at] == target[at]) {
+            best = cost[j - 1];
+            last[j] = {};
+        }
+        if (!literalStarts.empty()) {
+            const size_t i = literalStarts.front();
+            if (cost[i] + kIpsHeader + (j - i) < best) {
+                best = cost[i] + kIpsHeader + (j - i);
+                last[j] = {first + i, j - i, false};
+            }
+        }
+        size_t i = std::max(runStart, j > kIpsMaxLength ? j - kIpsMaxLength : 0);
+        if (!mayStart(i)) ++i;
+        if (i < j && cost[i] + kIpsRleRecord < best) {
+            best = cost[i] + kIpsRleRecord;
+            last[j] = {first + i, j - i, true};
+        }
+        cost[j] = best;
+    }
+    std::vector<IpsRecord> records;
+    for (size_t j = n; j > 0;) {
+        if (last[j].length == 0) {
+            --j;
+            continue;
+        }
+        records.push_back(last[j]);
+        j = last[j].offset - first;
+    }
+    std::reverse(records.begin(), records.end());
+    return records;
+}
+
 }  // namespace
 
-std::vector<uint8_t> makeBpsPatch(std::span<const uint8_t> source, std::span<const uint8_t> target)
+namespace {
+
+std::vector<uint8_t> bpsPatch(std::span<const uint8_t> source, std::span<const uint8_t> target, CopyFinder& finder)
 {
     Output out;
     out.text("BPS1");
     out.number(source.size());
     out.number(target.size());
     out.number(0);  // no metadata
-    const CopyFinder finder(source, target);
     size_t at = 0;
     size_t literalsFrom = 0;  // the literals waiting for a TargetRead are target[literalsFrom, at)
     size_t sourceOffset = 0;
@@ -291,53 +430,51 @@ std::vector<uint8_t> makeBpsPatch(std::span<const uint8_t> source, std::span<con
     return out.take();
 }
 
+}  // namespace
+
+std::vector<uint8_t> makeBpsPatch(std::span<const uint8_t> source, std::span<const uint8_t> target)
+{
+    const SourceStretch everything[] = {{0, source.size()}};
+    const std::pair<size_t, size_t> everywhere[] = {{0, target.size()}};
+    CopyFinder finder(source, target, everything, everywhere);
+    return bpsPatch(source, target, finder);
+}
+
+std::vector<uint8_t> makeBpsPatch(std::span<const uint8_t> source, std::span<const uint8_t> target,
+                                  std::span<const SourceStretch> searched)
+{
+    // What the target changes, and a few bytes either side: a repeat may start in the equal
+    // bytes just before a change.
+    constexpr size_t kMargin = 16;
+    std::vector<std::pair<size_t, size_t>> written;
+    for (const auto& [first, end] : changedRuns(source, target)) {
+        const size_t start = first > kMargin ? first - kMargin : 0;
+        const size_t stop = std::min(end + kMargin, target.size());
+        if (!written.empty() && start <= written.back().second) written.back().second = stop;
+        else written.emplace_back(start, stop);
+    }
+    CopyFinder finder(source, target, searched, written);
+    return bpsPatch(source, target, finder);
+}
+
 std::optional<std::vector<uint8_t>> makeIpsPatch(std::span<const uint8_t> source, std::span<const uint8_t> target)
 {
-    constexpr size_t kReach = size_t{1} << 24;
-    constexpr size_t kMaxRecord = 0xFFFF;
-    constexpr uint32_t kEofOffset = 0x454F46;  // "EOF": a record here would read as the end
     if (target.size() < source.size()) return std::nullopt;
+    const std::vector<std::pair<size_t, size_t>> changed = changedRuns(source, target);
+    if (!changed.empty() && changed.back().second > kIpsReach) return std::nullopt;
     Output out;
     out.text("PATCH");
-    auto record = [&](size_t offset, size_t end) {
-        out.bigEndian(static_cast<uint32_t>(offset), 3);
-        size_t run = 1;
-        while (offset + run < end && target[offset + run] == target[offset]) ++run;
-        if (run == end - offset && run >= kMinRleRun) {
-            out.bigEndian(0, 2);
-            out.bigEndian(static_cast<uint32_t>(run), 2);
-            out.byte(target[offset]);
-        } else {
-            out.bigEndian(static_cast<uint32_t>(end - offset), 2);
-            out.bytes(target.subspan(offset, end - offset));
-        }
-    };
-    for (const auto& [first, end] : changedStretches(source, target)) {
-        if (end > kReach) return std::nullopt;
-        // Records of at most kMaxRecord bytes; runs of one byte on their own, as RLE.
-        size_t at = first;
-        while (at < end) {
-            // A record at "EOF" would end the patch: it starts a byte earlier, rewriting a byte
-            // that already holds the target's value, and reaches past the offset.
-            const bool shifted = at == kEofOffset;
-            if (shifted) --at;
-            size_t run = 1;
-            while (at + run < end && run < kMaxRecord && target[at + run] == target[at]) ++run;
-            size_t stop;
-            if (run >= kMinRleRun) {
-                stop = at + run;
+    for (const auto& [first, end] : ipsClusters(target, changed)) {
+        for (const IpsRecord& record : cheapestRecords(source, target, first, end)) {
+            out.bigEndian(static_cast<uint32_t>(record.offset), 3);
+            if (record.rle) {
+                out.bigEndian(0, 2);
+                out.bigEndian(static_cast<uint32_t>(record.length), 2);
+                out.byte(target[record.offset]);
             } else {
-                stop = at + 1;
-                while (stop < end && stop - at < kMaxRecord) {
-                    size_t next = 1;
-                    while (stop + next < end && next < kMinRleRun && target[stop + next] == target[stop]) ++next;
-                    if (next >= kMinRleRun) break;
-                    ++stop;
-                }
+                out.bigEndian(static_cast<uint32_t>(record.length), 2);
+                out.bytes(target.subspan(record.offset, record.length));
             }
-            if (shifted) stop = std::max(stop, at + 2);
-            record(at, stop);
-            at = stop;
         }
     }
     out.text("EOF");

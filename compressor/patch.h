@@ -1,6 +1,7 @@
 // The patches ROM hackers distribute, made from the image as read and the image as written.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -11,6 +12,19 @@
 // (SourceRead), a copy from anywhere in the source (SourceCopy: a block that moved) or from the
 // target written so far (TargetCopy: a repeat), or the bytes themselves (TargetRead).
 std::vector<uint8_t> makeBpsPatch(std::span<const uint8_t> source, std::span<const uint8_t> target);
+
+// A stretch of the source, [start, end), that may hold bytes the target has elsewhere.
+struct SourceStretch {
+    size_t start = 0;
+    size_t end = 0;
+};
+
+// The same patch where the run knows what moved: copies are looked for only in the stretches
+// `searched` of the source (the blocks as the source holds them) and in what the target
+// changes, so that the work follows the edit and not the image. The source's bytes in place are
+// still taken wherever they are the target's.
+std::vector<uint8_t> makeBpsPatch(std::span<const uint8_t> source, std::span<const uint8_t> target,
+                                  std::span<const SourceStretch> searched);
 
 // IPS: "PATCH", records of the changed stretches (runs of one byte as RLE records), "EOF".
 // None when a changed byte lies past the 16 MiB that its 3-byte offsets reach, or the target
