@@ -218,7 +218,10 @@ Status write(const Update& update, const Inputs& inputs, const Plan& plan, const
     const std::span<const uint8_t> before = source ? source->bytes : std::span<const uint8_t>(inputs.rom.image);
     if (!outputStillOpen(out)) return Failure(kOutputClosed);
     const std::vector<SourceStretch> searched = options.patchPath ? movedBlocks(before, image, inputs) : std::vector<SourceStretch>();
-    if (Status wrote = writeOutputs(options, update, before, searched, image, interrupts); !wrote.ok()) return wrote;
+    KnownSource known{searched, std::nullopt};
+    // The hash of the image as read is its ROM data's CRC-32 where it has no copier header.
+    if (before.data() == read.bytes.data() && cleanRomKnown && romDataStart(before.size()) == 0) known.crc = read.hash.crc;
+    if (Status wrote = writeOutputs(options, update, before, known, image, interrupts); !wrote.ok()) return wrote;
     if (source && source->name) print(out, kPatchWrittenFor, utf8FromPath(*options.patchPath), *source->name);
     else if (options.patchPath) print(out, kPatchWritten, utf8FromPath(*options.patchPath));
     if (!update.inPlace) print(out, kImageWritten, utf8FromPath(update.written));

@@ -20,11 +20,11 @@ using namespace compressor_messages;
 
 // The patch from the source image to the image as written: BPS over the ROM data (each one's
 // copier header left out, as patchers expect), IPS over the files as they are.
-Result<std::vector<uint8_t>> makePatch(std::span<const uint8_t> before, std::span<const SourceStretch> searched,
-                                       std::span<const uint8_t> after, PatchFormat format)
+Result<std::vector<uint8_t>> makePatch(std::span<const uint8_t> before, const KnownSource& known, std::span<const uint8_t> after,
+                                       PatchFormat format)
 {
     if (format == PatchFormat::bps) {
-        return makeBpsPatch(before.subspan(romDataStart(before.size())), after.subspan(romDataStart(after.size())), searched);
+        return makeBpsPatch(before.subspan(romDataStart(before.size())), after.subspan(romDataStart(after.size())), known);
     }
     std::optional<std::vector<uint8_t>> ips = makeIpsPatch(before, after);
     if (!ips) return Failure(kIpsOutOfReach);
@@ -116,13 +116,13 @@ uint32_t fixChecksum(std::vector<uint8_t>& image)
 }
 
 Status writeOutputs(const InsertOptions& options, const Update& update, std::span<const uint8_t> before,
-                    std::span<const SourceStretch> searched, std::span<const uint8_t> image, InterruptScope& interrupts)
+                    const KnownSource& known, std::span<const uint8_t> image, InterruptScope& interrupts)
 {
     const bool inPlace = update.inPlace;
     std::error_code error;
     std::optional<PendingFile> patchFile;
     if (options.patchPath) {
-        const Result<std::vector<uint8_t>> bytes = makePatch(before, searched, image, options.patchFormat);
+        const Result<std::vector<uint8_t>> bytes = makePatch(before, known, image, options.patchFormat);
         if (!bytes.ok()) return bytes.failure();
         patchFile.emplace(*options.patchPath, *bytes, kTemporaryTag);
         if (!patchFile->ready()) return Failure(kPatchWriteError, utf8FromPath(*options.patchPath));

@@ -44,9 +44,9 @@ void applyPlan(std::vector<uint8_t>& image, const ExtractionLog& log, const Plan
 // returns the checksum. The image is the game's, so it has an internal header.
 uint32_t fixChecksum(std::vector<uint8_t>& image);
 
-// The patch (with -b) from `before` (the image it applies to) to `image`, a BPS patch copying
-// from the stretches `searched` of `before` (ROM-data offsets: its blocks), and the new image,
+// The patch (with -b) from `before` (the image it applies to) to `image`, a BPS patch made with
+// what `known` says of `before`'s ROM data (its blocks, its CRC-32), and the new image,
 // each written whole beside its file and then put in place together: the image first, put back
 // should the patch then fail.
 Status writeOutputs(const InsertOptions& options, const Update& update, std::span<const uint8_t> before,
-                    std::span<const SourceStretch> searched, std::span<const uint8_t> image, InterruptScope& interrupts);
+                    const KnownSource& known, std::span<const uint8_t> image, InterruptScope& interrupts);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstring>
 #include <deque>
 #include <optional>
@@ -222,6 +223,9 @@ uint64_t relativeOffset(size_t from, size_t last)
     return from >= last ? uint64_t{from - last} << 1 : (uint64_t{last - from} << 1) | 1;
 }
 
+// A step this long is not weighed against the next byte's.
+constexpr size_t kLongStep = 256;
+
 enum BpsAction : uint64_t { sourceRead = 0, targetRead = 1, sourceCopy = 2, targetCopy = 3 };
 
 // One way to go on at a target position: what it writes, from where, and what it costs.
@@ -374,7 +378,8 @@ std::vector<IpsRecord> cheapestRecords(std::span<const uint8_t> source, std::spa
 
 namespace {
 
-std::vector<uint8_t> bpsPatch(std::span<const uint8_t> source, std::span<const uint8_t> target, CopyFinder& finder)
+std::vector<uint8_t> bpsPatch(std::span<const uint8_t> source, std::span<const uint8_t> target, CopyFinder& finder,
+                              uint32_t sourceCrc)
 {
     Output out;
     out.text("BPS1");
@@ -403,7 +408,8 @@ std::vector<uint8_t> bpsPatch(std::span<const uint8_t> source, std::span<const u
             ++at;
             continue;
         }
-        if (at + 1 < target.size()) {
+        // A long step is taken as it is: the next byte's could beat it by a byte or two at most.
+        if (step.length < kLongStep && at + 1 < target.size()) {
             const Step next = bestStep(finder, source, target, at + 1, sourceOffset, targetOffset);
             if (next.gain() > step.gain() + 1) {
                 ahead = next;
@@ -424,7 +430,7 @@ std::vector<uint8_t> bpsPatch(std::span<const uint8_t> source, std::span<const u
         literalsFrom = at;
     }
     flushLiterals();
-    out.littleEndian32(crc32Of(source));
+    out.littleEndian32(sourceCrc);
     out.littleEndian32(crc32Of(target));
     out.littleEndian32(crc32Of(out.data()));
     return out.take();
@@ -437,11 +443,10 @@ std::vector<uint8_t> makeBpsPatch(std::span<const uint8_t> source, std::span<con
     const SourceStretch everything[] = {{0, source.size()}};
     const std::pair<size_t, size_t> everywhere[] = {{0, target.size()}};
     CopyFinder finder(source, target, everything, everywhere);
-    return bpsPatch(source, target, finder);
+    return bpsPatch(source, target, finder, crc32Of(source));
 }
 
-std::vector<uint8_t> makeBpsPatch(std::span<const uint8_t> source, std::span<const uint8_t> target,
-                                  std::span<const SourceStretch> searched)
+std::vector<uint8_t> makeBpsPatch(std::span<const uint8_t> source, std::span<const uint8_t> target, const KnownSource& known)
 {
     // What the target changes, and a few bytes either side: a repeat may start in the equal
     // bytes just before a change.
@@ -453,8 +458,9 @@ std::vector<uint8_t> makeBpsPatch(std::span<const uint8_t> source, std::span<con
         if (!written.empty() && start <= written.back().second) written.back().second = stop;
         else written.emplace_back(start, stop);
     }
-    CopyFinder finder(source, target, searched, written);
-    return bpsPatch(source, target, finder);
+    CopyFinder finder(source, target, known.searched, written);
+    assert(!known.crc || *known.crc == crc32Of(source));
+    return bpsPatch(source, target, finder, known.crc ? *known.crc : crc32Of(source));
 }
 
 std::optional<std::vector<uint8_t>> makeIpsPatch(std::span<const uint8_t> source, std::span<const uint8_t> target)

@@ -19,14 +19,20 @@ struct SourceStretch {
     size_t end = 0;
 };
 
-// The same patch where the run knows what moved: copies are looked for only in the stretches
-// `searched` of the source (the blocks as the source holds them) and in what the target
-// changes, so that the work follows the edit and not the image. The source's bytes in place are
-// still taken wherever they are the target's.
-std::vector<uint8_t> makeBpsPatch(std::span<const uint8_t> source, std::span<const uint8_t> target,
-                                  std::span<const SourceStretch> searched);
+// What a run knows of the source: the stretches that may hold bytes the target has elsewhere
+// (the blocks as the source holds them), and its CRC-32 when it has taken it already.
+struct KnownSource {
+    std::span<const SourceStretch> searched;
+    std::optional<uint32_t> crc;
+};
 
-// IPS: "PATCH", records of the changed stretches (runs of one byte as RLE records), "EOF".
-// None when a changed byte lies past the 16 MiB that its 3-byte offsets reach, or the target
-// is shorter than the source (IPS cannot shrink a file).
+// The same patch where the run knows what moved: copies are looked for only in the stretches
+// `searched` of the source and in what the target changes, so that the work follows the edit and
+// not the image. The source's bytes in place are still taken wherever they are the target's.
+std::vector<uint8_t> makeBpsPatch(std::span<const uint8_t> source, std::span<const uint8_t> target, const KnownSource& known);
+
+// IPS: "PATCH", records of the changed stretches (runs of one byte as RLE records), "EOF":
+// the fewest bytes of records that write every change. None when a changed byte lies past the
+// 16 MiB that its 3-byte offsets reach, or the target is shorter than the source (IPS cannot
+// shrink a file).
 std::optional<std::vector<uint8_t>> makeIpsPatch(std::span<const uint8_t> source, std::span<const uint8_t> target);

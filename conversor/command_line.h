@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-inline constexpr size_t kDefaultTilesPerRow = 16;
+#include "tiles.h"
 
 struct ConvertOptions {
     std::optional<unsigned> depth;  // -b

@@ -80,8 +80,6 @@ Result<Converted> binToPng(const fs::path& source, const fs::path& target, const
     const std::optional<std::vector<uint8_t>> existing = currentBytes(target, kMaxPngFile);
     if (fs::exists(target, error) && (!existing || !startsAsPng(*existing)))
         return Failure(kTargetNotAPicture, utf8FromPath(target));
-    if (!options.overwrite && existing && !holdsOnly(*existing, bytes, options, choice, entryFor(record, target, source)))
-        return Failure(kPngHasEdits, utf8FromPath(target), utf8FromPath(source));
     const unsigned depth = options.depth.value_or(kDefaultDepth);
     const size_t tilesPerRow = options.tilesPerRow.value_or(kDefaultTilesPerRow);
     const Result<std::vector<Rgb>> colours = sheetColours(choice, depth);
@@ -107,6 +105,11 @@ Result<Converted> binToPng(const fs::path& source, const fs::path& target, const
     const std::optional<std::vector<uint8_t>> encoded = encodeIndexedPng(image, depth);
     if (!encoded) return Failure(kWriteFailed, utf8FromPath(target));
     const bool unchanged = existing && *existing == *encoded;
+    // A picture that is already these bytes loses nothing; another is overwritten only when it
+    // holds nothing that its .bin lacks.
+    if (!unchanged && !options.overwrite && existing &&
+        !holdsOnly(*existing, bytes, options, choice, entryFor(record, target, source)))
+        return Failure(kPngHasEdits, utf8FromPath(target), utf8FromPath(source));
     // A picture is a view that its .bin can always give again: renamed into place, not synced (the
     // run syncs its folder once); a dead run's leftovers went when the run began.
     if (!unchanged && !PendingFile(target, *encoded, kTemporaryTag, std::nullopt, Durability::renameOnly).commit())
@@ -115,14 +118,16 @@ Result<Converted> binToPng(const fs::path& source, const fs::path& target, const
                         {recordKey(source), depth, tilesPerRow, contentHashOf(*encoded), contentHashOf(bytes),
                          image.texts[kColoursKey]},
                         false});
-    GalleryItem shown;
-    shown.file = source;
-    shown.depth = options.depth ? *options.depth : guessDepth(bytes);
-    shown.depthGuessed = !options.depth;
-    shown.tilesPerRow = tilesPerRow;
-    shown.paletteRow = options.row.value_or(0);
-    shown.bytes = std::move(bytes);
-    written.push_back(std::move(shown));
+    if (options.gallery) {
+        GalleryItem shown;
+        shown.file = source;
+        shown.depth = options.depth ? *options.depth : guessDepth(bytes);
+        shown.depthGuessed = !options.depth;
+        shown.tilesPerRow = tilesPerRow;
+        shown.paletteRow = options.row.value_or(0);
+        shown.bytes = std::move(bytes);
+        written.push_back(std::move(shown));
+    }
     return Converted{target, unchanged, 0};
 }
 

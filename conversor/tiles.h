@@ -12,6 +12,8 @@
 
 inline constexpr size_t kTileSide = 8;
 inline constexpr size_t kPlanePairBytes = 16;
+// How many tiles a row of a picture holds unless -l says otherwise.
+inline constexpr size_t kDefaultTilesPerRow = 16;
 // The widest sheet, in tiles: far wider than any graphic is laid out.
 inline constexpr size_t kMaxTilesPerRow = 1024;
 

@@ -18,6 +18,7 @@
 #include "reference/patch_apply.h"
 #include "rom.h"
 #include "rom_builder.h"
+#include "support/flips.h"
 #include "support/workspace.h"
 
 namespace fs = std::filesystem;
@@ -340,30 +341,9 @@ TEST_F(Shipping, ABlockSharedByTwoEntriesIsNotWrittenOver)
 }
 
 #ifndef _WIN32  // Flips is built and run here with the host's make and shell
-// The real patcher most ROM hackers use, built once from its source beside the project; none
-// when that source is not there.
 std::optional<fs::path> flips()
 {
-    const fs::path source = FLIPS_SOURCE_DIR;
-    const fs::path build = FLIPS_BUILD_DIR;
-    if (!fs::is_regular_file(source / "Makefile")) return std::nullopt;
-    if (!fs::exists(build / "flips")) {
-        fs::remove_all(build);
-        fs::copy(source, build, fs::copy_options::recursive);
-        for (const auto& entry : fs::recursive_directory_iterator(build))
-            fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
-        std::string make = "make -C '";
-        make.append(build.string()).append("' TARGET=cli CFLAGS=-O2 >'").append(build.string()).append("/make.log' 2>&1");
-        if (std::system(make.c_str()) != 0) return std::nullopt;
-    }
-    return build / "flips";
-}
-
-int runFlips(const fs::path& program, const std::string& arguments)
-{
-    std::string command = "'";
-    command.append(program.string()).append("' ").append(arguments).append(" >/dev/null 2>&1");
-    return std::system(command.c_str());
+    return builtFlips(FLIPS_SOURCE_DIR, FLIPS_BUILD_DIR);
 }
 #endif
 
