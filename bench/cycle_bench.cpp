@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion.h"
 #include "convert.h"
 #include "extract.h"
 #include "extraction_log.h"
@@ -146,17 +147,7 @@ void editFiles(size_t count)
 // plainly: no temporary, no rename, no record, no check.
 std::vector<uint8_t> barePicture(const std::vector<uint8_t>& bytes)
 {
-    PixelSheet sheet = tilesToSheet(bytes, kDefaultDepth, kDefaultTilesPerRow);
-    PngImage image;
-    image.width = sheet.width;
-    image.height = sheet.height;
-    image.indexed = true;
-    image.pixels = std::move(sheet.indices);
-    image.palette = distinctColours(greyRamp(1u << kDefaultDepth));
-    image.texts[kDepthKey] = std::to_string(kDefaultDepth);
-    image.texts[kLengthKey] = std::to_string(bytes.size());
-    image.texts[kTilesPerRowKey] = std::to_string(kDefaultTilesPerRow);
-    image.texts[kColoursKey] = paletteText(image.palette);
+    const PngImage image = pictureOf(bytes, kDefaultDepth, kDefaultTilesPerRow, distinctColours(greyRamp(1u << kDefaultDepth)));
     return encodeIndexedPng(image, kDefaultDepth).value();
 }
 

@@ -91,17 +91,7 @@ Result<Converted> binToPng(const fs::path& source, const fs::path& target, const
     if (height > kMaxPngSide || width * height > kMaxPngPixels)
         return Failure(kPngTooLarge, static_cast<unsigned>(width), static_cast<unsigned>(std::min<size_t>(height, UINT32_MAX)));
 
-    PixelSheet sheet = tilesToSheet(bytes, depth, tilesPerRow);
-    PngImage image;
-    image.width = sheet.width;
-    image.height = sheet.height;
-    image.indexed = true;
-    image.pixels = std::move(sheet.indices);
-    image.palette = *colours;
-    image.texts[kDepthKey] = std::to_string(depth);
-    image.texts[kLengthKey] = std::to_string(bytes.size());
-    image.texts[kTilesPerRowKey] = std::to_string(tilesPerRow);
-    image.texts[kColoursKey] = paletteText(*colours);
+    PngImage image = pictureOf(bytes, depth, tilesPerRow, *colours);
     const std::optional<std::vector<uint8_t>> encoded = encodeIndexedPng(image, depth);
     if (!encoded) return Failure(kWriteFailed, utf8FromPath(target));
     const bool unchanged = existing && *existing == *encoded;
@@ -155,6 +145,22 @@ Result<Converted> pngToBin(const fs::path& source, const fs::path& target, const
 }
 
 }  // namespace
+
+PngImage pictureOf(std::span<const uint8_t> bytes, unsigned depth, size_t tilesPerRow, std::span<const Rgb> colours)
+{
+    PixelSheet sheet = tilesToSheet(bytes, depth, tilesPerRow);
+    PngImage image;
+    image.width = sheet.width;
+    image.height = sheet.height;
+    image.indexed = true;
+    image.pixels = std::move(sheet.indices);
+    image.palette.assign(colours.begin(), colours.end());
+    image.texts[kDepthKey] = std::to_string(depth);
+    image.texts[kLengthKey] = std::to_string(bytes.size());
+    image.texts[kTilesPerRowKey] = std::to_string(tilesPerRow);
+    image.texts[kColoursKey] = paletteText(colours);
+    return image;
+}
 
 fs::path folderOf(const fs::path& file)
 {

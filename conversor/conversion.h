@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "command_line.h"
@@ -15,6 +16,10 @@
 // The file a source is converted to: the .png beside a .bin, the .bin beside a .png; none for
 // another name.
 std::optional<std::filesystem::path> targetOf(const std::filesystem::path& source);
+
+// The picture of a graphics file at a view: its tiles laid out tilesPerRow to a row in those
+// colours, with the notes that bring it back (depth, length, tiles per row, colours).
+PngImage pictureOf(std::span<const uint8_t> bytes, unsigned depth, size_t tilesPerRow, std::span<const Rgb> colours);
 
 // The folder a file's record lives in: the file's own.
 std::filesystem::path folderOf(const std::filesystem::path& file);
