@@ -385,6 +385,38 @@ TEST_F(Shipping, BpsPatchesCopyWhatTheImageAlreadyHolds)
 #endif
 }
 
+// On a table of edits (the first tile of 1, 3, 20 and every graphics file inverted; with -e and
+// a full run), neither patch is larger than the one Flips makes of the same pair.
+TEST_F(Shipping, PatchesAreNoLargerThanFlipsOnATableOfEdits)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "Flips is built from its source with the host's make, not under Wine";
+#else
+    const std::optional<fs::path> program = flips();
+    if (!program) GTEST_SKIP() << "no Flips source at " << FLIPS_SOURCE_DIR << ", or it did not build";
+    size_t done = 0;
+    for (const uint32_t edited : {1u, 3u, 20u, kTableEntries}) {
+        for (; done < edited; ++done) edit(tableEntryAddress(static_cast<uint32_t>(done)));
+        for (const bool onlyEdited : {true, false}) {
+            SCOPED_TRACE(std::to_string(edited) + (onlyEdited ? " edited, -e" : " edited, a full run"));
+            for (const char* patch : {"ours.bps", "ours.ips"}) {
+                std::vector<std::string> args = {"-s", "out.smc", "-b", patch};
+                if (onlyEdited) args.insert(args.begin(), "-e");
+                fs::remove("out.smc");
+                ASSERT_EQ(insert(args).status, 0);
+            }
+            for (const char* format : {"bps", "ips"}) {
+                const std::string theirs = std::string("flips.") + format;
+                ASSERT_EQ(runFlips(*program, std::string("--create --") + format + " rom.smc out.smc " + theirs), 0);
+                EXPECT_LE(fs::file_size(std::string("ours.") + format), fs::file_size(theirs)) << format;
+            }
+            expectPatchGives("ours.bps", readBytes("rom.smc"), readBytes("out.smc"));
+            expectPatchGives("ours.ips", readBytes("rom.smc"), readBytes("out.smc"));
+        }
+    }
+#endif
+}
+
 TEST_F(Shipping, SimulationWritesNothingAndPlansWhatARunDoes)
 {
     edit(0x86fa01);

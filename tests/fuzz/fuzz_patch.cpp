@@ -1,5 +1,5 @@
 // The patch writers on random source and target pairs: each patch, applied as the formats
-// describe, gives the target.
+// describe, gives the target, BPS also when the source is searched only in part.
 #include <vector>
 
 #include "../reference/patch_apply.h"
@@ -22,6 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<uint8_t> bps = makeBpsPatch(source, target);
     const auto applied = reference::applyBps(source, bps);
     if (!applied || applied->target != target) __builtin_trap();
+    // Searched only in the source's first half, as a run that knows what moved searches.
+    const SourceStretch firstHalf[] = {{0, source.size() / 2}};
+    const auto searched = reference::applyBps(source, makeBpsPatch(source, target, KnownSource{firstHalf, std::nullopt}));
+    if (!searched || searched->target != target) __builtin_trap();
     const auto ips = makeIpsPatch(source, target);
     if (!ips || reference::applyIps(source, *ips) != target) __builtin_trap();
     return 0;
