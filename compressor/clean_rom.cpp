@@ -5,7 +5,7 @@
 #include "extraction_log.h"
 #include "file_io.h"
 #include "graphics_table.h"
-#include "messages.h"
+#include "compressor_messages.h"
 #include "outputs.h"
 
 namespace fs = std::filesystem;

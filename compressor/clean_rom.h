@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
+#include "compressor_command_line.h"
 #include "inputs.h"
 #include "message.h"
 

@@ -7,7 +7,7 @@
 #include "file_io.h"
 #include "graphics_table.h"
 #include "layout.h"
-#include "messages.h"
+#include "compressor_messages.h"
 
 namespace fs = std::filesystem;
 

@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "clean_rom.h"
-#include "command_line.h"
+#include "compressor_command_line.h"
 #include "console.h"
 #include "extraction_log.h"
 #include "file_io.h"
 #include "graphics_table.h"
 #include "inputs.h"
 #include "layout.h"
-#include "messages.h"
+#include "compressor_messages.h"
 #include "outputs.h"
 #include "patch.h"
 #include "packing.h"

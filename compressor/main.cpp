@@ -4,7 +4,7 @@
 
 #include "console_host.h"
 #include "file_io.h"
-#include "messages.h"
+#include "compressor_messages.h"
 #include "insert.h"
 
 int main(int argc, char** argv)

@@ -9,7 +9,7 @@
 #include "checksum.h"
 #include "graphics_table.h"
 #include "layout.h"
-#include "messages.h"
+#include "compressor_messages.h"
 #include "patch.h"
 
 namespace fs = std::filesystem;

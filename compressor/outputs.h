@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "command_line.h"
+#include "compressor_command_line.h"
 #include "file_io.h"
 #include "inputs.h"
 #include "message.h"

@@ -7,7 +7,7 @@
 #include "decompress.h"
 #include "graphics_table.h"
 #include "layout.h"
-#include "messages.h"
+#include "compressor_messages.h"
 #include "rom.h"
 
 using namespace compressor_messages;

@@ -4,7 +4,7 @@
 
 #include "graphics_table.h"
 #include "layout.h"
-#include "messages.h"
+#include "compressor_messages.h"
 #include "rom.h"
 
 using namespace compressor_messages;

@@ -6,7 +6,7 @@
 
 #include "depth_guess.h"
 #include "file_io.h"
-#include "messages.h"
+#include "conversor_messages.h"
 #include "palette.h"
 #include "png_io.h"
 #include "tiles.h"

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "command_line.h"
+#include "conversor_command_line.h"
 #include "gallery.h"
 #include "message.h"
 #include "picture.h"

@@ -8,13 +8,13 @@
 #include <utility>
 #include <vector>
 
-#include "command_line.h"
+#include "conversor_command_line.h"
 #include "console.h"
 #include "conversion.h"
 #include "extraction_log.h"
 #include "file_io.h"
 #include "gallery.h"
-#include "messages.h"
+#include "conversor_messages.h"
 #include "operands.h"
 #include "palette.h"
 #include "picture.h"

@@ -4,7 +4,7 @@
 
 #include "console_host.h"
 #include "file_io.h"
-#include "messages.h"
+#include "conversor_messages.h"
 #include "convert.h"
 
 int main(int argc, char** argv)

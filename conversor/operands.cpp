@@ -4,7 +4,7 @@
 #include <cctype>
 #include <system_error>
 
-#include "messages.h"
+#include "conversor_messages.h"
 
 namespace fs = std::filesystem;
 using namespace conversor_messages;

@@ -8,7 +8,7 @@
 
 #include "file_io.h"
 #include "layout.h"
-#include "messages.h"
+#include "conversor_messages.h"
 #include "text_lines.h"
 
 using namespace conversor_messages;

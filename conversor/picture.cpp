@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 #include "decimal.h"
-#include "messages.h"
+#include "conversor_messages.h"
 #include "palette.h"
 #include "tiles.h"
 

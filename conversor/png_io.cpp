@@ -9,7 +9,7 @@
 #include <string>
 
 #include "file_io.h"
-#include "messages.h"
+#include "conversor_messages.h"
 
 // libpng reports errors by longjmp to the setjmp of the calling function; the functions
 // below create every object with a destructor before that point, so the jump skips none.

@@ -13,7 +13,7 @@
 #include "extraction_log.h"
 #include "file_io.h"
 #include "graphics_table.h"
-#include "messages.h"
+#include "descompressor_messages.h"
 #include "options.h"
 #include "rom.h"
 #include "table_decoder.h"

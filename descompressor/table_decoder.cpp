@@ -3,7 +3,7 @@
 #include "block_format.h"
 #include "decompress.h"
 #include "graphics_table.h"
-#include "messages.h"
+#include "descompressor_messages.h"
 #include "rom.h"
 
 using namespace descompressor_messages;

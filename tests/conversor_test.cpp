@@ -15,7 +15,7 @@
 #include "convert.h"
 #include "depth_guess.h"
 #include "file_io.h"
-#include "messages.h"
+#include "conversor_messages.h"
 #include "operands.h"
 #include "palette.h"
 #include "picture.h"

@@ -15,7 +15,7 @@
 #endif
 
 #include "extract.h"
-#include "../descompressor/messages.h"  // the name alone is conversor's on the tests' include path
+#include "descompressor_messages.h"
 #include "extraction_log.h"
 #include "file_io.h"
 #include "graphics_table.h"

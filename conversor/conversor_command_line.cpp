@@ -1,11 +1,11 @@
-#include "command_line.h"
+#include "conversor_command_line.h"
 
 #include <ostream>
 
 #include "console.h"
 #include "decimal.h"
 #include "file_io.h"
-#include "messages.h"
+#include "conversor_messages.h"
 #include "options.h"
 #include "palette.h"
 #include "tiles.h"

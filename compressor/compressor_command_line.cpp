@@ -1,11 +1,11 @@
-#include "command_line.h"
+#include "compressor_command_line.h"
 
 #include <ostream>
 
 #include "console.h"
 #include "file_io.h"
 #include "hex.h"
-#include "messages.h"
+#include "compressor_messages.h"
 #include "options.h"
 
 namespace fs = std::filesystem;
