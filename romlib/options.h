@@ -62,9 +62,23 @@ struct OptionTable {
     std::array<Option, N> options;
 };
 
+// Not constexpr: a table that reaches one of these in bindOptions does not compile, and the
+// compiler names the function, which says what is wrong.
+inline void optionTableNamesAnOptionTwice() {}
+inline void optionTablePrefixRowShadowsALaterRow() {}
+
+// The table, refused at compile time (kOptions is constexpr) when two rows share a name, or when
+// a row that takes every argument beginning with its name comes before a row whose name begins
+// so: findOption takes the first row that fits, and the later one could never be given.
 template <class Settings, size_t N>
 constexpr OptionTable<Settings, N> bindOptions(const OptionRow<Settings> (&rows)[N])
 {
+    for (size_t i = 0; i < N; ++i)
+        for (size_t j = i + 1; j < N; ++j) {
+            if (rows[i].option.name == rows[j].option.name) optionTableNamesAnOptionTwice();
+            if (rows[i].option.matchesPrefix && rows[j].option.name.starts_with(rows[i].option.name))
+                optionTablePrefixRowShadowsALaterRow();
+        }
     OptionTable<Settings, N> table{};
     for (size_t i = 0; i < N; ++i) {
         table.rows[i] = rows[i];
