@@ -56,6 +56,9 @@ bool isPlaceForAFile(const std::filesystem::path& filePath);
 class RemovedOnInterrupt;
 class PendingFile;
 
+// How many temporaries may wait at once to be removed by a signal; one more is not written.
+inline constexpr size_t kMaxPendingFiles = 8;
+
 // Held by a driver from before it puts its outputs in place until it has said how the run
 // ended: SIGINT, SIGTERM and SIGHUP then end the run with status 1 (temporaries removed, a
 // half-committed pair put back), until letRunFinish(), after which they let it end as it will.

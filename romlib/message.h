@@ -89,6 +89,8 @@ public:
     }
 
     Ending ending() const { return ending_; }
+    // The text as written, its conversions unfilled: for what must be built at compile time.
+    constexpr std::string_view pattern() const { return text_; }
 
     // The text with the values folded in, still UTF-8.
     std::string format(const Values&... values) const

@@ -15,6 +15,9 @@ inline constexpr Message<> kOutOfMemory = "Memória insuficiente.";
 inline constexpr Message<> kOutputClosed = "A saída das mensagens foi fechada: nada foi gravado.";
 
 // A program started from Explorer waits for Enter.
+// What a run stopped by a signal or Ctrl-C says last, on a line of its own (plain ASCII: written
+// from the handler, in every code page).
+inline constexpr Message<> kInterrupted = "Interrompido.";
 inline constexpr Message<> kPressEnter = "Pressione Enter para sair.";
 
 // The command line: an unknown option, the usage with the line usageLine() gives, the -h lines.

@@ -257,6 +257,30 @@ void expectOnly(const std::set<std::string>& names)
 
 }  // namespace
 
+// Every temporary is armed for removal before it is made: with every slot taken, one more is
+// not written at all (no temporary that a signal would leave), and a slot freed serves again.
+TEST_F(Update, NoTemporaryIsWrittenThatASignalWouldNotRemove)
+{
+    const Bytes content(16, 0x42);
+    std::vector<std::unique_ptr<PendingFile>> waiting;
+    for (size_t i = 0; i < kMaxPendingFiles; ++i) {
+        waiting.push_back(std::make_unique<PendingFile>("file" + std::to_string(i) + ".bin", content, "test-tmp"));
+        ASSERT_TRUE(waiting.back()->ready()) << i;
+    }
+    PendingFile oneMore("more.bin", content, "test-tmp");
+    EXPECT_FALSE(oneMore.ready());
+    EXPECT_FALSE(oneMore.commit());
+    size_t temporaries = 0;
+    for (const auto& entry : fs::directory_iterator("."))
+        temporaries += entry.path().filename().string().find(".test-tmp-") != std::string::npos;
+    EXPECT_EQ(temporaries, kMaxPendingFiles) << "only the armed ones are on disk";
+    EXPECT_FALSE(fs::exists("more.bin"));
+    ASSERT_TRUE(waiting.back()->commit());
+    PendingFile nowArmed("more.bin", content, "test-tmp");
+    EXPECT_TRUE(nowArmed.commit());
+    EXPECT_EQ(readBytes("more.bin"), content);
+}
+
 TEST_F(Update, AnImageAndItsPatchAreReplacedTogetherOrNotAtAll)
 {
     emptyTheFolder();

@@ -1,0 +1,330 @@
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#include <process.h>
+#include <share.h>
+#include <sys/stat.h>
+#include <windows.h>
+#else
+#include <cerrno>
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include "file_io.h"
+#include "file_steps.h"
+
+namespace fs = std::filesystem;
+
+namespace file_steps {
+
+bool syncToDisk(std::FILE* file)
+{
+#ifdef _WIN32
+    return _commit(_fileno(file)) == 0;
+#else
+    return fsync(fileno(file)) == 0;
+#endif
+}
+
+// So that the rename itself survives a power cut; a no-op where directories cannot be opened.
+void syncDirectory([[maybe_unused]] const fs::path& directory)
+{
+#ifndef _WIN32
+    const int descriptor = open(directory.empty() ? "." : directory.c_str(), O_RDONLY);
+    if (descriptor >= 0) {
+        fsync(descriptor);
+        close(descriptor);
+    }
+#endif
+}
+
+// Opens a file for writing that did not exist before, for this user alone until it is done.
+std::FILE* createExclusively(const fs::path& path)
+{
+#ifdef _WIN32
+    int descriptor = -1;
+    if (_wsopen_s(&descriptor, path.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _SH_DENYNO,
+                  _S_IREAD | _S_IWRITE) != 0)
+        return nullptr;
+    std::FILE* file = _fdopen(descriptor, "wb");
+    if (file == nullptr) _close(descriptor);
+#else
+    const int descriptor = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    if (descriptor < 0) return nullptr;
+    std::FILE* file = fdopen(descriptor, "wb");
+    if (file == nullptr) close(descriptor);
+#endif
+    return file;
+}
+
+// The permissions a file created anew gets: read and write for all, less the umask.
+fs::perms permissionsOfANewFile()
+{
+#ifdef _WIN32
+    return fs::perms::owner_read | fs::perms::owner_write;
+#else
+    const mode_t mask = umask(0);
+    umask(mask);
+    return static_cast<fs::perms>(0666 & ~mask);
+#endif
+}
+
+int processId()
+{
+#ifdef _WIN32
+    return _getpid();
+#else
+    return static_cast<int>(getpid());
+#endif
+}
+
+// Names beside a file stay inside the 255 bytes (or UTF-16 units) that file systems allow a
+// name: room is kept for this many after the part taken from the file's name.
+constexpr size_t kMaxNameLength = 255;
+constexpr size_t kRoomForSuffix = 64;
+
+// The file's name as the start of the names beside it: whole when short enough, else its start
+// and a hash of the whole, so that two long names still give two prefixes.
+std::string nameStem(const fs::path& target)
+{
+    const std::string name = target.filename().string();
+    if (name.size() + kRoomForSuffix <= kMaxNameLength) return name;
+    uint64_t hash = 0xcbf29ce484222325;  // FNV-1a
+    for (const char c : name) hash = (hash ^ static_cast<uint8_t>(c)) * 0x100000001b3;
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
+    // Cut at a character's start, so that the stem stays valid UTF-8.
+    size_t keep = kMaxNameLength - kRoomForSuffix - 17;
+    while (keep > 0 && (static_cast<uint8_t>(name[keep]) & 0xC0) == 0x80) --keep;
+    return name.substr(0, keep) + "~" + digits;
+}
+
+// "<target's name>.<tag>-": what every temporary file of that target and tag begins with; the
+// writer's process id follows.
+std::string temporaryPrefix(const fs::path& target, std::string_view tag)
+{
+    std::string prefix = nameStem(target);
+    prefix += '.';
+    prefix += tag;
+    prefix += '-';
+    return prefix;
+}
+
+// Whether the process that wrote a temporary may still be writing it: another live process.
+bool writerAlive(long pid)
+{
+    if (pid == processId()) return false;
+#ifdef _WIN32
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+    if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+    const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return running;
+#else
+    return pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+#endif
+}
+
+// The writer's process id in a temporary's name after its prefix ("<pid>-..."); none when the
+// name does not go on so.
+std::optional<long> writerOf(std::string_view rest)
+{
+    long pid = 0;
+    size_t digits = 0;
+    while (digits < rest.size() && digits < 10 && rest[digits] >= '0' && rest[digits] <= '9')
+        pid = pid * 10 + (rest[digits++] - '0');
+    if (digits == 0 || digits >= rest.size() || rest[digits] != '-') return std::nullopt;
+    return pid;
+}
+
+}  // namespace file_steps
+
+using namespace file_steps;
+
+namespace {
+
+// Removes the regular files of `directory` whose names begin with a prefix that `matches`
+// accepts and whose writer is gone.
+template <class Matches>
+void removeDeadWritersFiles(const fs::path& directory, Matches matches)
+{
+    std::error_code error;
+    for (fs::directory_iterator entry(directory, error), end; !error && entry != end; entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        const std::optional<size_t> rest = matches(name);
+        if (!rest) continue;
+        const std::optional<long> writer = writerOf(std::string_view(name).substr(*rest));
+        std::error_code ignored;
+        if (writer && !writerAlive(*writer) && entry->is_regular_file(ignored)) fs::remove(entry->path(), ignored);
+    }
+}
+
+// A new file beside the target, created exclusively so that nothing else is ever overwritten.
+// Each name is armed for removal before the file is created, so that no signal finds the file
+// there and the handler not yet set; a name that is taken is disarmed again (it carries this
+// process's id, so at worst it was a dead run's leftover).
+std::FILE* createTemporaryBeside(const fs::path& target, std::string_view tag, fs::path& temporary,
+                                 std::unique_ptr<RemovedOnInterrupt>& removed)
+{
+    std::string name = temporaryPrefix(target, tag);
+    name.append(std::to_string(processId())).push_back('-');
+    const size_t stem = name.size();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name.resize(stem);
+        name.append(std::to_string(attempt));
+        temporary = target;
+        temporary.replace_filename(name);
+        removed = std::make_unique<RemovedOnInterrupt>(temporary);
+        // A temporary no signal would remove is not made: with every slot taken, the write fails.
+        if (!removed->armed()) break;
+        if (std::FILE* file = createExclusively(temporary)) return file;
+        removed.reset();
+    }
+    removed.reset();
+    temporary.clear();
+    return nullptr;
+}
+
+// Owner and group as the target's where this process may set them; another owner than its own
+// needs privileges a run usually lacks, and then the new file is simply the user's.
+void keepOwner([[maybe_unused]] std::FILE* file, [[maybe_unused]] const fs::path& target)
+{
+#ifndef _WIN32
+    struct stat status {};
+    if (stat(target.c_str(), &status) == 0 && fchown(fileno(file), status.st_uid, status.st_gid) != 0) {
+        // Not allowed to this process: the new file is then its user's own.
+    }
+#endif
+}
+
+}  // namespace
+
+bool readWholeFile(const fs::path& filePath, std::vector<uint8_t>& bytes, uintmax_t maxSize)
+{
+    std::error_code error;
+    if (!fs::is_regular_file(filePath, error)) return false;
+    const uintmax_t size = fs::file_size(filePath, error);
+    if (error || size > maxSize) return false;
+    std::ifstream file(filePath, std::ios::binary);
+    if (!file.is_open()) return false;
+    std::vector<uint8_t> content(static_cast<size_t>(size));
+    file.read(reinterpret_cast<char*>(content.data()), static_cast<std::streamsize>(content.size()));
+    if (static_cast<uintmax_t>(file.gcount()) != size) return false;
+    bytes = std::move(content);
+    return true;
+}
+
+bool writeWholeFile(const fs::path& filePath, std::span<const uint8_t> bytes)
+{
+    std::ofstream file(filePath, std::ios::binary | std::ios::trunc);
+    if (!file.is_open()) return false;
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    file.close();
+    return !file.fail();
+}
+
+PendingFile::PendingFile(const fs::path& filePath, std::span<const uint8_t> bytes, std::string_view tag,
+                         std::optional<fs::perms> permissions, Durability durability)
+    : durability_(durability)
+{
+    const FileOperation step;
+    std::error_code error;
+    target_ = filePath;
+    const fs::file_status link = fs::symlink_status(target_, error);
+    if (link.type() == fs::file_type::not_found) error.clear();  // no error here: it is created
+    if (fs::is_symlink(link)) target_ = fs::canonical(target_, error);
+    if (error) return;
+    const bool replacing = fs::exists(target_, error);
+    if (!permissions) permissions = replacing ? fs::status(target_, error).permissions() : permissionsOfANewFile();
+    if (error) return;
+
+    std::FILE* file = createTemporaryBeside(target_, tag, temporary_, removed_);
+    if (file == nullptr) return;
+    if (replacing) keepOwner(file, target_);
+    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    written = std::fflush(file) == 0 && written;
+    if (durability_ == Durability::synced) written = syncToDisk(file) && written;
+    written = std::fclose(file) == 0 && written;
+    if (written) fs::permissions(temporary_, *permissions, error);
+    if (!written || error) {
+        discard();
+        return;
+    }
+    ready_ = true;
+}
+
+PendingFile::~PendingFile()
+{
+    discard();
+}
+
+bool PendingFile::commit()
+{
+    const FileOperation step;
+    if (!ready_) return false;
+    std::error_code error;
+    fs::rename(temporary_, target_, error);
+    if (error) {
+        discard();
+        return false;
+    }
+    ready_ = false;
+    temporary_.clear();
+    removed_.reset();
+    if (durability_ == Durability::synced) syncDirectory(target_.parent_path());
+    return true;
+}
+
+void PendingFile::discard()
+{
+    const FileOperation step;
+    std::error_code error;
+    if (!temporary_.empty()) fs::remove(temporary_, error);
+    temporary_.clear();
+    removed_.reset();
+    ready_ = false;
+}
+
+bool writeFileAtomically(const fs::path& filePath, std::span<const uint8_t> bytes, std::string_view tag,
+                         std::optional<fs::perms> permissions, Durability durability)
+{
+    removeLeftovers(filePath, tag);
+    PendingFile pending(filePath, bytes, tag, permissions, durability);
+    return pending.commit();
+}
+
+void syncFolder(const fs::path& folder)
+{
+    syncDirectory(folder);
+}
+
+void removeLeftovers(const fs::path& filePath, std::string_view tag)
+{
+    std::error_code error;
+    fs::path target = filePath;
+    if (fs::is_symlink(fs::symlink_status(target, error))) target = fs::canonical(target, error);
+    const std::string prefix = temporaryPrefix(target, tag);
+    const fs::path directory = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    removeDeadWritersFiles(directory, [&](const std::string& name) -> std::optional<size_t> {
+        if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0) return prefix.size();
+        return std::nullopt;
+    });
+}
+
+void removeLeftoversIn(const fs::path& directory, std::string_view tag)
+{
+    std::string marker = ".";
+    marker.append(tag).push_back('-');
+    removeDeadWritersFiles(directory, [&](const std::string& name) -> std::optional<size_t> {
+        const size_t at = name.rfind(marker);
+        if (at == std::string::npos || at == 0) return std::nullopt;
+        return at + marker.size();
+    });
+}

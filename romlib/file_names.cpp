@@ -1,0 +1,165 @@
+#include <cctype>
+#include <cwctype>
+#include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
+
+#include "file_io.h"
+#include "file_steps.h"
+#include "console_host.h"
+
+namespace fs = std::filesystem;
+
+#ifdef _WIN32
+namespace {
+
+// The resolved name in lower case: how Windows, whose names are in either case, tells them apart.
+std::wstring caseFoldedName(const fs::path& filePath)
+{
+    std::wstring name = resolvedPath(filePath).wstring();
+    for (wchar_t& c : name) c = static_cast<wchar_t>(std::towlower(c));
+    return name;
+}
+
+bool isUtf8(std::string_view text)
+{
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<uint8_t>(text[i]);
+        const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        for (size_t k = 1; k < length; ++k)
+            if ((static_cast<uint8_t>(text[i + k]) & 0xC0) != 0x80) return false;
+        i += length;
+    }
+    return true;
+}
+
+}  // namespace
+#endif
+
+fs::path pathFromUtf8(std::string_view text)
+{
+#ifdef _WIN32
+    if (!isUtf8(text)) {
+        const std::u16string wide = windows1252ToUtf16(text);
+        return fs::path(std::wstring(wide.begin(), wide.end()));
+    }
+    return fs::path(std::u8string(text.begin(), text.end()));
+#else
+    return fs::path(std::string(text));
+#endif
+}
+
+std::string utf8FromPath(const fs::path& filePath)
+{
+#ifdef _WIN32
+    const std::u8string text = filePath.u8string();
+    return std::string(text.begin(), text.end());
+#else
+    return filePath.string();
+#endif
+}
+
+fs::path resolvedPath(const fs::path& filePath)
+{
+    std::error_code error;
+    fs::path path = fs::absolute(filePath, error);
+    // A bounded walk: a loop of links ends it as the system would refuse it.
+    for (int links = 0; links < 40 && fs::is_symlink(fs::symlink_status(path, error)); ++links) {
+        const fs::path target = fs::read_symlink(path, error);
+        if (error) break;
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    const fs::path resolved = fs::weakly_canonical(path, error);
+    return (error ? path : resolved).lexically_normal();
+}
+
+bool sameResolvedName(const fs::path& a, const fs::path& b)
+{
+#ifdef _WIN32
+    return caseFoldedName(a) == caseFoldedName(b);
+#else
+    return resolvedPath(a) == resolvedPath(b);
+#endif
+}
+
+bool reachSameFile(const fs::path& a, const fs::path& b)
+{
+    std::error_code error;
+    if (fs::exists(a, error) && fs::exists(b, error)) return fs::equivalent(a, b, error);
+    return sameResolvedName(a, b);
+}
+
+std::string fileIdentity(const fs::path& filePath)
+{
+#ifndef _WIN32
+    struct stat status {};
+    if (stat(filePath.c_str(), &status) == 0)
+        return "i:" + std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
+    return "n:" + resolvedPath(filePath).string();
+#else
+    // The volume and the file index where the file is there: one key for every name of it, its
+    // hard links and its 8.3 name included, for one open of the file.
+    HANDLE file = CreateFileW(filePath.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        BY_HANDLE_FILE_INFORMATION information{};
+        const bool known = GetFileInformationByHandle(file, &information) != 0;
+        CloseHandle(file);
+        if (known)
+            return "i:" + std::to_string(information.dwVolumeSerialNumber) + ":" +
+                   std::to_string((uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow);
+    }
+    const std::u8string utf8 = fs::path(caseFoldedName(filePath)).u8string();
+    return "n:" + std::string(utf8.begin(), utf8.end());
+#endif
+}
+
+bool isPlaceForAFile(const fs::path& filePath)
+{
+    if (filePath.empty()) return false;
+    std::error_code error;
+    const fs::file_status status = fs::status(filePath, error);
+    return status.type() == fs::file_type::not_found || status.type() == fs::file_type::regular;
+}
+
+std::string lowerCase(std::string text)
+{
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string lowerExtension(const fs::path& filePath)
+{
+    return lowerCase(filePath.extension().string());
+}
+
+#ifdef _WIN32
+// The one name of a file, whatever name it was given (a short 8.3 name, another path, a link): its
+// final path where it is there, else its folder's so and its own name.
+fs::path file_steps::finalName(const fs::path& filePath)
+{
+    std::error_code error;
+    const fs::path absolute = fs::absolute(filePath, error);
+    HANDLE file = CreateFileW(absolute.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const fs::path folder = absolute.parent_path();
+        return folder == absolute ? absolute : finalName(folder) / absolute.filename();
+    }
+    std::wstring name(MAX_PATH, L'\0');
+    DWORD length = GetFinalPathNameByHandleW(file, name.data(), static_cast<DWORD>(name.size()), FILE_NAME_NORMALIZED);
+    if (length >= name.size()) {
+        name.resize(length + 1);
+        length = GetFinalPathNameByHandleW(file, name.data(), static_cast<DWORD>(name.size()), FILE_NAME_NORMALIZED);
+    }
+    CloseHandle(file);
+    if (length == 0 || length >= name.size()) return absolute;
+    name.resize(length);
+    return fs::path(name);
+}
+#endif

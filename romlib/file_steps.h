@@ -1,0 +1,78 @@
+// What romlib's file modules share among themselves, and the programs never see: the system's
+// file steps, the names of the temporaries beside a file, and what a signal undoes.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "file_io.h"
+
+namespace file_steps {
+
+bool syncToDisk(std::FILE* file);
+// So that a rename itself survives a power cut; a no-op where directories cannot be opened.
+void syncDirectory(const std::filesystem::path& directory);
+// Opens a file for writing that did not exist before, for this user alone until it is done.
+std::FILE* createExclusively(const std::filesystem::path& path);
+// The permissions a file created anew gets: read and write for all, less the umask.
+std::filesystem::perms permissionsOfANewFile();
+int processId();
+
+// The file's name as the start of the names beside it: whole when short enough, else its start
+// and a hash of the whole, so that two long names still give two prefixes.
+std::string nameStem(const std::filesystem::path& target);
+// "<target's name>.<tag>-": what every temporary file of that target and tag begins with; the
+// writer's process id follows.
+std::string temporaryPrefix(const std::filesystem::path& target, std::string_view tag);
+// Whether the process that wrote a temporary may still be writing it: another live process.
+bool writerAlive(long pid);
+// The writer's process id in a temporary's name after its prefix ("<pid>-..."); none when the
+// name does not go on so.
+std::optional<long> writerOf(std::string_view rest);
+
+#ifdef _WIN32
+// The one name of a file, whatever name it was given (a short 8.3 name, another path, a link): its
+// final path where it is there, else its folder's so and its own name.
+std::filesystem::path finalName(const std::filesystem::path& filePath);
+#endif
+
+// Held over a step on the files that a stop must not cut in two (a temporary written, a rename,
+// the two renames of a pair). On Windows, where Ctrl-C comes on a thread of its own, the handler
+// waits for it; a POSIX signal runs between the main thread's steps, so there it does nothing.
+class FileOperation {
+public:
+    FileOperation();
+    ~FileOperation();
+    FileOperation(const FileOperation&) = delete;
+    FileOperation& operator=(const FileOperation&) = delete;
+};
+
+// What a signal does to the first file of a pair being committed: nothing, rename `backup` back
+// over `target` (it held the old content), or remove `target` (it had none). The names are kept
+// first, in fixed buffers the handler can read; false when one is too long for them.
+enum class Restore { off, renameBack, remove };
+bool keepRestoreNames(const std::filesystem::path& backup, const std::filesystem::path& target);
+void setRestore(Restore restore);
+
+}  // namespace file_steps
+
+// While it lives, a signal that would end the program removes `path` first (exit status 1).
+// With no path, it only keeps the handlers set. A path is armed in one of kMaxPendingFiles
+// slots; with none free it is not (armed() is false), and what would write it must not.
+class RemovedOnInterrupt {
+public:
+    RemovedOnInterrupt();
+    explicit RemovedOnInterrupt(const std::filesystem::path& path);
+    ~RemovedOnInterrupt();
+    RemovedOnInterrupt(const RemovedOnInterrupt&) = delete;
+    RemovedOnInterrupt& operator=(const RemovedOnInterrupt&) = delete;
+    bool armed() const { return slot_ != kMaxPendingFiles; }
+
+private:
+    void install();
+    size_t slot_ = kMaxPendingFiles;
+    bool installed_ = false;
+};
