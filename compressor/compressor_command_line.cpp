@@ -4,6 +4,7 @@
 
 #include "console.h"
 #include "file_io.h"
+#include "fixed_text.h"
 #include "hex.h"
 #include "compressor_messages.h"
 #include "options.h"
@@ -47,9 +48,12 @@ Status setRegion(InsertOptions& options, std::span<const std::string> values)
     return {};
 }
 
+constexpr FixedText kRegionHelp = joinedText({"a região livre, em hexadecimal (padrão ", hexText(kDefaultRegionBase, 1, true).view(),
+                                               " ", hexText(kDefaultRegionSize, 1, true).view(), ")"});
+
 constexpr auto kOptions = bindOptions<InsertOptions>({
     // any argument that begins with -p
-    {{"-p", 2, "[-p <base> <tamanho>]", true, "a região livre, em hexadecimal (padrão D0000 6D800)"}, setRegion},
+    {{"-p", 2, "[-p <base> <tamanho>]", true, kRegionHelp.view()}, setRegion},
     {{"-o", 0, "[-o]", false, "blocos mínimos: mais lento, para quando não cabe"}, setFlag<InsertOptions, &InsertOptions::optimal>},
     {{"-c", 0, "[-c]", false, "reescreve o checksum do cabeçalho interno"}, setFlag<InsertOptions, &InsertOptions::fixChecksum>},
     {{"-s", 1, "[-s <arquivo>]", false, "grava a ROM nova nesse arquivo; a do log.txt só é lida"}, setPath<InsertOptions, &InsertOptions::saveAs>},

@@ -4,7 +4,10 @@
 #include <cstddef>
 #include <string>
 
+#include "fixed_text.h"
 #include "message.h"
+#include "patch.h"
+#include "region.h"
 
 namespace compressor_messages {
 
@@ -16,8 +19,10 @@ inline constexpr Message<std::string> kBadPatchName = "O patch [%s] deve termina
 inline constexpr Message<unsigned, unsigned, unsigned> kRegionOutOfReach =
     "A região de base %06x e tamanho %x passa de %06x: os blocos têm de ficar abaixo dali, onde os ponteiros LoROM "
     "ainda não caem nos bancos 7e-7f, a RAM do console.";
-inline constexpr Message<unsigned, unsigned> kRegionOverHeader =
-    "A região %06x-%06x cobre o cabeçalho interno e os vetores (007fb0-007fff).";
+inline constexpr FixedText kRegionOverHeaderText =
+    joinedText({"A região %06x-%06x cobre o cabeçalho interno e os vetores (", hexText(kHeaderAreaStart, 6).view(), "-",
+                hexText(kHeaderAreaEnd - 1, 6).view(), ")."});
+inline constexpr Message<unsigned, unsigned> kRegionOverHeader = kRegionOverHeaderText.c_str();
 inline constexpr Message<unsigned, unsigned, unsigned> kRegionOverTable =
     "A região %06x-%06x cobre a entrada %06x da tabela de gráficos.";
 inline constexpr Message<std::string> kRomNotFound = {"Rom [%s] não encontrada.", Ending::none};
@@ -75,7 +80,9 @@ inline constexpr Message<> kNothingChanged = "Nenhum gráfico mudou.";
 inline constexpr Message<int, unsigned> kEntryOutsideRom = "log.txt, linha %d: a entrada %06x fica fora da ROM.";
 inline constexpr Message<unsigned> kChecksumFixed = "checksum: %04x";
 inline constexpr Message<> kWriteError = "Erro de escrita.";
-inline constexpr Message<> kIpsOutOfReach = "Um patch IPS não alcança os bytes além de 16 MiB: use um patch .bps.";
+inline constexpr FixedText kIpsOutOfReachText =
+    joinedText({"Um patch IPS não alcança os bytes além de ", decimalText(kIpsReach >> 20).view(), " MiB: use um patch .bps."});
+inline constexpr Message<> kIpsOutOfReach = kIpsOutOfReachText.c_str();
 inline constexpr Message<std::string> kPatchWriteError = "Erro de escrita do patch [%s].";
 inline constexpr Message<std::string> kPatchWritten = "Patch gravado: %s";
 inline constexpr Message<std::string, std::string> kPatchWrittenFor = "Patch gravado: %s (aplica-se a %s)";

@@ -9,7 +9,6 @@ using namespace patching;
 
 namespace {
 
-constexpr size_t kIpsReach = size_t{1} << 24;  // what a 3-byte offset names
 constexpr size_t kIpsMaxLength = 0xFFFF;
 constexpr size_t kIpsHeader = 5;     // offset and length
 constexpr size_t kIpsRleRecord = 8;  // offset, zero, count and the byte

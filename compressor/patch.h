@@ -31,6 +31,9 @@ struct KnownSource {
 // not the image. The source's bytes in place are still taken wherever they are the target's.
 std::vector<uint8_t> makeBpsPatch(std::span<const uint8_t> source, std::span<const uint8_t> target, const KnownSource& known);
 
+// What an IPS record's 3-byte offset reaches: 16 MiB.
+inline constexpr size_t kIpsReach = size_t{1} << 24;
+
 // IPS: "PATCH", records of the changed stretches (runs of one byte as RLE records), "EOF":
 // the fewest bytes of records that write every change. None when a changed byte lies past the
 // 16 MiB that its 3-byte offsets reach, or the target is shorter than the source (IPS cannot

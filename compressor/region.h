@@ -8,9 +8,13 @@
 #include "layout.h"
 #include "message.h"
 
+// Where the blocks go unless -p says otherwise: the free region of the game's image.
+inline constexpr uint32_t kDefaultRegionBase = 0xD0000;
+inline constexpr uint32_t kDefaultRegionSize = 0x6D800;
+
 struct Region {
-    uint32_t base = 0xD0000;  // ROM-data offset
-    uint32_t size = 0x6D800;
+    uint32_t base = kDefaultRegionBase;  // ROM-data offset
+    uint32_t size = kDefaultRegionSize;
 };
 
 // The internal header with the vectors after it, ROM data 0x7FB0 to 0x7FFF.

@@ -8,6 +8,7 @@
 #include "conversor_messages.h"
 #include "options.h"
 #include "palette.h"
+#include "picture.h"
 #include "tiles.h"
 
 namespace fs = std::filesystem;
@@ -50,9 +51,13 @@ constexpr FixedText kExportWords = joinedText({"[-x PALETA", kExportExtensions[0
 constexpr FixedText kExportHelp = joinedText({"grava a paleta escolhida (com -p e -r) como GIMP (", kExportExtensions[0],
                                               ") ou JASC-PAL (", kExportExtensions[1], "), para o editor de imagens"});
 
+constexpr FixedText kDepthHelp = joinedText({"bits por pixel dos tiles (padrão ", decimalText(kDefaultDepth).view(), ")"});
+constexpr FixedText kTilesPerRowHelp =
+    joinedText({"tiles por linha da imagem (padrão ", decimalText(kDefaultTilesPerRow).view(), ")"});
+
 constexpr auto kOptions = bindOptions<ConvertOptions>({
-    {{"-b", 1, "[-b 2|4|8]", false, "bits por pixel dos tiles (padrão 4)"}, setDepth},
-    {{"-l", 1, "[-l TILES_POR_LINHA]", false, "tiles por linha da imagem (padrão 16)"}, setTilesPerRow},
+    {{"-b", 1, "[-b 2|4|8]", false, kDepthHelp.view()}, setDepth},
+    {{"-l", 1, "[-l TILES_POR_LINHA]", false, kTilesPerRowHelp.view()}, setTilesPerRow},
     {{"-p", 1, "[-p PALETA]", false, kPaletteHelp.view()}, setText<ConvertOptions, &ConvertOptions::palettePath>},
     {{"-r", 1, "[-r LINHA]", false, "a linha da paleta, a partir de 0"}, setRow},
     {{"-f", 0, "[-f]", false, "sobrescreve um .png mesmo com edições que não voltaram ao .bin"}, setFlag<ConvertOptions, &ConvertOptions::overwrite>},

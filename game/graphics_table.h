@@ -45,7 +45,7 @@ inline constexpr std::optional<uint32_t> tableEntryIndex(uint32_t entryAddress)
 inline constexpr const char* kExpectedTitle = "MEGAMAN X2           ";
 
 // The largest image either program reads: 8 MiB of ROM data, and a copier header.
-inline constexpr uintmax_t kMaxRomFileSize = 0x800000 + kCopierHeaderSize;
+inline constexpr uintmax_t kMaxRomFileSize = uintmax_t{kMaxRomDataSize} + kCopierHeaderSize;
 
 
 // kWrongGame, with the title found, unless the loaded image's title is the game's.

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <string_view>
 
@@ -18,7 +19,43 @@ struct FixedText {
         for (const char c : part) text.at(size++) = c;
     }
     constexpr std::string_view view() const { return {text.data(), size}; }
+    // The text ended by a zero, for a catalogue Message; a text that fills the capacity, with no
+    // room for the zero, fails to compile.
+    constexpr const char* c_str() const
+    {
+        (void)text.at(size);
+        return text.data();
+    }
 };
+
+// The digits of a value, for a constant text that states a number another constant holds:
+// decimal, or hexadecimal with at least `digits` digits, in lower or upper case.
+consteval FixedText<24> decimalText(uint64_t value)
+{
+    char digits[24] = {};
+    size_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    FixedText<24> text;
+    while (count > 0) text.append(std::string_view(&digits[--count], 1));
+    return text;
+}
+
+consteval FixedText<24> hexText(uint64_t value, size_t minimumDigits = 1, bool upperCase = false)
+{
+    const char* kDigits = upperCase ? "0123456789ABCDEF" : "0123456789abcdef";
+    char digits[24] = {};
+    size_t count = 0;
+    do {
+        digits[count++] = kDigits[value % 16];
+        value /= 16;
+    } while (value != 0 || count < minimumDigits);
+    FixedText<24> text;
+    while (count > 0) text.append(std::string_view(&digits[--count], 1));
+    return text;
+}
 
 template <size_t Capacity = 256>
 consteval FixedText<Capacity> joinedText(std::initializer_list<std::string_view> parts)

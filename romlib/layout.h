@@ -37,6 +37,8 @@ inline std::span<const uint8_t> romData(std::span<const uint8_t> image)
 // 64 KiB bank; bank bit 23 picks the fast banks (0x80-0xFF), which mirror the slow ones.
 inline constexpr uint32_t kLoRomBankBytes = 0x8000;
 inline constexpr uint32_t kBankBit = 0x800000;
+// The most ROM data a cartridge image of this kind holds: 8 MiB.
+inline constexpr uint32_t kMaxRomDataSize = 0x800000;
 inline constexpr uint32_t kBankBits = 0xFF0000;
 inline constexpr uint32_t kHiRomFullBanks = 0xC00000;  // banks 0xC0-0xFF, each byte of a bank mapped
 inline constexpr uint32_t kHiRomOffsetBits = 0x3FFFFF;

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "fixed_text.h"
+#include "layout.h"
 #include "message.h"
 
 // Running out of memory, any program.
@@ -40,11 +42,13 @@ inline constexpr Message<std::string> kZippedRom =
     "[%s] é um arquivo .zip: extraia a ROM dele e dê o caminho da ROM extraída.";
 // Another run holds the ROM: compressor updating it, or descompressor reading it for its folder.
 inline constexpr Message<std::string> kRomBusy = "A ROM [%s] está sendo atualizada por outro processo.";
-inline constexpr Message<std::string> kRomTooLarge =
-    "A ROM [%s] tem mais de 8 MiB: não é uma imagem de cartucho deste jogo.";
+inline constexpr FixedText kRomTooLargeText =
+    joinedText({"A ROM [%s] tem mais de ", decimalText(kMaxRomDataSize >> 20).view(),
+                " MiB: não é uma imagem de cartucho deste jogo."});
+inline constexpr Message<std::string> kRomTooLarge = kRomTooLargeText.c_str();
 
 // log.txt, as compressor and conversor read it.
-// The spec's text, then what to do.
+// The first line as the programs have always said it, then what to do.
 inline constexpr Message<> kLogReadError =
     "Erro de leitura do arquivo log.txt\nRode o descompressor com a ROM nesta pasta antes.";
 // The limit, in KiB.
