@@ -1438,6 +1438,8 @@ TEST_F(Conversion, WrongSizesSayWhatHappened)
     const Case cases[] = {
         {"scaled 2x", scaled(2), {}, "a imagem tem 256x128; o arquivo pede 128x64 (16 tiles por linha, ampliada 2x)"},
         {"scaled 3x", scaled(3), {}, "a imagem tem 384x192; o arquivo pede 128x64 (16 tiles por linha, ampliada 3x)"},
+        {"scaled 4x, the most named", scaled(4), {}, "a imagem tem 512x256; o arquivo pede 128x64 (16 tiles por linha, ampliada 4x)"},
+        {"scaled 5x", scaled(5), {}, "a imagem tem 640x320; o arquivo pede 128x64 (16 tiles por linha)"},
         {"cropped", cropped, {}, "a imagem tem 128x56; o arquivo pede 128x64 (16 tiles por linha)"},
         {"a tile narrower", widened(-1), {}, "a imagem tem 120x72; o arquivo pede 128x64 (16 tiles por linha)"},
         {"a tile wider", widened(1), {}, "a imagem tem 136x64; o arquivo pede 128x64 (16 tiles por linha)"},

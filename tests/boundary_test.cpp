@@ -1,0 +1,106 @@
+// The edges that a comparison one off would move: each case sits exactly on its boundary, with
+// its neighbour on the other side where that shows the fault.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "extraction_log.h"
+#include "file_io.h"
+#include "layout.h"
+#include "region.h"
+#include "rom.h"
+#include "support/workspace.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// An image of `size` bytes with a LoROM internal header's map mode where the header belongs.
+Bytes imageWithHeader(size_t size)
+{
+    Bytes image(size, 0);
+    const size_t mode = kLoRomHeaderOffset + kMapModeField;
+    if (mode < image.size()) image[mode] = 0x20;
+    return image;
+}
+
+bool isValidUtf8(std::string_view text)
+{
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<uint8_t>(text[i]);
+        const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        for (size_t k = 1; k < length; ++k)
+            if ((static_cast<uint8_t>(text[i + k]) & 0xC0) != 0x80) return false;
+        i += length;
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST(Boundaries, AnInternalHeaderThatEndsWithTheImageIsFound)
+{
+    const size_t end = kLoRomHeaderOffset + kInternalHeaderSize;
+    EXPECT_EQ(findInternalHeader(imageWithHeader(end), false), kLoRomHeaderOffset);
+    EXPECT_EQ(findInternalHeader(imageWithHeader(end - 1), false), std::nullopt);
+}
+
+TEST(Boundaries, AnImageGrownToAPowerOfTwoDeclaresExactlyThat)
+{
+    struct Case {
+        uint64_t romDataEnd;
+        uint8_t sizeByte;  // 1 KiB << it
+    };
+    const Case cases[] = {
+        {uint64_t{4} << 20, 12},         // exactly 4 MiB: 0x0C, not the 8 MiB of 0x0D
+        {(uint64_t{4} << 20) + 1, 13},   // a byte more needs the next power
+        {uint64_t{2} << 20, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.romDataEnd);
+        Bytes image = imageWithHeader(0x100000);
+        image[kLoRomHeaderOffset + kRomSizeField] = 10;  // 1 MiB
+        growToHold(image, c.romDataEnd);
+        EXPECT_EQ(image[kLoRomHeaderOffset + kRomSizeField], c.sizeByte);
+    }
+}
+
+TEST(Boundaries, ALogCountMayCarryAPlusSign)
+{
+    // As a count written by hand or by another tool may read; the entry it counts must follow.
+    const Result<ExtractionLog> log = parseExtractionLog("rom.smc\n+1\ngrafico_86fa01.bin 9a8000 0123 0d0123\n");
+    ASSERT_TRUE(log.ok()) << log.failure().text();
+    EXPECT_EQ(log->entries.size(), 1u);
+    EXPECT_FALSE(parseExtractionLog("rom.smc\n+-1\n").ok());
+    EXPECT_FALSE(parseExtractionLog("rom.smc\n++1\ngrafico_86fa01.bin 9a8000 0123 0d0123\n").ok());
+}
+
+class BoundaryFiles : public Workspace {};
+
+TEST_F(BoundaryFiles, ATemporaryOfALongNameOutsideAsciiIsValidUtf8)
+{
+    // Two-byte characters from the first byte on, so that the cut falls at a character's start
+    // only if it is moved back to one: at every length that cuts.
+    for (const size_t prefix : {0u, 1u}) {
+        SCOPED_TRACE(prefix);
+        std::string name(prefix, 'a');
+        while (name.size() < 240) name += "\xc3\xa1";  // á
+        name += ".bin";
+        const fs::path file = pathFromUtf8(name);
+        auto pending = std::make_unique<PendingFile>(file, Bytes(4, 1), "test-tmp");
+        ASSERT_TRUE(pending->ready());
+        size_t temporaries = 0;
+        for (const auto& entry : fs::directory_iterator(".")) {
+            const std::string found = utf8FromPath(entry.path().filename());
+            if (found.find(".test-tmp-") == std::string::npos) continue;
+            ++temporaries;
+            EXPECT_TRUE(isValidUtf8(found)) << found;
+            EXPECT_LE(found.size(), 255u);
+        }
+        EXPECT_EQ(temporaries, 1u);
+        pending.reset();  // the temporary goes with it
+    }
+}
