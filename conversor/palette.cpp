@@ -155,13 +155,8 @@ static_assert(static_cast<size_t>(PaletteFormat::cgram) + 1 == kReaders.size());
 
 }  // namespace
 
-Result<std::vector<Rgb>> loadPalette(const std::filesystem::path& path)
+std::optional<std::vector<Rgb>> paletteFromBytes(std::span<const uint8_t> content)
 {
-    std::vector<uint8_t> bytes;
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) return Failure(kPaletteNotFound, utf8FromPath(path));
-    if (!readWholeFile(path, bytes, kMaxPaletteFile)) return Failure(kPaletteUnreadable, utf8FromPath(path));
-    std::span<const uint8_t> content = bytes;
     // A text format's BOM; a CGRAM dump is read whole, as its bytes are all colour.
     const bool bom = content.size() >= 3 && content[0] == 0xEF && content[1] == 0xBB && content[2] == 0xBF;
     const std::span<const uint8_t> text = bom ? content.subspan(3) : content;
@@ -172,10 +167,21 @@ Result<std::vector<Rgb>> loadPalette(const std::filesystem::path& path)
         const bool raw = format == static_cast<size_t>(PaletteFormat::cgram);
         if (!kReaders[format].recognises(raw ? content : text, first)) continue;
         std::optional<std::vector<Rgb>> parsed = kReaders[format].read(raw ? content : text, lines);
-        if (parsed && !parsed->empty()) return std::move(*parsed);
+        if (parsed && !parsed->empty()) return parsed;
         break;
     }
-    return Failure(kPaletteUnknown, utf8FromPath(path), std::string(kPaletteFormatList));
+    return std::nullopt;
+}
+
+Result<std::vector<Rgb>> loadPalette(const std::filesystem::path& path)
+{
+    std::vector<uint8_t> bytes;
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) return Failure(kPaletteNotFound, utf8FromPath(path));
+    if (!readWholeFile(path, bytes, kMaxPaletteFile)) return Failure(kPaletteUnreadable, utf8FromPath(path));
+    std::optional<std::vector<Rgb>> colours = paletteFromBytes(bytes);
+    if (!colours) return Failure(kPaletteUnknown, utf8FromPath(path), std::string(kPaletteFormatList));
+    return std::move(*colours);
 }
 
 GameColour gameColourOf(const Rgb& colour)

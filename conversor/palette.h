@@ -30,6 +30,8 @@ std::vector<Rgb> greyRamp(unsigned colours);
 
 // Every colour of the file, in its order.
 Result<std::vector<Rgb>> loadPalette(const std::filesystem::path& path);
+// The same of a file's bytes: none when they are no palette of a format above (or hold none).
+std::optional<std::vector<Rgb>> paletteFromBytes(std::span<const uint8_t> bytes);
 
 // A colour as the console keeps it: each channel's top five bits.
 using GameColour = std::array<uint8_t, 3>;

@@ -22,6 +22,7 @@ struct Program {
     std::vector<std::string> work;  // arguments of a run that would read and write files
     std::function<int(const std::vector<std::string>&, std::ostream&)> run;
     const char* valued;             // an option that takes a value
+    const char* banner;             // the first line of every run but --version: pinned here, once
 };
 
 std::vector<Program> programs()
@@ -32,13 +33,13 @@ std::vector<Program> programs()
              std::istringstream in;
              return runDescompressor(args, in, out);
          },
-         "-i"},
+         "-i", "Descompressor v1.0\n"},
         {"compressor", {"-n"}, [](const std::vector<std::string>& args, std::ostream& out) { return runCompressor(args, out); },
-         "-p"},
+         "-p", "Compressor v1.0\n"},
     };
 #ifdef HAVE_CONVERSOR
     all.push_back({"conversor", {"arquivos"}, [](const std::vector<std::string>& args, std::ostream& out) { return runConversor(args, out); },
-                   "-b"});
+                   "-b", "Conversor v1.0\n"});
 #endif
     return all;
 }
@@ -76,7 +77,7 @@ TEST_F(CommandLine, VersionDoesNotAnswerACommandLineThatIsRefused)
             SCOPED_TRACE(testing::PrintToString(args));
             std::ostringstream out;
             EXPECT_EQ(program.run(args, out), 1);
-            EXPECT_NE(out.str().find(" v1.0\n"), std::string::npos) << out.str();
+            EXPECT_TRUE(out.str().starts_with(program.banner)) << out.str();
             EXPECT_NE(out.str().find("\nUso:\n"), std::string::npos) << out.str();
         }
     }
@@ -89,6 +90,7 @@ TEST_F(CommandLine, HelpListsEveryOptionVersionIncluded)
         std::ostringstream out;
         EXPECT_EQ(program.run({program.name, "-h"}, out), 0);
         const std::string text = out.str();
+        EXPECT_TRUE(text.starts_with(program.banner)) << text;
         EXPECT_NE(text.find("\nUso:\n"), std::string::npos);
         EXPECT_NE(text.find("\n  --version"), std::string::npos) << text;
         EXPECT_NE(text.find(std::string("(mmx2gfx ") + MMX2GFX_VERSION + ") e sai\n"), std::string::npos) << text;

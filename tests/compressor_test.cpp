@@ -18,6 +18,7 @@
 #include "layout.h"
 #include "placement.h"
 #include "rom.h"
+#include "support/program_texts.h"
 #include "support/workspace.h"
 #include "rom_builder.h"
 
@@ -25,7 +26,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kBanner = "Compressor v1.0\n";
+const std::string kBanner = kCompressorBannerLine;
+// The usage as every refusal of a command line ends, pinned here once.
+const std::string kCompressorUsage =
+    "Uso:\ncompressor.exe [-p <base> <tamanho>] [-o] [-c] [-s <arquivo>] [-b <patch.bps|patch.ips>] [-a <rom>] [-e] [-n]\n\n";
 const std::string kSuccess = "Arquivos comprimidos com sucesso!\n";
 
 uint32_t pointerAt(const Bytes& rom, size_t position)
@@ -271,7 +275,7 @@ TEST_F(Insertion, RefusalsLeaveTheRomAsItWas)
 {
     const std::string entry = "grafico_86fa01.bin\n";
     const std::string firstLine = formatted("posBuff: %06x [%06x]\n", pcToLoRom(0xD0000 + kFirstLength), kFirstLength);
-    const std::string usage = "Uso:\ncompressor.exe [-p <base> <tamanho>] [-o] [-c] [-s <arquivo>] [-b <patch.bps|patch.ips>] [-a <rom>] [-e] [-n]\n\n";
+    const std::string usage = kCompressorUsage;
     const auto declared = static_cast<unsigned>(game_.graphics[0].size());
     Bytes otherGame = game_.image;
     writeInternalHeader(otherGame, "ROCKMAN X2", 0x20);
@@ -515,8 +519,7 @@ TEST_F(Insertion, HelpPrintsTheUsageAndTouchesNothing)
     for (const char* help : {"-h", "--help"}) {
         const Outcome run = insert({help});
         EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.output, kBanner +
-                                  "Uso:\ncompressor.exe [-p <base> <tamanho>] [-o] [-c] [-s <arquivo>] [-b <patch.bps|patch.ips>] [-a <rom>] [-e] [-n]\n\n"
+        EXPECT_EQ(run.output, kBanner + kCompressorUsage +
                                   "  -p <base> <tamanho>       a regi\xe3o livre, em hexadecimal (padr\xe3o D0000 6D800)\n"
                                   "  -o                        blocos m\xednimos: mais lento, para quando n\xe3o cabe\n"
                                   "  -c                        reescreve o checksum do cabe\xe7" "alho interno\n"

@@ -130,7 +130,7 @@ PngImage withPaletteTrimmed(PngImage image)
     return image;
 }
 
-const std::string kBanner = "Conversor v1.0\n";
+const std::string kBanner = msg::kBanner.format() + "\n";
 
 // A message's text as the program prints it, in the encoding the tests pin.
 std::string shown(const std::string& utf8)

@@ -22,6 +22,7 @@
 #include "console.h"
 #include "rom.h"
 #include "text_encoding.h"
+#include "support/program_texts.h"
 #include "support/workspace.h"
 #include "rom_builder.h"
 
@@ -29,7 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kBanner = "Descompressor v1.0\n";
+const std::string kBanner = kDescompressorBannerLine;
 const std::string kUsage = kBanner + "Uso:\ndescompressor.exe -i <rom>\n\n";
 const std::string kQuestion = "Voc\xea j\xe1 extraiu os arquivos anteriormente. Deseja sobrescrever? (s,n)\n";
 
@@ -473,7 +474,7 @@ TEST_F(Extraction, AKilledRunLeavesEachFileOldOrNew)
         const bool beforeTheStart = outcome == 100 + SIGTERM;
         ASSERT_TRUE(outcome == 0 || outcome == 1 || beforeTheStart) << outcome;
         if (outcome == 1) {
-            EXPECT_EQ(readText("said.txt"), "Interrompido.\n");
+            EXPECT_EQ(readText("said.txt"), kInterruptedLine);
         }
 
         size_t fresh = 0;

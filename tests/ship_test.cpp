@@ -19,13 +19,14 @@
 #include "rom.h"
 #include "rom_builder.h"
 #include "support/flips.h"
+#include "support/program_texts.h"
 #include "support/workspace.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kBanner = "Compressor v1.0\n";
+const std::string kBanner = kCompressorBannerLine;
 const std::string kSuccess = "Arquivos comprimidos com sucesso!\n";
 constexpr const char* kSameFileAs = "\xe9 o mesmo arquivo que ";
 constexpr const char* kChooseAnother = ", que esta execu\xe7\xe3o l\xea ou grava: escolha outro nome.\n";

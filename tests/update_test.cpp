@@ -23,6 +23,7 @@
 #include "insert.h"
 #include "layout.h"
 #include "rom_builder.h"
+#include "support/program_texts.h"
 #include "support/workspace.h"
 
 namespace fs = std::filesystem;
@@ -153,7 +154,7 @@ TEST_F(Update, TwoRunsAtOnceNeverLoseAnUpdate)
                 EXPECT_EQ(hashOf(rom, base, kPackedLength), kPackedHash) << "an update reported as done is lost";
             } else {
                 EXPECT_EQ(status, 1);
-                EXPECT_EQ(output, "Compressor v1.0\n" + busy);
+                EXPECT_EQ(output, kCompressorBannerLine + busy);
             }
         }
         EXPECT_TRUE(firstStatus == 0 || secondStatus == 0);
@@ -183,7 +184,7 @@ TEST_F(Update, TwoRunsWritingOneNewImageAndPatchTakeTurns)
         for (int i = 0; i < 2; ++i)
             if (statuses[i] != 0) {
                 EXPECT_EQ(statuses[i], 1);
-                EXPECT_TRUE(outputs[i] == "Compressor v1.0\n" + busy || outputs[i] == "Compressor v1.0\n" + patchBusy)
+                EXPECT_TRUE(outputs[i] == kCompressorBannerLine + busy || outputs[i] == kCompressorBannerLine + patchBusy)
                     << outputs[i];
             }
         ASSERT_TRUE(statuses[0] == 0 || statuses[1] == 0);
@@ -539,7 +540,7 @@ TEST_F(Update, AStoppedRunSaysSoOnALineOfItsOwn)
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 1);
-        EXPECT_EQ(readText("said.txt"), bare ? "sem fim de linha\nInterrompido.\n" : "uma linha\nInterrompido.\n");
+        EXPECT_EQ(readText("said.txt"), (bare ? "sem fim de linha\n" : "uma linha\n") + kInterruptedLine);
     }
 }
 #endif

@@ -28,6 +28,9 @@ restore
 cp demo.smc whole.smc
 cp demo.bps whole.bps
 
+# The program's first line, as it prints it: the banner the loop waits for.
+banner=$("$emulator" "$compressor" -h 2>/dev/null </dev/null | head -n 1 | tr -d '\r')
+[ -n "$banner" ] || { echo "compressor -h printed nothing"; exit 2; }
 stopped=0
 finished=0
 for delay in 0 0.01 0.02 0.03 0.05 0.07 0.1 0.13 0.16 0.2 0.25 0.3 0.35 0.4 0.5 0.6 0.7 0.8 0.85 0.9 0.95 1.0; do
@@ -35,7 +38,7 @@ for delay in 0 0.01 0.02 0.03 0.05 0.07 0.1 0.13 0.16 0.2 0.25 0.3 0.35 0.4 0.5 
   "$emulator" "$compressor" -o -b demo.bps >said.txt 2>&1 </dev/null &
   pid=$!
   # Wine starts the program some time after the process: wait for its first line.
-  for _ in $(seq 1 1000); do grep -q "Compressor v1.0" said.txt 2>/dev/null && break; sleep 0.005; done
+  for _ in $(seq 1 1000); do grep -qF "$banner" said.txt 2>/dev/null && break; sleep 0.005; done
   sleep "$delay"
   kill -INT "$pid" 2>/dev/null
   wait "$pid"

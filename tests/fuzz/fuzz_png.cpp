@@ -1,6 +1,8 @@
-// The PNG reader, and the reading back of what it reads as a graphics file, in memory.
+// The PNG reader, and the reading back of what it reads as a graphics file, in memory: as named
+// alone, with -m, and through a palette row that the input's last bytes give (-p and -r).
 #include <optional>
 
+#include "palette.h"
 #include "picture.h"
 #include "png_io.h"
 
@@ -14,12 +16,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t perPixel = image->indexed ? 1 : 3;
     if (image->pixels.size() != image->width * image->height * perPixel) __builtin_trap();
     if (!image->transparent.empty() && image->transparent.size() != image->width * image->height) __builtin_trap();
-    // As named alone, and with -m, which takes every pixel the first refuses as off the palette.
+    // The last 32 bytes as a CGRAM dump of 16 colours, rows of 4 (-r 1 at 2bpp) and of 16.
+    std::optional<PaletteChoice> choice;
+    if (size >= 32) {
+        if (std::optional<std::vector<Rgb>> colours = paletteFromBytes({data + size - 32, 32}))
+            choice = PaletteChoice{"p", std::move(*colours), static_cast<unsigned>(data[0] % 2)};
+    }
     for (const bool approximate : {false, true}) {
-        ReadBack how;
-        how.approximate = approximate;
-        const Result<PictureBack> back = pictureBytes(*image, std::nullopt, how);
-        if (!back.ok() && back.failure().text().empty()) __builtin_trap();
+        for (const bool withPalette : {false, true}) {
+            if (withPalette && !choice) continue;
+            ReadBack how;
+            how.approximate = approximate;
+            how.choice = withPalette ? &*choice : nullptr;
+            const Result<PictureBack> back = pictureBytes(*image, std::nullopt, how);
+            if (!back.ok() && back.failure().text().empty()) __builtin_trap();
+        }
     }
     return 0;
 }

@@ -82,6 +82,19 @@ int main(int argc, char** argv)
     sheet.palette = greyRamp(256);
     writeIndexedPng(root / "png" / "seed1", sheet, 8);
 
+    // A palette of each format the reader knows.
+    seed(root, "palette", 0, text("JASC-PAL\r\n0100\r\n4\r\n0 0 0\r\n255 0 0\r\n0 255 0\r\n0 0 255\r\n"));
+    seed(root, "palette", 1, text("\xEF\xBB\xBFGIMP Palette\nName: x\n#\n  0   0   0\tpreto\n255 255 255\tbranco\n"));
+    Bytes riff = text("RIFF");
+    for (const uint8_t b : {0x14, 0, 0, 0}) riff.push_back(b);
+    const Bytes riffRest = text("PAL data");
+    riff.insert(riff.end(), riffRest.begin(), riffRest.end());
+    for (const uint8_t b : {0x08, 0, 0, 0, 0, 3, 1, 0, 10, 20, 30, 0}) riff.push_back(b);
+    seed(root, "palette", 2, riff);
+    Bytes cgram;
+    for (int i = 0; i < 32; ++i) cgram.push_back(static_cast<uint8_t>(i * 7));
+    seed(root, "palette", 3, cgram);
+
     // Graphics files for the round trip: depth, tiles per row, then the file.
     Bytes file = {1, 15};
     for (int i = 0; i < 100; ++i) file.push_back(static_cast<uint8_t>(i * 37));
