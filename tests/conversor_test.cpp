@@ -430,6 +430,28 @@ TEST_F(Conversion, TheHelpAndTheRefusalNameEveryPaletteFormat)
     }
     for (const char* option : {"  -m  ", "  -x PALETA.gpl|.pal  "}) EXPECT_NE(help.output.find(option), std::string::npos);
     EXPECT_FALSE(fs::exists("x.gpl"));
+
+    // And both guides, where they say what -p reads: each format by its capitalised name
+    // (JASC-PAL, GIMP, RIFF, CGRAM), which the English and the Portuguese text share.
+    for (const char* guide : {"README.md", "LEIAME.md"}) {
+        SCOPED_TRACE(guide);
+        const std::string text = readText(fs::path(SOURCE_DIR) / guide);
+        const size_t bullet = text.find("\n- `-p`", text.find("### `conversor") != std::string::npos ? text.find("### `conversor")
+                                                                                                       : text.find("## `conversor"));
+        ASSERT_NE(bullet, std::string::npos);
+        const std::string paragraph = text.substr(bullet, text.find("\n- ", bullet + 1) - bullet);
+        for (const std::string_view format : kPaletteFormatNames) {
+            // The first run of capitals (and hyphens) of four or more.
+            std::string_view name;
+            for (size_t start = 0, end = 0; start < format.size() && name.empty(); start = end + 1) {
+                end = start;
+                while (end < format.size() && ((format[end] >= 'A' && format[end] <= 'Z') || format[end] == '-')) ++end;
+                if (end - start >= 4) name = format.substr(start, end - start);
+            }
+            ASSERT_FALSE(name.empty()) << format;
+            EXPECT_NE(paragraph.find(name), std::string::npos) << name << " in " << paragraph;
+        }
+    }
 }
 
 #ifndef _WIN32  // a file-size limit makes the write fail; Windows has none to set
