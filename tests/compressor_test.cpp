@@ -27,9 +27,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kBanner = kCompressorBannerLine;
-// The usage as every refusal of a command line ends, pinned here once.
-const std::string kCompressorUsage =
-    "Uso:\ncompressor.exe [-p <base> <tamanho>] [-o] [-c] [-s <arquivo>] [-b <patch.bps|patch.ips>] [-a <rom>] [-e] [-n]\n\n";
 const std::string kSuccess = "Arquivos comprimidos com sucesso!\n";
 
 uint32_t pointerAt(const Bytes& rom, size_t position)

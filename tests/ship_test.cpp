@@ -547,8 +547,7 @@ TEST_F(Shipping, RefusalsWriteNeitherImageNorPatch)
     };
     const Case cases[] = {
         {"a patch of another kind", {"-s", "out.smc", "-b", "out.xdelta"},
-         "O patch [out.xdelta] deve terminar em .bps ou .ips.\nUso:\ncompressor.exe [-p <base> <tamanho>] [-o] [-c] "
-         "[-s <arquivo>] [-b <patch.bps|patch.ips>] [-a <rom>] [-e] [-n]\n\n"},
+         "O patch [out.xdelta] deve terminar em .bps ou .ips.\n" + kCompressorUsage},
         {"an edited file of another length", {"-s", "out.smc", "-b", "out.ips"},
          formatted("O arquivo [%s] tem %zu bytes; a tabela declara %zu.\n", graphicsPath(0x86fa01).c_str(), size + 1, size),
          [&] { writeBytes(graphicsPath(0x86fa01), Bytes(size + 1, 7)); }},

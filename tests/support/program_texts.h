@@ -11,5 +11,8 @@
 // Each run's first line.
 inline const std::string kDescompressorBannerLine = descompressor_messages::kBanner.format() + "\n";
 inline const std::string kCompressorBannerLine = compressor_messages::kBanner.format() + "\n";
+// The usage as compressor's refusals of a command line end, pinned here once.
+inline const std::string kCompressorUsage =
+    "Uso:\ncompressor.exe [-p <base> <tamanho>] [-o] [-c] [-s <arquivo>] [-b <patch.bps|patch.ips>] [-a <rom>] [-e] [-n]\n\n";
 // What a stopped run says last.
 inline const std::string kInterruptedLine = kInterrupted.format() + "\n";
