@@ -82,6 +82,9 @@ class BoundaryFiles : public Workspace {};
 
 TEST_F(BoundaryFiles, ATemporaryOfALongNameOutsideAsciiIsValidUtf8)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "a name this long passes MAX_PATH in the tests' folder, and Windows names are UTF-16";
+#endif
     // Two-byte characters from the first byte on, so that the cut falls at a character's start
     // only if it is moved back to one: at every length that cuts.
     for (const size_t prefix : {0u, 1u}) {
