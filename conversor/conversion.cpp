@@ -77,6 +77,18 @@ Result<Converted> binToPng(const fs::path& source, const fs::path& target, const
         return Failure(kGraphicsTooLarge, kMaxPngPixels);
     if (!readWholeFile(source, bytes)) return Failure(kUnreadable);
     if (bytes.empty()) return Failure(kEmptyFile);
+    // The page shows the graphics file whatever becomes of its picture (one with edits not yet
+    // converted back is refused, and its graphic is still one to find).
+    if (options.gallery) {
+        GalleryItem shown;
+        shown.file = source;
+        shown.depth = options.depth ? *options.depth : guessDepth(bytes);
+        shown.depthGuessed = !options.depth;
+        shown.tilesPerRow = options.tilesPerRow.value_or(kDefaultTilesPerRow);
+        shown.paletteRow = options.row.value_or(0);
+        shown.bytes = bytes;
+        written.push_back(std::move(shown));
+    }
     const std::optional<std::vector<uint8_t>> existing = currentBytes(target, kMaxPngFile);
     if (fs::exists(target, error) && (!existing || !startsAsPng(*existing)))
         return Failure(kTargetNotAPicture, utf8FromPath(target));
@@ -108,16 +120,6 @@ Result<Converted> binToPng(const fs::path& source, const fs::path& target, const
                         {recordKey(source), depth, tilesPerRow, contentHashOf(*encoded), contentHashOf(bytes),
                          image.texts[kColoursKey]},
                         false});
-    if (options.gallery) {
-        GalleryItem shown;
-        shown.file = source;
-        shown.depth = options.depth ? *options.depth : guessDepth(bytes);
-        shown.depthGuessed = !options.depth;
-        shown.tilesPerRow = tilesPerRow;
-        shown.paletteRow = options.row.value_or(0);
-        shown.bytes = std::move(bytes);
-        written.push_back(std::move(shown));
-    }
     return Converted{target, unchanged, 0};
 }
 

@@ -40,10 +40,10 @@ struct Converted {
     size_t approximated = 0;   // pixels -m moved to their nearest entry
 };
 
-// One file by its extension: a .bin to the .png beside it (shown in `written` with -g), a .png
-// to the .bin, read through `record` (the folder's, when it has one) where the picture lacks
-// its notes; what the record is told goes to `recorded`. A .png with edits not yet converted
-// back is not overwritten without -f.
+// One file by its extension: a .bin to the .png beside it, a .png to the .bin, read through
+// `record` (the folder's, when it has one) where the picture lacks its notes; what the record is
+// told goes to `recorded`. A .png with edits not yet converted back is not overwritten without
+// -f. With -g, each .bin read is shown in `written`, whether its picture is written or refused.
 Result<Converted> convertOne(const std::filesystem::path& source, const ConvertOptions& options,
                              const std::optional<PaletteChoice>& choice, const WorkRecord* record,
                              std::vector<GalleryItem>& written, std::vector<RecordedConversion>& recorded);

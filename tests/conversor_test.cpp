@@ -935,6 +935,18 @@ TEST_F(Conversion, TheGalleryHoldsEveryGraphicOfTheRun)
     EXPECT_NE(html.find(hex.substr(0, hex.size() - 1)), std::string::npos) << "row 3 as the picture holds it";
     EXPECT_NE(html.find("\"paleta\":\"cgram.bin\""), std::string::npos);
 
+    // A graphic whose picture holds edits the file lacks is refused a new picture, and is still
+    // on the page, as the file now is.
+    const Bytes changed = randomBytes(100, 9);
+    writeBytes("arquivos/grafico_86fa06.bin", changed);
+    const Outcome refused = convert({"-p", "cgram.bin", "-g", "out/galeria.html", "arquivos/grafico_86fa01.bin",
+                                     "arquivos/grafico_86fa06.bin"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.output.find("Recusado: arquivos/grafico_86fa06.bin"), std::string::npos) << refused.output;
+    const std::optional<std::string> shown = attributeOf(readText("out/galeria.html"), "grafico_86fa06.bin", "data-bytes");
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(fromBase64(*shown), changed);
+
     // With -b the cards open at that depth, no guess; a name outside ASCII and the page's own
     // kind of file are taken as they are, and the page it wrote it writes over.
     const std::string accented = "arquivos/gr\xc3\xa1" "fico \xc3\xbc.bin";
