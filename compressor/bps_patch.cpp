@@ -290,11 +290,20 @@ std::vector<uint8_t> bpsPatch(std::span<const uint8_t> source, std::span<const u
     out.number(source.size());
     out.number(target.size());
     out.number(0);  // no metadata
-    // Two walks, and the shorter patch: the priced one is mostly, not always, the shorter.
+    // Two walks, and the shorter patch: the priced one is mostly, not always, the shorter. It
+    // weighs many ways at every changed byte, so past kMostPriced changed bytes (an image mostly
+    // rewritten, which no edit of graphics gives) the greedy walk alone is taken.
+    constexpr size_t kMostPriced = size_t{1} << 19;
+    size_t changedBytes = 0;
+    for (const auto& [first, end] : changed) changedBytes += end - first;
     const std::vector<Step> greedy = greedySteps(finder, source, target);
-    finder.restartTarget();
-    const std::vector<Step> priced = pricedSteps(finder, source, target, changed);
-    writeSteps(out, target, bytesOf(priced) < bytesOf(greedy) ? priced : greedy);
+    if (changedBytes > kMostPriced) {
+        writeSteps(out, target, greedy);
+    } else {
+        finder.restartTarget();
+        const std::vector<Step> priced = pricedSteps(finder, source, target, changed);
+        writeSteps(out, target, bytesOf(priced) < bytesOf(greedy) ? priced : greedy);
+    }
     out.littleEndian32(sourceCrc);
     out.littleEndian32(crc32Of(target));
     out.littleEndian32(crc32Of(out.data()));
