@@ -18,9 +18,9 @@ struct GalleryItem {
     std::filesystem::path file;  // the graphics file, as the command line named it
     std::vector<uint8_t> bytes;
     // The view the card opens at: -b, else the depth guessed from the bytes; -l; -r.
-    unsigned depth = 4;
+    unsigned depth = 0;
     bool depthGuessed = false;
-    size_t tilesPerRow = 16;
+    size_t tilesPerRow = 0;
     unsigned paletteRow = 0;
     // Where the graphic lives in the ROM, as log.txt says, when it lists the file.
     std::optional<uint32_t> entryAddress;
