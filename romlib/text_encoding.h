@@ -14,5 +14,9 @@ TextEncoding encodingFromEnvironment();
 TextEncoding consoleEncoding();
 void setConsoleEncoding(TextEncoding encoding);
 
+// Whether the bytes are well-formed UTF-8: each sequence 1 to 4 bytes, its continuation bytes
+// 10xxxxxx.
+bool isUtf8(std::string_view text);
+
 // A UTF-8 message text in the encoding in force (Latin-1 characters only).
 std::string localText(std::string_view utf8);

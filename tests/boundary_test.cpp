@@ -12,6 +12,7 @@
 #include "region.h"
 #include "rom.h"
 #include "support/workspace.h"
+#include "text_encoding.h"
 
 namespace fs = std::filesystem;
 
@@ -24,19 +25,6 @@ Bytes imageWithHeader(size_t size)
     const size_t mode = kLoRomHeaderOffset + kMapModeField;
     if (mode < image.size()) image[mode] = 0x20;
     return image;
-}
-
-bool isValidUtf8(std::string_view text)
-{
-    for (size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<uint8_t>(text[i]);
-        const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-        if (length == 0 || i + length > text.size()) return false;
-        for (size_t k = 1; k < length; ++k)
-            if ((static_cast<uint8_t>(text[i + k]) & 0xC0) != 0x80) return false;
-        i += length;
-    }
-    return true;
 }
 
 }  // namespace
@@ -100,7 +88,7 @@ TEST_F(BoundaryFiles, ATemporaryOfALongNameOutsideAsciiIsValidUtf8)
             const std::string found = utf8FromPath(entry.path().filename());
             if (found.find(".test-tmp-") == std::string::npos) continue;
             ++temporaries;
-            EXPECT_TRUE(isValidUtf8(found)) << found;
+            EXPECT_TRUE(isUtf8(found)) << found;
             EXPECT_LE(found.size(), 255u);
         }
         EXPECT_EQ(temporaries, 1u);
