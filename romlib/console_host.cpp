@@ -26,6 +26,9 @@ constexpr std::array<char16_t, 32> kC1Range = {
 };
 
 #ifdef _WIN32
+CRITICAL_SECTION outputLock;
+const bool outputLockReady = (InitializeCriticalSection(&outputLock), true);
+
 bool isConsole(HANDLE handle)
 {
     DWORD mode = 0;
@@ -58,6 +61,15 @@ protected:
     }
     int sync() override
     {
+        EnterCriticalSection(&outputLock);
+        const int status = sendHeld();
+        LeaveCriticalSection(&outputLock);
+        return status;
+    }
+
+private:
+    int sendHeld()
+    {
         const size_t held = static_cast<size_t>(pptr() - pbase());
         const size_t whole = wholeCharacters({pbase(), held});
         const int status = send({pbase(), whole});
@@ -69,7 +81,6 @@ protected:
         return status;
     }
 
-private:
     // How many of the bytes end on a character's last byte.
     static size_t wholeCharacters(std::string_view bytes)
     {
@@ -237,6 +248,13 @@ bool standardOutputIsConsole()
     return isConsole(GetStdHandle(STD_OUTPUT_HANDLE));
 #else
     return false;
+#endif
+}
+
+void stopOtherOutput()
+{
+#ifdef _WIN32
+    EnterCriticalSection(&outputLock);
 #endif
 }
 

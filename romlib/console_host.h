@@ -41,6 +41,12 @@ bool shouldPauseAtExit(unsigned processesOnConsole, bool inputIsConsole);
 // Whether standard output is a console (Windows); always false elsewhere.
 bool standardOutputIsConsole();
 
+// Windows runs a Ctrl-C handler on a thread of its own while the main thread goes on printing:
+// a session's stream sends each message whole under one lock, and a handler that ends the run
+// takes that lock for good before its last word, so that nothing is printed after it.
+// Elsewhere the handler runs on the main thread, and this does nothing.
+void stopOtherOutput();
+
 // A program's console for the length of its main: `out` is flushed after every message. On
 // Windows the program's text stays UTF-8 (names included) to `out`, which puts each stream in
 // one encoding: a console gets UTF-16 through WriteConsoleW; a file or a pipe gets the

@@ -126,8 +126,12 @@ BOOL WINAPI consoleInterrupted(DWORD event)
         if (event == CTRL_CLOSE_EVENT) Sleep(INFINITE);
         return TRUE;
     }
+    stopOtherOutput();
     undoPending();
-    _exit(1);
+    // Ended at once, as a signal ends it: ExitProcess would run every library's shutdown while
+    // the main thread, stopped wherever it stood, may still hold the locks that shutdown takes.
+    TerminateProcess(GetCurrentProcess(), 1);
+    return TRUE;
 }
 #endif
 
