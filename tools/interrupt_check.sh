@@ -33,30 +33,36 @@ banner=$("$emulator" "$compressor" -h 2>/dev/null </dev/null | head -n 1 | tr -d
 [ -n "$banner" ] || { echo "compressor -h printed nothing"; exit 2; }
 stopped=0
 finished=0
-hung=0
+retried=0
 for delay in 0 0.01 0.02 0.03 0.05 0.07 0.1 0.13 0.16 0.2 0.25 0.3 0.35 0.4 0.5 0.6 0.7 0.8 0.85 0.9 0.95 1.0; do
   for attempt in 1 2; do
     restore
     "$emulator" "$compressor" -o -b demo.bps >said.txt 2>&1 </dev/null &
     pid=$!
-    # Wine starts the program some time after the process: wait for its first line.
-    for _ in $(seq 1 1000); do grep -qF "$banner" said.txt 2>/dev/null && break; sleep 0.005; done
-    sleep "$delay"
-    kill -INT "$pid" 2>/dev/null
-    # A run not ended a minute after its Ctrl-C has hung. Wine's delivery of the signal is not
-    # Windows's, so one hang is said and the moment tried again; a second one fails the check.
-    for _ in $(seq 1 600); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -0 "$pid" 2>/dev/null || break
-    echo "after ${delay}s: the run had not ended 60 s after Ctrl-C; it said:"
-    tail -n 5 said.txt
-    # Where its threads wait, for the log: a hang in Wine's own ending shows here.
-    for task in /proc/"$pid"/task/*; do
-      echo "thread $(basename "$task"): $(sed -n 's/^State:\t//p' "$task/status" 2>/dev/null), waiting in $(cat "$task/wchan" 2>/dev/null)"
-    done
+    # Wine starts the program some time after the process: wait for its first line. Wine's
+    # start and its delivery of the signal are not Windows's: a run that never printed, or that
+    # has not ended a minute after its Ctrl-C, is said and the moment tried again; the same
+    # twice fails the check.
+    started=0
+    for _ in $(seq 1 3000); do grep -qF "$banner" said.txt 2>/dev/null && { started=1; break; }; sleep 0.01; done
+    if [ "$started" -eq 1 ]; then
+      sleep "$delay"
+      kill -INT "$pid" 2>/dev/null
+      for _ in $(seq 1 600); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+      kill -0 "$pid" 2>/dev/null || break
+      echo "after ${delay}s: the run had not ended 60 s after Ctrl-C; it said:"
+      tail -n 5 said.txt
+      # Where its threads wait, for the log: a hang in Wine's own ending shows here.
+      for task in /proc/"$pid"/task/*; do
+        echo "thread $(basename "$task"): $(sed -n 's/^State:\t//p' "$task/status" 2>/dev/null), waiting in $(cat "$task/wchan" 2>/dev/null)"
+      done
+    else
+      echo "after ${delay}s: the run printed no first line in 30 s ($(wc -c <said.txt) bytes)"
+    fi
     kill -KILL "$pid" 2>/dev/null
     wait "$pid"
-    hung=$((hung + 1))
-    [ "$attempt" -eq 1 ] || { echo "it hung again"; exit 1; }
+    retried=$((retried + 1))
+    [ "$attempt" -eq 1 ] || { echo "the same again"; exit 1; }
     rm -f ./*compressor-tmp* ./*.lock arquivos/*compressor-tmp*
   done
   wait "$pid"
@@ -80,4 +86,4 @@ for delay in 0 0.01 0.02 0.03 0.05 0.07 0.1 0.13 0.16 0.2 0.25 0.3 0.35 0.4 0.5 
   [ "$leftovers" -eq 0 ] || { echo "files left beside the ROM"; exit 1; }
 done
 [ "$stopped" -gt 0 ] || { echo "no run was stopped in the middle"; exit 1; }
-echo "$stopped runs stopped and $finished finished, the ROM and the patch in step in each ($hung hung and tried again)"
+echo "$stopped runs stopped and $finished finished, the ROM and the patch in step in each ($retried tried again)"
