@@ -37,6 +37,11 @@ inline constexpr Message<std::string, std::string> kOutputIsInput =
 // A run killed between putting the image and its patch in place, finished by the next run on the image.
 inline constexpr Message<std::string, std::string> kCommitCompleted =
     "Atenção: uma execução interrompida depois de gravar [%s] foi concluída: o patch [%s] também está no lugar.";
+inline constexpr Message<std::string, std::string> kCommitFoundDone =
+    "Atenção: uma execução interrompida depois de gravar [%s] já tinha posto o patch [%s] no lugar; só restos dela foram removidos.";
+// A journal beside the image that names files no commit of this image writes: acted on never.
+inline constexpr Message<std::string> kJournalIgnored =
+    "Atenção: [%s] não é o registro de uma gravação desta ROM e do patch dela; foi deixado como está (apague-o se não for seu).";
 inline constexpr Message<std::string> kCommitUnfinished =
     "Uma execução interrompida deixou [%s] sem o patch dela, e não foi possível pô-lo no lugar: veja se a pasta aceita arquivos.";
 inline constexpr Message<std::string> kPatchBusy = "O patch [%s] está sendo gravado por outro processo.";

@@ -240,7 +240,11 @@ Result<Done> insert(const InsertOptions& options, InterruptScope& interrupts, st
     OutputLocks locks;
     if (!options.simulate)
         if (Status locked = lockOutputs(options, *update, locks); !locked.ok()) return locked.failure();
-    if (locks.completedPatch) print(out, kCommitCompleted, utf8FromPath(update->written), utf8FromPath(*locks.completedPatch));
+    const CommitRecovery& recovery = locks.recovery;
+    for (const fs::path& journal : recovery.ignored) print(out, kJournalIgnored, utf8FromPath(journal));
+    if (recovery.completed) print(out, kCommitCompleted, utf8FromPath(update->written), utf8FromPath(*recovery.completed));
+    if (recovery.alreadyInPlace)
+        print(out, kCommitFoundDone, utf8FromPath(update->written), utf8FromPath(*recovery.alreadyInPlace));
     if (update->record.state == FolderRecord::State::damaged)
         print(out, kRecordIgnored, utf8FromPath(recordPathIn(kGraphicsDirectory)));
     const Result<Inputs> inputs = load(*update, options, out);

@@ -77,9 +77,17 @@ Status lockOutputs(const InsertOptions& options, const Update& update, OutputLoc
                                                       : Failure(kCannotWrite, utf8FromPath(written));
     }
     }
-    const CommitRecovery recovery = recoverInterruptedCommit(written, kTemporaryTag);
-    if (recovery.failed) return Failure(kCommitUnfinished, utf8FromPath(written));
-    locks.completedPatch = recovery.completed;
+    // A journal's second file is only ever a patch, and never one of what the run reads.
+    auto isAPatch = [&](const fs::path& patch) {
+        const std::string extension = lowerExtension(patch);
+        if (extension != ".bps" && extension != ".ips") return false;
+        if (reachSameFile(patch, kLogFileName)) return false;
+        for (const LogEntry& entry : update.log.entries)
+            if (reachSameFile(patch, graphicsFilePath(entry.name))) return false;
+        return true;
+    };
+    locks.recovery = recoverInterruptedCommit(written, kTemporaryTag, isAPatch);
+    if (locks.recovery.failed) return Failure(kCommitUnfinished, utf8FromPath(written));
     removeLeftovers(written, kTemporaryTag);
     if (!options.patchPath) return {};
     switch (UpdateLock::acquire(*options.patchPath, locks.patch)) {

@@ -28,7 +28,7 @@ Status checkOutputs(const InsertOptions& options, const Update& update);
 struct OutputLocks {
     std::unique_ptr<UpdateLock> image;
     std::unique_ptr<UpdateLock> patch;
-    std::optional<std::filesystem::path> completedPatch;  // of a run killed between its two renames
+    CommitRecovery recovery;  // of a run killed between its two renames
 };
 
 // Locks the image written (the ROM itself in place) and the patch, there yet or not, finishes

@@ -159,7 +159,7 @@ void removeDeadWritersFiles(const fs::path& directory, Matches matches)
     for (fs::directory_iterator entry(directory, error), end; !error && entry != end; entry.increment(error)) {
         const std::string name = entry->path().filename().string();
         const std::optional<size_t> rest = matches(name);
-        if (!rest) continue;
+        if (!rest || std::string_view(name).ends_with(kJournalSuffix)) continue;
         const std::optional<long> writer = writerOf(std::string_view(name).substr(*rest));
         std::error_code ignored;
         if (writer && !writerAlive(*writer) && entry->is_regular_file(ignored)) fs::remove(entry->path(), ignored);

@@ -84,15 +84,24 @@ CommitOutcome commitTogether(PendingFile& first, PendingFile& second, InterruptS
 
 // What a run found of an earlier one that was killed between the two renames of a commit of
 // `firstTarget` with `tag`: commitTogether records the commit in a journal beside the first
-// target before its first rename (the second target, its temporary, the first's backup). A commit
-// whose first rename was done is completed (the second's temporary renamed over it: `completed`
-// names it); one whose was not is undone (its temporaries removed); then the journal and the
-// backup go. `failed` when a rename needed fails: the journal and the files stay as they are.
+// target before its first rename (the second target, its temporary, the first's backup). A
+// journal is acted on only when its writer is gone, its lines parse and every name in it is one
+// that commit writes (the backup "<first>.<tag>-<pid>-old" beside the first target, the second's
+// temporary "<second>.<tag>-<pid>-<n>" beside the second, a second target that
+// `acceptsSecondTarget` takes and that is not the first); any other is left where it is and named
+// in `ignored`, and the first target is never removed or renamed by a recovery. A commit whose
+// first rename was done is completed (the second's temporary renamed over it: `completed` names
+// it, or `alreadyInPlace` when its second rename was done too); one whose was not is undone (its
+// temporaries removed); then the journal and the backup go. `failed` when a rename needed fails:
+// the journal and the files stay as they are.
 struct CommitRecovery {
     std::optional<std::filesystem::path> completed;
+    std::optional<std::filesystem::path> alreadyInPlace;
+    std::vector<std::filesystem::path> ignored;
     bool failed = false;
 };
-CommitRecovery recoverInterruptedCommit(const std::filesystem::path& firstTarget, std::string_view tag);
+CommitRecovery recoverInterruptedCommit(const std::filesystem::path& firstTarget, std::string_view tag,
+                                        const std::function<bool(const std::filesystem::path&)>& acceptsSecondTarget = {});
 
 // How far a new content is made to last: synced to the disk (the file and its folder), or only
 // renamed into place, which a stopped or killed program cannot leave half done either (for many

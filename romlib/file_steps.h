@@ -21,6 +21,10 @@ std::FILE* createExclusively(const std::filesystem::path& path);
 std::filesystem::perms permissionsOfANewFile();
 int processId();
 
+// What a commit's journal is named after its writer's process id: "<prefix><pid>-journal". Only a
+// recovery removes one, once it has read it; a removal of leftovers passes it by.
+inline constexpr std::string_view kJournalSuffix = "-journal";
+
 // The file's name as the start of the names beside it: whole when short enough, else its start
 // and a hash of the whole, so that two long names still give two prefixes.
 std::string nameStem(const std::filesystem::path& target);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -484,6 +485,91 @@ TEST_F(Update, CompressorFinishesAKilledCommitAndSaysSo)
                               "da: o patch [hack.bps] tamb\xe9m est\xe1 no lugar.\n"),
               std::string::npos)
         << run.output;
+    EXPECT_EQ(readBytes("hack.bps"), kNewPatch);
+    for (const auto& entry : fs::directory_iterator("."))
+        EXPECT_EQ(entry.path().filename().string().find("compressor-tmp"), std::string::npos) << entry.path();
+}
+#endif
+
+// A journal is acted on only when every name in it is what a commit of this image writes: one
+// planted beside the ROM (or carried in with a folder) that names other files, by absolute or
+// ".." paths, the ROM as its backup or log.txt as its patch, changes no file and is left where it
+// is, with one warning; the run then does its own work.
+TEST_F(Update, AJournalNamingOtherFilesIsLeftAlone)
+{
+    fs::create_directories("outra");
+    const std::string here = fs::current_path().string();
+    const std::string dead = "999999999";
+    const std::string journal = "rom.smc.compressor-tmp-" + dead + "-journal";
+    struct Case {
+        const char* what;
+        std::string second, temporary, backup;
+    };
+    const Case cases[] = {
+        {"another file renamed over another", here + "/outra/a.bps", here + "/outra/b.bin", ""},
+        {"by a path through ..", "outra/../outra/a.bps", "outra/../log.txt", ""},
+        {"the ROM as its backup", "hack.bps", "hack.bps.compressor-tmp-" + dead + "-0", "rom.smc"},
+        {"log.txt as its patch", "log.txt", "log.txt.compressor-tmp-" + dead + "-0", ""},
+        {"another writer's temporary", "hack.bps", "hack.bps.compressor-tmp-12345-0", ""},
+        {"a backup in another folder", "hack.bps", "hack.bps.compressor-tmp-" + dead + "-0",
+         "outra/rom.smc.compressor-tmp-" + dead + "-old"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeText("outra/a.bps", "a");
+        writeText("outra/b.bin", "b");
+        writeText("hack.bps", "patch");
+        writeText("hack.bps.compressor-tmp-" + dead + "-0", "temporary");
+        writeText("hack.bps.compressor-tmp-12345-0", "temporary");
+        writeText("log.txt.compressor-tmp-" + dead + "-0", "temporary");
+        writeText("outra/rom.smc.compressor-tmp-" + dead + "-old", "old");
+        const std::string text = "mmx2gfx commit 1\n" + c.second + "\n" + c.temporary + "\n" + c.backup + "\nlink\nfim\n";
+        writeText(journal, text);
+        std::map<std::string, Bytes> before;
+        for (const auto& entry : fs::recursive_directory_iterator("."))
+            if (entry.is_regular_file() && entry.path().filename().string().find("compressor-tmp") == std::string::npos)
+                before[entry.path().string()] = readBytes(entry.path());
+        const Outcome run = insert({"-n"});
+        const Outcome real = insert({"-e"});
+        EXPECT_EQ(real.status, 0) << real.output;
+        EXPECT_NE(real.output.find("Aten\xe7\xe3o: [" + journal + "] n\xe3o \xe9 o registro de uma grava\xe7\xe3o desta ROM"),
+                  std::string::npos)
+            << real.output;
+        EXPECT_EQ(real.output.find("conclu\xed"), std::string::npos) << real.output;
+        EXPECT_EQ(readText(journal), text) << "left for the user";
+        for (const auto& [name, bytes] : before) EXPECT_EQ(readBytes(name), bytes) << name;
+        EXPECT_EQ(readText("outra/b.bin"), "b");
+        EXPECT_EQ(run.status, 0) << run.output;
+    }
+}
+
+#ifndef _WIN32  // processes made with fork
+// A run killed after both renames leaves only its journal and backup: the next run says the
+// patch was already in place, not that it finished the commit.
+TEST_F(Update, ARecoveryThatFindsThePatchInPlaceSaysSo)
+{
+    const Bytes image = readBytes("rom.smc");
+    const pid_t child = fork();
+    if (child == 0) {
+        InterruptScope interrupts;
+        PendingFile newImage("rom.smc", image, "compressor-tmp");
+        PendingFile newPatch("hack.bps", kNewPatch, "compressor-tmp");
+        // Both renames done, the journal and the backup not yet removed: as a kill there leaves them.
+        const std::string pid = std::to_string(getpid());
+        fs::create_hard_link("rom.smc", "rom.smc.compressor-tmp-" + pid + "-old");
+        writeText("rom.smc.compressor-tmp-" + pid + "-journal", "mmx2gfx commit 1\nhack.bps\nhack.bps.compressor-tmp-" + pid +
+                                                                   "-0\nrom.smc.compressor-tmp-" + pid + "-old\nlink\nfim\n");
+        newImage.commit();
+        newPatch.commit();
+        kill(getpid(), SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const Outcome run = insert({"-e"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("j\xe1 tinha posto o patch [hack.bps] no lugar"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("foi conclu\xed"), std::string::npos) << run.output;
     EXPECT_EQ(readBytes("hack.bps"), kNewPatch);
     for (const auto& entry : fs::directory_iterator("."))
         EXPECT_EQ(entry.path().filename().string().find("compressor-tmp"), std::string::npos) << entry.path();
