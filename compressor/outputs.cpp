@@ -71,6 +71,8 @@ Status lockOutputs(const InsertOptions& options, const Update& update, OutputLoc
     switch (UpdateLock::acquire(written, locks.image)) {
     case UpdateLock::Outcome::locked: break;
     case UpdateLock::Outcome::busy: return Failure(kRomBusy, utf8FromPath(written));
+    case UpdateLock::Outcome::notALock:
+        return Failure(kNotALock, utf8FromPath(UpdateLock::lockFileOf(written)), utf8FromPath(written));
     case UpdateLock::Outcome::failed: {
         std::error_code error;
         return inPlace && !fs::exists(written, error) ? Failure(kRomNotFound, utf8FromPath(written))
@@ -93,6 +95,8 @@ Status lockOutputs(const InsertOptions& options, const Update& update, OutputLoc
     switch (UpdateLock::acquire(*options.patchPath, locks.patch)) {
     case UpdateLock::Outcome::locked: break;
     case UpdateLock::Outcome::busy: return Failure(kPatchBusy, utf8FromPath(*options.patchPath));
+    case UpdateLock::Outcome::notALock:
+        return Failure(kNotALock, utf8FromPath(UpdateLock::lockFileOf(*options.patchPath)), utf8FromPath(*options.patchPath));
     case UpdateLock::Outcome::failed: return Failure(kCannotWrite, utf8FromPath(*options.patchPath));
     }
     removeLeftovers(*options.patchPath, kTemporaryTag);

@@ -212,7 +212,12 @@ Status lockRom(const std::string& romPath, std::unique_ptr<UpdateLock>& lock)
     std::error_code error;
     const fs::path rom = pathFromUtf8(romPath);
     if (!fs::is_regular_file(rom, error)) return {};
-    if (UpdateLock::acquire(rom, lock) == UpdateLock::Outcome::busy) return Failure(kRomBusy, romPath);
+    switch (UpdateLock::acquire(rom, lock)) {
+    case UpdateLock::Outcome::busy: return Failure(kRomBusy, romPath);
+    case UpdateLock::Outcome::notALock: return Failure(kNotALock, utf8FromPath(UpdateLock::lockFileOf(rom)), romPath);
+    case UpdateLock::Outcome::locked:
+    case UpdateLock::Outcome::failed: break;
+    }
     return {};
 }
 

@@ -170,9 +170,12 @@ void letWritesFailInsteadOfSignalling();
 // links); on Windows held open with no sharing and deleted on close.
 class UpdateLock {
 public:
-    enum class Outcome { locked, busy, failed };
+    // The lock file of a file: to name it when it is refused.
+    static std::filesystem::path lockFileOf(const std::filesystem::path& filePath);
+    enum class Outcome { locked, busy, failed, notALock };
     // Takes the lock without waiting: busy when another process holds it, failed when the file
-    // (or the lock file) cannot be opened. After taking it, checks that the path still names the
+    // (or the lock file) cannot be opened, notALock when a file of the lock's name is there that
+    // is no lock (a lock says "mmx2gfx lock <pid>", or is empty): it is left as it is. After taking it, checks that the path still names the
     // locked file (a run that replaced it meanwhile makes the lock be taken again, on the new file).
     static Outcome acquire(const std::filesystem::path& filePath, std::unique_ptr<UpdateLock>& lock);
     ~UpdateLock();

@@ -42,6 +42,9 @@ inline constexpr Message<std::string> kZippedRom =
     "[%s] é um arquivo .zip: extraia a ROM dele e dê o caminho da ROM extraída.";
 // Another run holds the ROM: compressor updating it, or descompressor reading it for its folder.
 inline constexpr Message<std::string> kRomBusy = "A ROM [%s] está sendo atualizada por outro processo.";
+// A file bears the name of a file's lock and is no lock: it is left as it is.
+inline constexpr Message<std::string, std::string> kNotALock =
+    "[%s] tem o nome da trava de [%s], mas não é uma trava: renomeie-o ou mova-o, e rode de novo.";
 inline constexpr FixedText kRomTooLargeText =
     joinedText({"A ROM [%s] tem mais de ", decimalText(kMaxRomDataSize >> 20).view(),
                 " MiB: não é uma imagem de cartucho deste jogo."});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <map>
@@ -91,7 +92,7 @@ TEST_F(Update, ALeftoverOfAKilledRunIsRemovedByTheNext)
     writeText("rom.smc.bak", "the user's");
     writeText("other.smc.compressor-tmp-999999999-0", "another image's");
     // The locks a killed run left, of the ROM and of a new -s file: taken and removed.
-    writeText("rom.smc.lock", "");
+    writeText("rom.smc.lock", "mmx2gfx lock 999999999\n");
     writeText("new.smc.lock", "");
     ASSERT_EQ(insert({}).status, 0);
     ASSERT_EQ(insert({"-s", "new.smc"}).status, 0);
@@ -100,6 +101,35 @@ TEST_F(Update, ALeftoverOfAKilledRunIsRemovedByTheNext)
     EXPECT_FALSE(fs::exists("rom.smc.compressor-tmp-999999999-0"));
     EXPECT_TRUE(fs::exists("rom.smc.bak"));
     EXPECT_TRUE(fs::exists("other.smc.compressor-tmp-999999999-0"));
+}
+
+// A file that bears a lock's name and is not a lock is the user's: every program that would
+// take that lock refuses, naming it, and leaves it as it is.
+TEST_F(Update, AFileNamedAsALockThatIsNoneIsLeftAlone)
+{
+    const Snapshot rom = snapshot("rom.smc");
+    struct Case {
+        const char* what;
+        std::string lock;
+        std::function<Outcome()> run;
+    };
+    const Case cases[] = {
+        {"compressor in place", "rom.smc.lock", [] { return insert({}); }},
+        {"compressor's patch", "p.bps.lock", [] { return insert({"-s", "n.smc", "-b", "p.bps"}); }},
+        {"descompressor", "rom.smc.lock", [] { return extract({"-i", "rom.smc"}, "s\n"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeText(c.lock, "as notas do usu\xe1rio");
+        const Outcome run = c.run();
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find("tem o nome da trava de"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(c.lock + "]"), std::string::npos) << run.output;
+        EXPECT_EQ(readText(c.lock), "as notas do usu\xe1rio");
+        expectUnchanged("rom.smc", rom);
+        EXPECT_FALSE(fs::exists("n.smc"));
+        fs::remove(c.lock);
+    }
 }
 
 #ifndef _WIN32  // processes made with fork
