@@ -1,5 +1,6 @@
-// The clean ROM of the work record: kept in a copy before a run first writes over it, and the
-// image a patch applies to, so that what players get applies to the ROM they have.
+// The clean ROM: kept in a copy before a run first writes over it, and the image a patch applies
+// to, so that what players get applies to the ROM they have. The work record says which image it
+// is; without a record, a copy kept beside the log's ROM stands for it.
 #pragma once
 
 #include <cstdint>
@@ -10,32 +11,54 @@
 
 #include "compressor_command_line.h"
 #include "inputs.h"
+#include "kept_copy.h"
 #include "message.h"
 
-// The log's ROM as the run read it, and its hash (taken only when the record names a clean ROM,
-// the one thing it is compared with).
+// The log's ROM as the run read it, and its hash (taken only where the run compares or records it).
 struct ImageAsRead {
     std::span<const uint8_t> bytes;
     ContentHash hash;
 };
 
-// When the file the run writes still holds the recorded clean ROM's bytes (the image as read, for
-// an update in place) and no copy of them is known, writes one beside it, "<name>.original<ext>" (or
-// "<name>.original-2<ext>" and on, a name that holds other bytes never being overwritten), and
-// records it in `record`. Returns the copy's name when this run made or found it; none when no copy
-// was needed. kCleanCopyFailed when it could not be written.
-Result<std::optional<std::string>> keepCleanCopy(const Update& update, const ImageAsRead& read, WorkRecord& record);
+// What the run knows of the clean ROM before it writes anything: the record's word for it, else
+// the newest copy kept beside the log's ROM.
+struct CleanRomView {
+    bool recorded = false;              // the record is read and names a clean ROM
+    std::optional<KeptCopy> keptBeside;  // without that, found by its name
+};
+CleanRomView lookForCleanRom(const Update& update);
+
+// A copy kept, or found, and whether `record` now says so.
+struct KeptClean {
+    std::optional<std::string> made;  // the copy this run wrote or found for the recorded clean ROM
+    bool recordChanged = false;
+};
+
+// Before the file the run writes first loses the clean ROM's bytes, a copy of them beside it,
+// "<name>.original<ext>" (or "-2" and on: a name that holds other bytes, or that is the file
+// written, is never taken), recorded in `record`. With a record: when the file written still
+// holds the recorded clean ROM and no other file is its recorded copy. Without one, in place: the
+// image as read, unless a copy is kept beside it already (then that is recorded as the clean ROM).
+// kCleanCopyFailed when it could not be written.
+Result<KeptClean> keepCleanCopy(const Update& update, const ImageAsRead& read, const CleanRomView& view, WorkRecord& record);
 
 // The image a patch is made from.
 struct PatchSource {
-    std::vector<uint8_t> owned;        // the bytes, when read from another file than the log's ROM
-    std::span<const uint8_t> bytes;    // the bytes the patch applies to
-    std::optional<std::string> name;   // the file they are, to tell the user; none without a record
-    bool cleanRomLost = false;         // the record names a clean ROM that is gone or changed
+    enum class Doubt {
+        none,
+        cleanRomLost,    // the record names a clean ROM that is gone or changed
+        fromKeptCopy,    // no record: the copy kept beside the log's ROM
+        maybeNotClean,   // no record and no copy: the log's ROM as read
+    };
+    std::vector<uint8_t> owned;       // the bytes, when read from another file than the log's ROM
+    std::span<const uint8_t> bytes;   // the bytes the patch applies to
+    std::string name;                 // the file they are, to tell the user
+    bool theImageAsRead = false;      // the log's ROM as read: in place, its kept copy names it
+    Doubt doubt = Doubt::none;
 };
 
 // -a's image; else the recorded clean ROM (the log's ROM as read when it still is that, else its
-// file or its copy, checked by their hash); else the log's ROM as read.
-// kPatchSourceUnreadable when -a names no image that can be read.
+// file or its copy, checked by their hash); without a record, the copy kept beside the log's ROM;
+// else the log's ROM as read. kPatchSourceUnreadable when -a names no image that can be read.
 Result<PatchSource> choosePatchSource(const InsertOptions& options, const Update& update, const WorkRecord& record,
-                                      const ImageAsRead& read);
+                                      const ImageAsRead& read, const CleanRomView& view);

@@ -89,8 +89,15 @@ inline constexpr FixedText kIpsOutOfReachText =
     joinedText({"Um patch IPS não alcança os bytes além de ", decimalText(kIpsReach >> 20).view(), " MiB: use um patch .bps."});
 inline constexpr Message<> kIpsOutOfReach = kIpsOutOfReachText.c_str();
 inline constexpr Message<std::string> kPatchWriteError = "Erro de escrita do patch [%s].";
-inline constexpr Message<std::string> kPatchWritten = "Patch gravado: %s";
-inline constexpr Message<std::string, std::string> kPatchWrittenFor = "Patch gravado: %s (aplica-se a %s)";
+// The patch, the file it applies to and the CRC-32 a patcher checks it by (of the ROM data for
+// BPS, of the whole file for IPS).
+inline constexpr Message<std::string, std::string, unsigned> kPatchWrittenFor = "Patch gravado: %s (aplica-se a %s, CRC32 %08x)";
+// Without a record of the clean ROM: the copy kept beside the log's ROM, or the log's ROM itself.
+inline constexpr Message<std::string, std::string> kPatchFromKeptCopy =
+    "Sem registro da ROM limpa: o patch aplica-se a [%s], a cópia guardada ao lado de [%s].";
+inline constexpr Message<std::string> kPatchMaybeNotClean =
+    "Atenção: sem registro da ROM limpa nem cópia dela, o patch aplica-se a [%s], que pode não ser a ROM limpa; "
+    "se não for, dê a ROM limpa com -a.";
 inline constexpr Message<std::string, std::string> kCleanRomMissing =
     "Atenção: a ROM limpa [%s] não foi encontrada ou mudou; o patch aplica-se a [%s].";
 inline constexpr Message<std::string> kPatchSourceUnreadable = "A ROM do patch [%s] (-a) não foi encontrada ou não pode ser lida.";

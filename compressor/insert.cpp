@@ -5,6 +5,7 @@
 #include <ostream>
 #include <vector>
 
+#include "checksum.h"
 #include "clean_rom.h"
 #include "compressor_command_line.h"
 #include "console.h"
@@ -178,20 +179,35 @@ std::vector<SourceStretch> movedBlocks(std::span<const uint8_t> before, std::spa
     return stretches;
 }
 
-// The clean ROM kept before this run writes over it, and named.
-Status keepCleanRom(const Update& update, const ImageAsRead& read, WorkRecord& record, std::ostream& out)
+// The clean ROM kept before this run writes over it, and named; the record written when it
+// learnt of a copy.
+Result<KeptClean> keepCleanRom(const Update& update, const ImageAsRead& read, const CleanRomView& view, WorkRecord& record,
+                               std::ostream& out)
 {
-    const Result<std::optional<std::string>> copy = keepCleanCopy(update, read, record);
-    if (!copy.ok()) return copy.failure();
-    if (!*copy) return {};
-    if (!writeWorkRecord(kGraphicsDirectory, record, kTemporaryTag))
+    Result<KeptClean> kept = keepCleanCopy(update, read, view, record);
+    if (!kept.ok()) return kept.failure();
+    if (kept->recordChanged && !writeWorkRecord(kGraphicsDirectory, record, kTemporaryTag))
         print(out, kRecordNotWritten, utf8FromPath(recordPathIn(kGraphicsDirectory)));
-    print(out, kCleanCopyKept, **copy);
-    return {};
+    if (kept->made) print(out, kCleanCopyKept, *kept->made);
+    return kept;
+}
+
+// What the user is told of the patch's source before it is written: a lost clean ROM, or no
+// record of one.
+void sayPatchSource(const PatchSource& source, const Update& update, const WorkRecord& record, std::ostream& out)
+{
+    switch (source.doubt) {
+    case PatchSource::Doubt::none: break;
+    case PatchSource::Doubt::cleanRomLost: print(out, kCleanRomMissing, record.cleanRom->path, source.name); break;
+    case PatchSource::Doubt::fromKeptCopy: print(out, kPatchFromKeptCopy, source.name, utf8FromPath(update.source)); break;
+    case PatchSource::Doubt::maybeNotClean: print(out, kPatchMaybeNotClean, source.name); break;
+    }
 }
 
 // The plan carried out on a copy of the image, then the outputs put in place and named. A run
-// in place that changes nothing and writes no patch leaves the ROM untouched.
+// in place that changes nothing and writes no patch leaves the ROM untouched. Every check that
+// can refuse the run (-a, the patch's reach) comes before the first byte is written, the clean
+// ROM's copy included.
 Status write(const Update& update, const Inputs& inputs, const Plan& plan, const InsertOptions& options,
              InterruptScope& interrupts, std::ostream& out)
 {
@@ -205,25 +221,43 @@ Status write(const Update& update, const Inputs& inputs, const Plan& plan, const
                                              [](const std::optional<uint32_t>& pointer) { return pointer.has_value(); });
     if (update.inPlace && !options.patchPath && nothingChanges) return {};
     WorkRecord record = update.record.record;
-    const bool cleanRomKnown = update.record.state == FolderRecord::State::read && record.cleanRom;
-    const ImageAsRead read{inputs.rom.image, cleanRomKnown ? contentHashOf(inputs.rom.image) : ContentHash{}};
-    if (Status kept = keepCleanRom(update, read, record, out); !kept.ok()) return kept;
+    const CleanRomView view = lookForCleanRom(update);
+    // The image's hash is taken only where it is compared with the record's or recorded.
+    const bool hashed = view.recorded || (update.inPlace && !view.keptBeside);
+    const ImageAsRead read{inputs.rom.image, hashed ? contentHashOf(inputs.rom.image) : ContentHash{}};
     std::optional<PatchSource> source;
+    std::vector<uint8_t> patch;
     if (options.patchPath) {
-        Result<PatchSource> chosen = choosePatchSource(options, update, record, read);
+        Result<PatchSource> chosen = choosePatchSource(options, update, record, read, view);
         if (!chosen.ok()) return chosen.failure();
         source = std::move(*chosen);
-        if (source->cleanRomLost) print(out, kCleanRomMissing, record.cleanRom->path, *source->name);
+        const std::span<const uint8_t> before = source->bytes;
+        const std::vector<SourceStretch> searched = movedBlocks(before, image, inputs);
+        KnownSource known{searched, std::nullopt};
+        // The hash of the image as read is its ROM data's CRC-32 where it has no copier header.
+        if (source->theImageAsRead && hashed && romDataStart(before.size()) == 0) known.crc = read.hash.crc;
+        Result<std::vector<uint8_t>> made = makePatch(before, known, image, options.patchFormat);
+        if (!made.ok()) return made.failure();
+        patch = std::move(*made);
     }
-    const std::span<const uint8_t> before = source ? source->bytes : std::span<const uint8_t>(inputs.rom.image);
     if (!outputStillOpen(out)) return Failure(kOutputClosed);
-    const std::vector<SourceStretch> searched = options.patchPath ? movedBlocks(before, image, inputs) : std::vector<SourceStretch>();
-    KnownSource known{searched, std::nullopt};
-    // The hash of the image as read is its ROM data's CRC-32 where it has no copier header.
-    if (before.data() == read.bytes.data() && cleanRomKnown && romDataStart(before.size()) == 0) known.crc = read.hash.crc;
-    if (Status wrote = writeOutputs(options, update, before, known, image, interrupts); !wrote.ok()) return wrote;
-    if (source && source->name) print(out, kPatchWrittenFor, utf8FromPath(*options.patchPath), *source->name);
-    else if (options.patchPath) print(out, kPatchWritten, utf8FromPath(*options.patchPath));
+    const Result<KeptClean> kept = keepCleanRom(update, read, view, record, out);
+    if (!kept.ok()) return kept.failure();
+    if (source) {
+        // In place, the image as read lives on in its kept copy.
+        if (source->theImageAsRead && update.inPlace) {
+            if (kept->made) source->name = *kept->made;
+            else if (record.cleanCopy) source->name = *record.cleanCopy;
+        }
+        sayPatchSource(*source, update, record, out);
+    }
+    if (!outputStillOpen(out)) return Failure(kOutputClosed);
+    if (Status wrote = writeOutputs(options, update, patch, image, interrupts); !wrote.ok()) return wrote;
+    if (source) {
+        const std::span<const uint8_t> applied =
+            options.patchFormat == PatchFormat::bps ? source->bytes.subspan(romDataStart(source->bytes.size())) : source->bytes;
+        print(out, kPatchWrittenFor, utf8FromPath(*options.patchPath), source->name, crc32Of(applied));
+    }
     if (!update.inPlace) print(out, kImageWritten, utf8FromPath(update.written));
     else if (update.record.state == FolderRecord::State::read) print(out, kRomUpdated, utf8FromPath(update.written));
     return {};

@@ -14,12 +14,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
 using namespace compressor_messages;
 
-// The patch from the source image to the image as written: BPS over the ROM data (each one's
-// copier header left out, as patchers expect), IPS over the files as they are.
 Result<std::vector<uint8_t>> makePatch(std::span<const uint8_t> before, const KnownSource& known, std::span<const uint8_t> after,
                                        PatchFormat format)
 {
@@ -30,8 +26,6 @@ Result<std::vector<uint8_t>> makePatch(std::span<const uint8_t> before, const Kn
     if (!ips) return Failure(kIpsOutOfReach);
     return std::move(*ips);
 }
-
-}  // namespace
 
 Status checkOutputs(const InsertOptions& options, const Update& update)
 {
@@ -127,16 +121,14 @@ uint32_t fixChecksum(std::vector<uint8_t>& image)
     return checksum;
 }
 
-Status writeOutputs(const InsertOptions& options, const Update& update, std::span<const uint8_t> before,
-                    const KnownSource& known, std::span<const uint8_t> image, InterruptScope& interrupts)
+Status writeOutputs(const InsertOptions& options, const Update& update, std::span<const uint8_t> patch,
+                    std::span<const uint8_t> image, InterruptScope& interrupts)
 {
     const bool inPlace = update.inPlace;
     std::error_code error;
     std::optional<PendingFile> patchFile;
     if (options.patchPath) {
-        const Result<std::vector<uint8_t>> bytes = makePatch(before, known, image, options.patchFormat);
-        if (!bytes.ok()) return bytes.failure();
-        patchFile.emplace(*options.patchPath, *bytes, kTemporaryTag);
+        patchFile.emplace(*options.patchPath, patch, kTemporaryTag);
         if (!patchFile->ready()) return Failure(kPatchWriteError, utf8FromPath(*options.patchPath));
     }
     // With -s the new image takes the ROM's permission bits.

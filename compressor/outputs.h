@@ -44,9 +44,13 @@ void applyPlan(std::vector<uint8_t>& image, const ExtractionLog& log, const Plan
 // returns the checksum. The image is the game's, so it has an internal header.
 uint32_t fixChecksum(std::vector<uint8_t>& image);
 
-// The patch (with -b) from `before` (the image it applies to) to `image`, a BPS patch made with
-// what `known` says of `before`'s ROM data (its blocks, its CRC-32), and the new image,
-// each written whole beside its file and then put in place together: the image first, put back
-// should the patch then fail.
-Status writeOutputs(const InsertOptions& options, const Update& update, std::span<const uint8_t> before,
-                    const KnownSource& known, std::span<const uint8_t> image, InterruptScope& interrupts);
+// The patch from `before` (the image it applies to) to `after`: BPS over the ROM data (each one's
+// copier header left out, as patchers expect), made with what `known` says of `before`'s ROM data
+// (its blocks, its CRC-32); IPS over the files as they are (kIpsOutOfReach past its reach).
+Result<std::vector<uint8_t>> makePatch(std::span<const uint8_t> before, const KnownSource& known, std::span<const uint8_t> after,
+                                       PatchFormat format);
+
+// The new image and the patch (with -b), each written whole beside its file and then put in
+// place together: the image first, put back should the patch then fail.
+Status writeOutputs(const InsertOptions& options, const Update& update, std::span<const uint8_t> patch,
+                    std::span<const uint8_t> image, InterruptScope& interrupts);

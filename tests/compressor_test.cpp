@@ -28,6 +28,7 @@ namespace {
 
 const std::string kBanner = kCompressorBannerLine;
 const std::string kSuccess = "Arquivos comprimidos com sucesso!\n";
+const std::string kCopyKept = "C\xf3pia da ROM limpa: ";
 
 uint32_t pointerAt(const Bytes& rom, size_t position)
 {
@@ -50,11 +51,14 @@ protected:
     }
 
     // The output of a run over all 165 entries from `base`: banner, 165 progress lines whose
-    // last one is `lastProgress`, success.
-    static void expectWholeRun(const Outcome& run, const std::string& lastProgress, bool header = false)
+    // last one is `lastProgress`, success. The clean ROM's copy, which the first update in place
+    // keeps, and the update then said are no part of it.
+    static void expectWholeRun(Outcome run, const std::string& lastProgress, bool header = false)
     {
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.output.rfind(kBanner, 0), 0u);
+        for (const std::string& said : {kCopyKept + "rom.original.smc\n", std::string("ROM atualizada: rom.smc\n")})
+            if (const size_t at = run.output.find(said); at != std::string::npos) run.output.erase(at, said.size());
         size_t lines = 0;
         for (size_t at = run.output.find("posBuff: "); at != std::string::npos; at = run.output.find("posBuff: ", at + 1)) ++lines;
         EXPECT_EQ(lines, kTableEntries);
@@ -142,7 +146,7 @@ TEST_F(Insertion, LogVariantsThatReadTheSame)
     const uint32_t ends[] = {kFirstLength, kFirstLength + kSecondLength};
     std::string progress;
     for (const uint32_t end : ends) progress += formatted("posBuff: %06x [%06x]\n", pcToLoRom(0xD0000 + end), end);
-    EXPECT_EQ(run.output, kBanner + progress + kSuccess);
+    EXPECT_EQ(run.output, kBanner + progress + kCopyKept + "my rom.original.smc\n" + kSuccess);
     const Bytes rom = readBytes("my rom.smc");
     EXPECT_EQ(pointerAt(rom, 0x37A01), 0x1A8000u);
     EXPECT_EQ(pointerAt(rom, 0x37A06), 0x1A8000 + kFirstLength);
@@ -207,7 +211,7 @@ TEST_F(Insertion, TheSmallestFilesOfTheirDeclaredSize)
     writeBytes(graphicsPath(0x86fa06), hexBytes("7E 7E"));
     const Outcome run = insert({});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, kBanner + "posBuff: 9a8002 [000002]\nposBuff: 9a8005 [000005]\n" + kSuccess);
+    EXPECT_EQ(run.output, kBanner + "posBuff: 9a8002 [000002]\nposBuff: 9a8005 [000005]\n" + kCopyKept + "rom.original.smc\n" + kSuccess);
     const Bytes patched = readBytes("rom.smc");
     EXPECT_EQ(Bytes(patched.begin() + 0xD0000, patched.begin() + 0xD0005), hexBytes("00 7E 00 7E 7E"));
 }
@@ -222,7 +226,7 @@ TEST_F(Insertion, AFileOfTheLargestDeclaredSize)
     for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7919 >> 3);
     writeBytes(graphicsPath(0x86fa01), big);
     const Outcome run = insert({});
-    EXPECT_EQ(run.output, kBanner + "posBuff: 9ae80c [00680c]\n" + kSuccess);
+    EXPECT_EQ(run.output, kBanner + "posBuff: 9ae80c [00680c]\n" + kCopyKept + "rom.original.smc\n" + kSuccess);
     EXPECT_EQ(hashOf(readBytes("rom.smc"), 0xD0000, 0x680c), 0x74484db6c069469aull);
 }
 

@@ -138,7 +138,7 @@ TEST_F(Record, TheCleanRomIsKeptAndEveryPatchAppliesToIt)
     const Outcome second = insert({"-e", "-b", "hack.bps"});
     ASSERT_EQ(second.status, 0) << second.output;
     EXPECT_FALSE(says(second, "C\xf3pia da ROM limpa: " + copy.string()));
-    EXPECT_TRUE(says(second, "Patch gravado: hack.bps (aplica-se a " + copy.string() + ")")) << second.output;
+    EXPECT_NE(second.output.find(patchLine("hack.bps", copy.string(), clean_)), std::string::npos) << second.output;
     EXPECT_EQ(patched("hack.bps", clean_), readBytes("rom.smc"));
     EXPECT_EQ(readBytes(copy), clean_);
 
@@ -147,14 +147,14 @@ TEST_F(Record, TheCleanRomIsKeptAndEveryPatchAppliesToIt)
     editFile(0x86fa0b, 0x33);
     const Outcome fromHack = insert({"-e", "-s", "hack2.smc", "-b", "hack2.bps"});
     ASSERT_EQ(fromHack.status, 0) << fromHack.output;
-    EXPECT_TRUE(says(fromHack, "Patch gravado: hack2.bps (aplica-se a " + copy.string() + ")")) << fromHack.output;
+    EXPECT_NE(fromHack.output.find(patchLine("hack2.bps", copy.string(), clean_)), std::string::npos) << fromHack.output;
     EXPECT_EQ(patched("hack2.bps", clean_), readBytes("hack2.smc"));
 
     // -a names the source: here the first hack, for a patch from one version to the next.
     writeBytes("v1.smc", firstHack);
     const Outcome named = insert({"-e", "-s", "hack3.smc", "-b", "v1-v2.bps", "-a", "v1.smc"});
     ASSERT_EQ(named.status, 0) << named.output;
-    EXPECT_TRUE(says(named, "Patch gravado: v1-v2.bps (aplica-se a v1.smc)")) << named.output;
+    EXPECT_NE(named.output.find(patchLine("v1-v2.bps", "v1.smc", firstHack)), std::string::npos) << named.output;
     EXPECT_EQ(patched("v1-v2.bps", firstHack), readBytes("hack3.smc"));
 }
 
@@ -207,4 +207,85 @@ TEST_F(Record, ADamagedRecordIsIgnoredWithOneWarning)
     ASSERT_EQ(record.state, FolderRecord::State::read);
     EXPECT_EQ(record.record.cleanRom->path, "rom.smc");
     EXPECT_EQ(record.record.extracted.size(), kTableEntries);
+}
+
+// The natural sequence that once lost the only clean copy: update in place (the copy kept),
+// extract again from that copy, update in place again. The copy the record names is now the
+// file written, so a new copy is kept before it is overwritten.
+TEST_F(Record, TheCleanCopyIsNeverTheFileWritten)
+{
+    editFile(0x86fa01, 0x11);
+    ASSERT_EQ(insert({"-e"}).status, 0);
+    ASSERT_EQ(readBytes("rom.original.smc"), clean_);
+    ASSERT_EQ(extract({"-i", "rom.original.smc"}, "s").status, 0);
+    editFile(0x86fa06, 0x22);
+    const Outcome again = insert({"-e", "-b", "hack.bps"});
+    ASSERT_EQ(again.status, 0) << again.output;
+    EXPECT_TRUE(says(again, "C\xf3pia da ROM limpa: rom.original.original.smc")) << again.output;
+    EXPECT_EQ(readBytes("rom.original.original.smc"), clean_);
+    EXPECT_EQ(patched("hack.bps", clean_), readBytes("rom.original.smc"));
+}
+
+// Without a usable record the first update in place keeps the image before it overwrites it and
+// records it; later patches apply to that copy, found by its name when the record is gone again.
+// With no copy either, the patch is made from the log's image and the run says it may not be clean.
+TEST_F(Record, WithoutARecordTheCleanRomIsKeptAndNamed)
+{
+    fs::remove(kRecord);
+    editFile(0x86fa01, 0x11);
+    const Outcome first = insert({"-e"});
+    ASSERT_EQ(first.status, 0) << first.output;
+    EXPECT_TRUE(says(first, "C\xf3pia da ROM limpa: rom.original.smc")) << first.output;
+    EXPECT_EQ(readBytes("rom.original.smc"), clean_);
+    const FolderRecord recorded = readWorkRecord("arquivos");
+    ASSERT_EQ(recorded.state, FolderRecord::State::read);
+    EXPECT_EQ(recorded.record.cleanCopy, "rom.original.smc");
+
+    struct Case {
+        const char* what;
+        const char* record;  // what registro.txt holds, or nothing
+        std::string says;
+    };
+    const Case cases[] = {
+        {"the record gone", nullptr, "Sem registro da ROM limpa: o patch aplica-se a [rom.original.smc], a c\xf3pia guardada ao lado de [rom.smc]."},
+        {"the record damaged", "not a record\n", "Sem registro da ROM limpa: o patch aplica-se a [rom.original.smc]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(kRecord);
+        if (c.record) writeText(kRecord, c.record);
+        editFile(0x86fa06, 0x22);
+        const Outcome run = insert({"-e", "-s", "hack.smc", "-b", "hack.bps"});
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(patchLine("hack.bps", "rom.original.smc", clean_)), std::string::npos) << run.output;
+        EXPECT_EQ(patched("hack.bps", clean_), readBytes("hack.smc"));
+        EXPECT_EQ(readBytes("rom.original.smc"), clean_);
+    }
+
+    fs::remove(kRecord);
+    fs::remove("rom.original.smc");
+    const Bytes hack = readBytes("rom.smc");
+    const Outcome unknown = insert({"-e", "-s", "hack2.smc", "-b", "hack2.bps"});
+    ASSERT_EQ(unknown.status, 0) << unknown.output;
+    EXPECT_TRUE(says(unknown, kWarning + "sem registro da ROM limpa nem c\xf3pia dela, o patch aplica-se a [rom.smc], que pode "
+                                         "n\xe3o ser a ROM limpa; se n\xe3o for, d\xea a ROM limpa com -a."))
+        << unknown.output;
+    EXPECT_NE(unknown.output.find(patchLine("hack2.bps", "rom.smc", hack)), std::string::npos) << unknown.output;
+}
+
+// Every check that can refuse a run comes before its first write: an -a that names nothing
+// leaves no clean copy and no record behind.
+TEST_F(Record, ARefusedPatchSourceWritesNothing)
+{
+    editFile(0x86fa01, 0x11);
+    const Snapshot rom = snapshot("rom.smc");
+    const Snapshot record = snapshot(kRecord);
+    const Outcome run = insert({"-e", "-b", "hack.bps", "-a", "nada.smc"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(says(run, "A ROM do patch [nada.smc] (-a) n\xe3o foi encontrada ou n\xe3o pode ser lida.")) << run.output;
+    expectUnchanged("rom.smc", rom);
+    expectUnchanged(kRecord, record);
+    EXPECT_FALSE(fs::exists("rom.original.smc"));
+    EXPECT_FALSE(fs::exists("hack.bps"));
 }

@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <set>
 
+#include "checksum.h"
 #include "compress.h"
+#include "file_io.h"
 #include "extraction_log.h"
 #include "graphics_table.h"
 #include "layout.h"
@@ -31,6 +33,8 @@ const std::string kSuccess = "Arquivos comprimidos com sucesso!\n";
 constexpr const char* kSameFileAs = "\xe9 o mesmo arquivo que ";
 constexpr const char* kChooseAnother = ", que esta execu\xe7\xe3o l\xea ou grava: escolha outro nome.\n";
 constexpr const char* kNoPlace = "n\xe3o \xe9 um arquivo que se possa gravar (uma pasta, um dispositivo ou um nome vazio).\n";
+
+const std::string kCopyKept = "C\xf3pia da ROM limpa: ";
 
 // Inverts the first 32 bytes of a graphics file, as the demo's edit does.
 void edit(uint32_t entryAddress)
@@ -105,7 +109,7 @@ TEST_F(Shipping, PatchesTurnTheImageAsReadIntoTheImageAsWritten)
         const Snapshot clean = snapshot("rom.smc");
         const Outcome run = insert({"-s", "hack.smc", "-b", c.patch});
         EXPECT_EQ(run.status, 0);
-        const std::string tail = std::string("Patch gravado: ") + c.patch + "\nROM gravada: hack.smc\n" + kSuccess;
+        const std::string tail = patchLine(c.patch, "rom.smc", clean.bytes) + "ROM gravada: hack.smc\n" + kSuccess;
         EXPECT_EQ(run.output.substr(run.output.size() - std::min(run.output.size(), tail.size())), tail);
         expectUnchanged("rom.smc", clean);
         expectPatchGives(c.patch, clean.bytes, readBytes("hack.smc"));
@@ -322,7 +326,8 @@ TEST_F(Shipping, ABlockSharedByTwoEntriesIsNotWrittenOver)
     run = insert({"-e"});
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(run.output, kBanner + planLine(0x86fa01, game.blockLengths[0], static_cast<uint32_t>(compressed(zeros, false).size()), 0xD0000) +
-                              "1 gr\xe1" "ficos editados, 164 mantidos.\n" + regionLine(static_cast<uint32_t>(compressed(zeros, false).size())) + kSuccess);
+                              "1 gr\xe1" "ficos editados, 164 mantidos.\n" + regionLine(static_cast<uint32_t>(compressed(zeros, false).size())) +
+                              kCopyKept + "rom.original.smc\n" + kSuccess);
     const Bytes rom = readBytes("rom.smc");
     EXPECT_EQ(pointerOf(rom, 0), 0x1A8000u);
     EXPECT_EQ(pointerOf(rom, 1), game.pointers[0]);
@@ -444,7 +449,7 @@ TEST_F(Shipping, SimulationWritesNothingAndPlansWhatARunDoes)
     // The real run does what was planned.
     run = insert({});
     ASSERT_EQ(run.status, 0);
-    EXPECT_NE(run.output.find(warning + kSuccess), std::string::npos);
+    EXPECT_NE(run.output.find(warning + kCopyKept + "rom.original.smc\n" + kSuccess), std::string::npos) << run.output;
     const std::string last = run.output.substr(run.output.rfind("posBuff: "));
     const uint32_t used = static_cast<uint32_t>(std::stoul(last.substr(last.find('[') + 1, 6), nullptr, 16));
     rom = readBytes("rom.smc");
@@ -510,6 +515,9 @@ TEST_F(Shipping, ARomOfALongNameIsUpdatedAndPatched)
     EXPECT_EQ(run.status, 0) << run.output;
     std::set<std::string> expected = before;
     expected.insert((fs::path(".") / patch).string());
+    // The first update in place without a record keeps the clean ROM, and records it.
+    expected.insert((fs::path(".") / (std::string(236, 'r') + ".original.smc")).string());
+    expected.insert((fs::path("arquivos") / "registro.txt").string());
     EXPECT_EQ(directoryListing(), expected) << "no temporary or lock file left";
     expectPatchGives(patch, clean, readBytes(name));
 }
@@ -531,7 +539,7 @@ TEST_F(Shipping, WithoutARecordANewerPictureIsNoWarning)
     EXPECT_EQ(insert({"-e"}).output, kBanner + "Nenhum gr\xe1" "fico mudou.\n");
     const Outcome patched = insert({"-e", "-b", "p.bps"});
     EXPECT_EQ(patched.status, 0);
-    EXPECT_NE(patched.output.find("Patch gravado: p.bps\n"), std::string::npos) << patched.output;
+    EXPECT_NE(patched.output.find(patchLine("p.bps", "rom.original.smc", before)), std::string::npos) << patched.output;
     expectPatchGives("p.bps", before, before);
     EXPECT_EQ(readBytes("rom.smc"), before);
 }

@@ -12,10 +12,12 @@
 #include <sys/stat.h>
 #endif
 
+#include "checksum.h"
 #include "console.h"
 #include "extract.h"
 #include "extraction_log.h"
 #include "file_io.h"
+#include "layout.h"
 #include "insert.h"
 #include "work_record.h"
 
@@ -210,4 +212,11 @@ std::string formatted(const char* format, ...)
     va_end(again);
     text.resize(length > 0 ? static_cast<size_t>(length) : 0);
     return text;
+}
+
+std::string patchLine(const std::string& patch, const std::string& source, const Bytes& sourceBytes)
+{
+    const bool bps = lowerExtension(patch) == ".bps";
+    const std::span<const uint8_t> applied = bps ? romData(sourceBytes) : std::span<const uint8_t>(sourceBytes);
+    return formatted("Patch gravado: %s (aplica-se a %s, CRC32 %08x)\n", patch.c_str(), source.c_str(), crc32Of(applied));
 }

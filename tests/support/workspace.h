@@ -96,3 +96,7 @@ Bytes hexBytes(const std::string& hex);  // "40 41 0C" -> {0x40, 0x41, 0x0C}
 #endif
 // printf into a string, for expected texts built from numbers.
 std::string formatted(const char* format, ...) TEST_PRINTF_FORMAT;
+
+// What compressor says of a patch it wrote: the file it applies to and the CRC-32 a patcher
+// checks (of the ROM data for BPS, of the whole file for IPS).
+std::string patchLine(const std::string& patch, const std::string& source, const Bytes& sourceBytes);
