@@ -36,4 +36,8 @@ inline constexpr Message<std::string> kOutputNoPlace =
 // A run started alone (a double click) that did not succeed: what to do instead, before the pause.
 inline constexpr Message<> kStartedAlone = "Arraste a ROM para cima do descompressor.exe, ou abra um prompt nesta pasta (veja o LEIAME).";
 
+// No record of the clean ROM, and a copy kept beside the image that is not it: the copy is recorded.
+inline constexpr Message<std::string, std::string> kCleanRomFromKeptCopy =
+    "Sem registro da ROM limpa: fica registrada como limpa a cópia [%s], guardada ao lado de [%s].";
+
 }  // namespace descompressor_messages

@@ -17,6 +17,7 @@
 #include "options.h"
 #include "rom.h"
 #include "table_decoder.h"
+#include "kept_copy.h"
 #include "work_record.h"
 
 namespace fs = std::filesystem;
@@ -224,10 +225,14 @@ Status lockRom(const std::string& romPath, std::unique_ptr<UpdateLock>& lock)
 // The record of this extraction: the clean ROM kept from an earlier one of another image,
 // confirmed (with the path now given) by one of the same; every file's hash as written now (and,
 // while the files are replaced, its earlier one too); the pictures as they were.
-WorkRecord nextRecord(const FolderRecord& earlier, const Rom& rom, const std::string& romPath,
-                      const std::vector<Graphic>& graphics, bool whileReplacing)
+WorkRecord nextRecord(const FolderRecord& earlier, const std::optional<RecordedRom>& keptClean, const Rom& rom,
+                      const std::string& romPath, const std::vector<Graphic>& graphics, bool whileReplacing)
 {
     WorkRecord record = earlier.state == FolderRecord::State::read ? earlier.record : WorkRecord{};
+    if (!record.cleanRom && keptClean) {
+        record.cleanRom = keptClean;
+        record.cleanCopy = keptClean->path;
+    }
     const ContentHash romHash = contentHashOf(rom.image);
     if (!record.cleanRom || record.cleanRom->hash == romHash) record.cleanRom = RecordedRom{romHash, romPath};
     std::map<std::string, std::vector<ContentHash>> extracted;
@@ -259,11 +264,12 @@ bool holdsBytes(const fs::path& filePath, std::span<const uint8_t> bytes)
 // last, names the set once all of it is new. Whether the record could be written goes to
 // `recordWritten`.
 Status writeExtraction(const std::string& romPath, const std::vector<Graphic>& graphics, const FolderRecord& earlier,
-                       const Rom& rom, bool& recordWritten, InterruptScope& interrupts)
+                       const std::optional<RecordedRom>& keptClean, const Rom& rom, bool& recordWritten,
+                       InterruptScope& interrupts)
 {
     std::error_code error;
     recordWritten = earlier.state != FolderRecord::State::read ||
-                    writeWorkRecord(kGraphicsDirectory, nextRecord(earlier, rom, romPath, graphics, true), kTemporaryTag);
+                    writeWorkRecord(kGraphicsDirectory, nextRecord(earlier, keptClean, rom, romPath, graphics, true), kTemporaryTag);
     std::filesystem::create_directory(kGraphicsDirectory, error);
     std::string log = formatLogHead(romPath, kTableEntries);
     // A killed run's temporaries go first, all of the folder's in one pass.
@@ -279,7 +285,7 @@ Status writeExtraction(const std::string& romPath, const std::vector<Graphic>& g
         log += formatLogEntry(graphic.entryAddress, graphic.pointer, graphic.blockLength);
         log += kLogLineEnd;
     }
-    recordWritten = writeWorkRecord(kGraphicsDirectory, nextRecord(earlier, rom, romPath, graphics, false), kTemporaryTag) &&
+    recordWritten = writeWorkRecord(kGraphicsDirectory, nextRecord(earlier, keptClean, rom, romPath, graphics, false), kTemporaryTag) &&
                     recordWritten;
     const auto* text = reinterpret_cast<const uint8_t*>(log.data());
     // The log's rename is the run's last step: from here a signal lets it end as it will.
@@ -318,9 +324,17 @@ int extract(std::span<const std::string> args, std::istream& in, std::ostream& o
         if (!kept.ok()) return reportFailure(out, kept.failure());
         print(out, kEditsKept, utf8FromPath(*kept));
     }
+    // With no record of the clean ROM, a copy compressor kept beside this image is the clean ROM:
+    // extracting from the hack it made must not record the hack as clean.
+    std::optional<RecordedRom> keptClean;
+    if (record.state != FolderRecord::State::read || !record.record.cleanRom)
+        if (const std::optional<KeptCopy> kept = newestKeptCopy(pathFromUtf8(romPath)); kept && kept->bytes != rom->image) {
+            keptClean = RecordedRom{contentHashOf(kept->bytes), utf8FromPath(kept->path)};
+            print(out, kCleanRomFromKeptCopy, keptClean->path, romPath);
+        }
     if (!outputStillOpen(out)) return reportFailure(out, Failure(kOutputClosed));
     bool recordWritten = false;
-    if (Status written = writeExtraction(romPath, *graphics, record, *rom, recordWritten, interrupts);
+    if (Status written = writeExtraction(romPath, *graphics, record, keptClean, *rom, recordWritten, interrupts);
         !written.ok())
         return reportFailure(out, written.failure());
     if (!recordWritten) print(out, kRecordNotWritten, utf8FromPath(recordPathIn(kGraphicsDirectory)));

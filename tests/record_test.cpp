@@ -289,3 +289,24 @@ TEST_F(Record, ARefusedPatchSourceWritesNothing)
     EXPECT_FALSE(fs::exists("rom.original.smc"));
     EXPECT_FALSE(fs::exists("hack.bps"));
 }
+
+// Extracted again from the hack with no record left: the copy kept beside it is recorded as the
+// clean ROM, not the hack, and the next patch applies to it.
+TEST_F(Record, AReExtractionWithoutARecordTakesTheKeptCopyAsClean)
+{
+    editFile(0x86fa01, 0x11);
+    ASSERT_EQ(insert({"-e"}).status, 0);
+    fs::remove(kRecord);
+    const Outcome again = extract({"-i", "rom.smc"}, "s");
+    ASSERT_EQ(again.status, 0) << again.output;
+    EXPECT_TRUE(says(again, "Sem registro da ROM limpa: fica registrada como limpa a c\xf3pia [rom.original.smc], guardada ao "
+                            "lado de [rom.smc]."))
+        << again.output;
+    const FolderRecord record = readWorkRecord("arquivos");
+    ASSERT_EQ(record.state, FolderRecord::State::read);
+    EXPECT_EQ(record.record.cleanRom->path, "rom.original.smc");
+    EXPECT_EQ(record.record.cleanRom->hash, contentHashOf(clean_));
+    editFile(0x86fa06, 0x22);
+    ASSERT_EQ(insert({"-e", "-s", "hack.smc", "-b", "hack.bps"}).status, 0);
+    EXPECT_EQ(patched("hack.bps", clean_), readBytes("hack.smc"));
+}
