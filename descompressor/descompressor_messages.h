@@ -30,6 +30,8 @@ inline constexpr Message<size_t, std::string> kExtracted = "%zu gráficos em %s;
 // Where the extraction would write: an output that is the ROM by another name, or no file.
 inline constexpr Message<std::string, std::string> kOutputIsTheRom =
     "%s é a própria ROM [%s]: a extração não a sobrescreve; tire esse arquivo (ou link) dali, ou extraia em outra pasta.";
+inline constexpr Message<std::string, std::string> kOutputIsAnotherOutput =
+    "%s é o mesmo arquivo que %s (um link): a extração gravaria um por cima do outro; tire o link dali antes.";
 inline constexpr Message<std::string> kOutputNoPlace =
     "%s não é um arquivo que a extração possa substituir (é uma pasta, um dispositivo ou outra coisa): tire-o dali antes.";
 

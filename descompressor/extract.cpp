@@ -191,16 +191,21 @@ Result<fs::path> keepEdits(const std::vector<std::string>& edited)
 }
 
 // Every file the extraction writes (log.txt, the record, each graphics file) checked before the
-// first is: none may be the ROM by any name (a link, a hard link, the ROM named log.txt), and
+// first is: none may be the ROM by any name (a link, a hard link, the ROM named log.txt), none
+// another of them (a link or hard link among them would have one written over the other), and
 // each must be a regular file or nothing, never a folder or a device to be replaced.
 Status checkOutputPlaces(const std::string& romPath, const std::vector<Graphic>& graphics)
 {
     const std::string rom = fileIdentity(pathFromUtf8(romPath));
     std::vector<fs::path> outputs = {kLogFileName, recordPathIn(kGraphicsDirectory)};
     for (const Graphic& graphic : graphics) outputs.push_back(graphicsFilePath(graphicsFileName(graphic.entryAddress)));
+    std::map<std::string, const fs::path*> seen;  // identity -> the output of it
     for (const fs::path& output : outputs) {
-        if (fileIdentity(output) == rom) return Failure(kOutputIsTheRom, utf8FromPath(output), romPath);
+        const std::string identity = fileIdentity(output);
+        if (identity == rom) return Failure(kOutputIsTheRom, utf8FromPath(output), romPath);
         if (!isPlaceForAFile(output)) return Failure(kOutputNoPlace, utf8FromPath(output));
+        const auto [found, added] = seen.emplace(identity, &output);
+        if (!added) return Failure(kOutputIsAnotherOutput, utf8FromPath(output), utf8FromPath(*found->second));
     }
     return {};
 }

@@ -300,6 +300,27 @@ TEST_F(Extraction, AnOutputThatIsTheRomOrNoFileRefusesTheRun)
              fs::create_symlink("/dev/null", firstGraphic);
          },
          "rom.smc", msg::kOutputNoPlace.format(firstGraphic)},
+        // Outputs onto one another: each would be written over the other.
+        {"the record a link to a graphics file",
+         [&] {
+             fs::create_directory("arquivos");
+             writeText(firstGraphic, "an edit");
+             fs::create_symlink("grafico_86fa01.bin", fs::path("arquivos") / "registro.txt");
+         },
+         "rom.smc", msg::kOutputIsAnotherOutput.format(graphicsPath(0x86fa01), (fs::path("arquivos") / "registro.txt").string())},
+        {"a graphics file a link to another",
+         [&] {
+             fs::create_directory("arquivos");
+             fs::create_symlink("grafico_86fa01.bin", graphicsPath(0x86fa06));
+         },
+         "rom.smc", msg::kOutputIsAnotherOutput.format(graphicsPath(0x86fa06), firstGraphic)},
+        {"log.txt a hard link of a graphics file",
+         [&] {
+             fs::create_directory("arquivos");
+             writeText(firstGraphic, "an edit");
+             fs::create_hard_link(firstGraphic, "log.txt");
+         },
+         "rom.smc", msg::kOutputIsAnotherOutput.format(firstGraphic, "log.txt")},
 #endif
     };
     const Bytes rom = readBytes("rom.smc");
