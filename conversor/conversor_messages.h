@@ -85,6 +85,9 @@ inline constexpr Message<std::string, std::string> kOutputOfAnother =
 // The gallery's name.
 inline constexpr Message<std::string> kNotAGallery =
     "%s já existe e não é uma galeria gravada pelo conversor: escolha outro nome";
+// The palette's name (-x).
+inline constexpr Message<std::string> kNotAPalette =
+    "%s já existe e não é uma paleta GIMP ou JASC-PAL: escolha outro nome";
 inline constexpr Message<> kGalleryEmpty = "a galeria não teria nenhuma imagem: nomeie arquivos .bin, que viram imagens";
 // The extensions a palette can be written in.
 inline constexpr Message<std::string> kExportExtension = "extensão desconhecida para uma paleta (use %s)";

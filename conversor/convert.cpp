@@ -83,10 +83,17 @@ std::map<std::string, std::string> romsOf(std::span<const std::pair<std::string,
     for (const auto& [operand, files] : expanded) {
         if (!files.ok()) continue;
         for (const fs::path& source : *files) {
-            const WorkRecord* record = records.of(folderOf(source));
+            const fs::path folder = folderOf(source);
+            const WorkRecord* record = records.of(folder);
             if (!record || !seen.insert(record).second) continue;
-            if (record->cleanRom) add(record->cleanRom->path);
-            if (record->cleanCopy) add(*record->cleanCopy);
+            // The record's paths are as descompressor was given them, in the folder above the
+            // record's: where the programs ran, whatever folder this run is in.
+            fs::path recordFolder = fs::absolute(folder.empty() ? fs::path(".") : folder).lexically_normal();
+            if (recordFolder.filename().empty()) recordFolder = recordFolder.parent_path();
+            const fs::path ranIn = recordFolder.parent_path();
+            for (const std::optional<std::string>& rom : {record->cleanRom ? std::optional(record->cleanRom->path) : std::nullopt,
+                                                         record->cleanCopy})
+                if (rom && !rom->empty()) roms.emplace(fileIdentity(ranIn / pathFromUtf8(*rom)), *rom);
         }
     }
     return roms;
@@ -154,6 +161,11 @@ Result<OutputCheck> checkOutputs(std::span<const std::pair<std::string, Result<s
             return refuse(file, Failure(kExportExtension, std::string(kExportExtensionList)));
         if (!isPlaceForAFile(file)) return refuse(file, Failure(kGalleryNoPlace));
         if (std::optional<Failure> clash = landsOnAnother(file)) return refuse(file, *clash);
+        // Only a palette is written over, as only a gallery is: any other file there is the user's.
+        std::error_code error;
+        std::vector<uint8_t> there;
+        if (fs::exists(file, error) && !(readWholeFile(file, there, kMaxExportedPalette) && isExportedKind(there)))
+            return refuse(file, Failure(kNotAPalette, utf8FromPath(file)));
     }
     return check;
 }

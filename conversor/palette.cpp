@@ -173,6 +173,18 @@ std::optional<std::vector<Rgb>> paletteFromBytes(std::span<const uint8_t> conten
     return std::nullopt;
 }
 
+bool isExportedKind(std::span<const uint8_t> content)
+{
+    const bool bom = content.size() >= 3 && content[0] == 0xEF && content[1] == 0xBB && content[2] == 0xBF;
+    const std::span<const uint8_t> text = bom ? content.subspan(3) : content;
+    TextLines lines(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+    std::string_view first;
+    lines.next(first);
+    for (const PaletteFormat format : {PaletteFormat::jasc, PaletteFormat::gimp})
+        if (kReaders[static_cast<size_t>(format)].recognises(text, first)) return true;
+    return false;
+}
+
 Result<std::vector<Rgb>> loadPalette(const std::filesystem::path& path)
 {
     std::vector<uint8_t> bytes;

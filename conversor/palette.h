@@ -56,3 +56,8 @@ inline constexpr FixedText kExportExtensionText = listedText(kExportExtensions, 
 inline constexpr std::string_view kExportExtensionList = kExportExtensionText.view();
 std::optional<std::string> exportedPalette(const std::filesystem::path& file, std::span<const Rgb> colours,
                                            std::string_view name);
+// Whether the bytes are a palette of a kind -x writes (GIMP or JASC-PAL, with or without a BOM),
+// and so a file that -x may write over.
+bool isExportedKind(std::span<const uint8_t> bytes);
+// Larger than any palette -x writes (256 colours as text): a larger file there is not one.
+inline constexpr uintmax_t kMaxExportedPalette = 64 << 10;

@@ -72,11 +72,13 @@ Result<unsigned> pictureDepth(const PngImage& image, const KnownFacts& facts, co
     return kDefaultDepth;
 }
 
-// The height, in pixels, that `length` bytes of tiles take at this width.
+// The height, in pixels, that `length` bytes of tiles take at this width; none fit a width of no
+// whole tile, which no picture of them has.
 size_t heightFor(size_t length, unsigned depth, size_t width)
 {
     const size_t tiles = (length + tileBytes(depth) - 1) / tileBytes(depth);
     const size_t perRow = width / kTileSide;
+    if (perRow == 0) return 0;
     return (tiles + perRow - 1) / perRow * kTileSide;
 }
 
@@ -91,8 +93,8 @@ Status checkSize(const PngImage& image, size_t length, unsigned depth, std::opti
     for (size_t factor = 2; factor <= 4; ++factor) {
         // Unknown width: any width in whole tiles that the factor divides out.
         const size_t unscaled = tilesPerRow ? width : image.width / factor;
-        if (image.width == factor * unscaled && image.height == factor * heightFor(length, depth, unscaled) &&
-            unscaled % kTileSide == 0 && unscaled > 0) {
+        if (unscaled > 0 && unscaled % kTileSide == 0 && image.width == factor * unscaled &&
+            image.height == factor * heightFor(length, depth, unscaled)) {
             why += (why.empty() ? "" : ", ") + kScaledUp.format(factor);
             return Failure(kWrongSize, image.width, image.height, unscaled, heightFor(length, depth, unscaled),
                            " (" + why + ")");

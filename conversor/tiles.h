@@ -10,12 +10,13 @@
 #include <span>
 #include <vector>
 
+#include "work_record.h"
+
 inline constexpr size_t kTileSide = 8;
 inline constexpr size_t kPlanePairBytes = 16;
 // How many tiles a row of a picture holds unless -l says otherwise.
 inline constexpr size_t kDefaultTilesPerRow = 16;
-// The widest sheet, in tiles: far wider than any graphic is laid out.
-inline constexpr size_t kMaxTilesPerRow = 1024;
+// The widest sheet, in tiles, is kMaxTilesPerRow: what the record of the pictures says too.
 
 // 2, 4 or 8.
 bool isTileDepth(unsigned bitsPerPixel);

@@ -1,5 +1,6 @@
 #include "work_record.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <vector>
@@ -22,6 +23,9 @@ constexpr std::string_view kPicture = "imagem";
 constexpr uintmax_t kMaxRecordSize = 4 << 20;
 // The fields of an "imagem" line before its colours.
 constexpr size_t kPictureFields = 7;
+// No file the record hashes is larger: far past the largest picture or image the programs read.
+constexpr uint64_t kMostHashedSize = uint64_t{1} << 32;
+constexpr size_t kMostColours = 256;
 
 std::string hashText(const ContentHash& hash)
 {
@@ -42,9 +46,37 @@ std::optional<ContentHash> parseHash(std::string_view text)
     const size_t colon = text.find(':');
     ContentHash hash;
     if (colon == std::string_view::npos || text.size() - colon - 1 != 8 || !parseNumber(text.substr(0, colon), hash.size) ||
-        !parseNumber(text.substr(colon + 1), hash.crc, 16))
+        !parseNumber(text.substr(colon + 1), hash.crc, 16) || hash.size > kMostHashedSize)
         return std::nullopt;
     return hash;
+}
+
+// A path as given: text with no control character (a NUL or a line end would name another file).
+bool isPathText(std::string_view text)
+{
+    return !text.empty() && std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
+// A name of a file of the folder, as the record keys them: in lower case, with the extension, and
+// nothing that would reach another folder.
+bool isFileName(std::string_view name, std::string_view extension)
+{
+    return name.size() > extension.size() && name.ends_with(extension) && name.find_first_of("/\\:") == std::string_view::npos &&
+           isPathText(name) && lowerCase(std::string(name)) == name;
+}
+
+// "rrggbb rrggbb ...": at most 256 colours, each six lower-case hexadecimal digits.
+bool isColourList(std::string_view text)
+{
+    if (text.empty()) return true;
+    size_t count = 0;
+    for (size_t at = 0;; at += 7) {
+        if (text.size() < at + 6 || ++count > kMostColours) return false;
+        for (size_t i = at; i < at + 6; ++i)
+            if (!((text[i] >= '0' && text[i] <= '9') || (text[i] >= 'a' && text[i] <= 'f'))) return false;
+        if (text.size() == at + 6) return true;
+        if (text[at + 6] != ' ') return false;
+    }
 }
 
 // The line's first `count` fields, each ended by one blank, and what follows them.
@@ -69,19 +101,19 @@ bool parseLine(std::string_view line, WorkRecord& record)
     if (!splitFields(line, 1, fields, rest)) return false;
     const std::string_view kind = fields[0];
     if (kind == kCleanCopy) {
-        if (rest.empty() || record.cleanCopy) return false;
+        if (!isPathText(rest) || record.cleanCopy) return false;
         record.cleanCopy = std::string(rest);
         return true;
     }
     if (kind == kCleanRom) {
-        if (!splitFields(rest, 1, fields, rest) || rest.empty() || record.cleanRom) return false;
+        if (!splitFields(rest, 1, fields, rest) || !isPathText(rest) || record.cleanRom) return false;
         const std::optional<ContentHash> hash = parseHash(fields[0]);
         if (!hash) return false;
         record.cleanRom = RecordedRom{*hash, std::string(rest)};
         return true;
     }
     if (kind == kExtracted) {
-        if (!splitFields(rest, 1, fields, rest)) return false;
+        if (!splitFields(rest, 1, fields, rest) || !isFileName(fields[0], ".bin")) return false;
         std::vector<ContentHash> hashes;
         while (!rest.empty()) {
             const size_t blank = rest.find(' ');
@@ -99,7 +131,10 @@ bool parseLine(std::string_view line, WorkRecord& record)
         const std::optional<ContentHash> pictureHash = parseHash(fields[4]);
         const std::optional<ContentHash> fileHash = parseHash(fields[5]);
         if (!parseNumber(fields[2], picture.depth) || !parseNumber(fields[3], picture.tilesPerRow) || !pictureHash ||
-            !fileHash)
+            !fileHash || !isFileName(fields[0], ".png") || !isFileName(picture.file, ".bin") || !isColourList(rest))
+            return false;
+        if ((picture.depth != 2 && picture.depth != 4 && picture.depth != 8) || picture.tilesPerRow == 0 ||
+            picture.tilesPerRow > kMaxTilesPerRow)
             return false;
         picture.pictureHash = *pictureHash;
         picture.fileHash = *fileHash;

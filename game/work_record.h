@@ -25,6 +25,10 @@
 
 inline constexpr const char* kRecordFileName = "registro.txt";
 
+// The widest picture, in tiles, that conversor writes and a record may describe: far wider than
+// any graphic is laid out.
+inline constexpr size_t kMaxTilesPerRow = 1024;
+
 // What identifies a content: its size and CRC-32.
 struct ContentHash {
     uint64_t size = 0;

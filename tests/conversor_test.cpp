@@ -1033,11 +1033,12 @@ TEST_F(Conversion, NoOutputLandsOnAnInput)
          shown("Recusado: e.png: " + msg::kOutputIsTheRom.format("e.bin", "rom.smc")),
          [] { fs::create_symlink("rom.smc", "e.bin"); }},
         {"a graphics file that is a link to the recorded clean ROM", {"e.png"},
-         shown("Recusado: e.png: " + msg::kOutputIsTheRom.format("e.bin", "limpa.smc")),
+         shown("Recusado: e.png: " + msg::kOutputIsTheRom.format("e.bin", fs::absolute("limpa.smc").string())),
          [] {
              fs::remove("e.bin");
              fs::create_symlink("limpa.smc", "e.bin");
-             writeText("registro.txt", "mmx2gfx registro 1\nlimpa 16:00000000 limpa.smc\n");
+             // Its paths are as descompressor was given them in the folder above the record's.
+             writeText("registro.txt", "mmx2gfx registro 1\nlimpa 16:00000000 " + fs::absolute("limpa.smc").string() + "\n");
          }},
         {"a picture that is a link to a device", {"f.bin"}, shown("Recusado: f.bin: " + msg::kTargetNoPlace.format("f.png")),
          [] { fs::create_symlink("/dev/null", "f.png"); }},
@@ -1494,6 +1495,63 @@ TEST_F(Conversion, WrongSizesSayWhatHappened)
         EXPECT_EQ(run.output, kBanner + "Recusado: sized.png: " + c.reason + "\n");
         EXPECT_FALSE(fs::exists("sized.bin"));
     }
+}
+
+// A crop saved without notes (as GIMP or Pillow save one), narrower than a tile scaled up, for a
+// .bin of another size: refused with the sizes, as any other size; and a record whose values are
+// out of range is a damaged record, said once, never trusted.
+TEST_F(Conversion, NarrowCropsAndRecordsOutOfRangeAreRefusedNotTrusted)
+{
+    writeBytes("crop.bin", randomBytes(4064, 3));
+    struct Case {
+        size_t width;
+        std::string reason;
+    };
+    for (const Case& c : {Case{8, "a imagem tem 8x16; o arquivo pede 8x1016"}, Case{16, "a imagem tem 16x16; o arquivo pede 16x512"},
+                          Case{24, "a imagem tem 24x16; o arquivo pede 24x344"}}) {
+        SCOPED_TRACE(c.width);
+        PngImage image;
+        image.width = c.width;
+        image.height = 16;
+        image.indexed = true;
+        image.pixels.assign(image.width * image.height, 0);
+        image.palette = greyRamp(16);
+        ASSERT_TRUE(writeIndexedPng("crop.png", image, 4));
+        const Outcome run = convert({"crop.png"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.output, kBanner + "Recusado: crop.png: " + c.reason + "\n");
+    }
+    ASSERT_EQ(convert({"-f", "crop.bin"}).status, 0);
+    writeText("registro.txt", "mmx2gfx registro 1\nimagem crop.png crop.bin 4 2305843009213693952 1:00000001 1:00000001 000000\n");
+    const Outcome damaged = convert({"crop.png"});
+    EXPECT_NE(damaged.output.find("registro.txt est\xe1 danificado; foi ignorado."), std::string::npos) << damaged.output;
+    EXPECT_EQ(damaged.status, 0) << damaged.output;
+}
+
+// -x writes over a palette only: a file there that is none is refused as the gallery is, so a
+// link to the ROM from the folder above the project, where no log.txt or record is read, is safe.
+TEST_F(Conversion, APaletteIsWrittenOverOnlyAPalette)
+{
+    fs::create_directories("projeto");
+    writeBytes("projeto/rom.smc", Bytes(4096, 7));
+    writeText("notes.gpl", "my notes\n");
+    std::vector<std::pair<std::string, std::string>> cases = {{"notes.gpl", "notes.gpl"}};
+#ifndef _WIN32  // a link as POSIX makes one
+    fs::create_symlink("projeto/rom.smc", "jogo.gpl");
+    cases.emplace_back("jogo.gpl", "jogo.gpl");
+#endif
+    for (const auto& [file, named] : cases) {
+        SCOPED_TRACE(file);
+        const Outcome run = convert({"-x", file});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.output, kBanner + shown("Recusado: " + named + ": " + msg::kNotAPalette.format(named)));
+    }
+    EXPECT_EQ(readBytes("projeto/rom.smc"), Bytes(4096, 7));
+    EXPECT_EQ(readText("notes.gpl"), "my notes\n");
+    // A palette -x wrote is written again.
+    ASSERT_EQ(convert({"-x", "cores.gpl"}).status, 0);
+    const Outcome again = convert({"-b", "2", "-x", "cores.gpl"});
+    EXPECT_EQ(again.status, 0) << again.output;
 }
 
 // Whatever conversor writes, it reads back: a 64 KiB file at 2bpp one tile wide is a picture

@@ -89,6 +89,17 @@ TEST(WorkRecordText, ReadsBackWhatItWritesAndRefusesWhatIsNotOne)
         "mmx2gfx registro 1\nextraido grafico_86fa01.bin 1:00000001\nextraido grafico_86fa01.bin 1:00000002\n",
         "mmx2gfx registro 1\nimagem a.png a.bin 4 x 1:00000001 1:00000001 \n",
         "mmx2gfx registro 1\noutra coisa\n",
+        // Values out of range, which a program would otherwise trust.
+        "mmx2gfx registro 1\nimagem a.png a.bin 4 2305843009213693952 1:00000001 1:00000001 000000\n",
+        "mmx2gfx registro 1\nimagem a.png a.bin 4 0 1:00000001 1:00000001 000000\n",
+        "mmx2gfx registro 1\nimagem a.png a.bin 3 16 1:00000001 1:00000001 000000\n",
+        "mmx2gfx registro 1\nimagem ../a.png a.bin 4 16 1:00000001 1:00000001 000000\n",
+        "mmx2gfx registro 1\nimagem a.png sub/a.bin 4 16 1:00000001 1:00000001 000000\n",
+        "mmx2gfx registro 1\nimagem a.png a.bin 4 16 1:00000001 1:00000001 00000g\n",
+        "mmx2gfx registro 1\nimagem A.png a.bin 4 16 1:00000001 1:00000001 000000\n",
+        "mmx2gfx registro 1\nextraido ../x.bin 1:00000001\n",
+        "mmx2gfx registro 1\nextraido a.bin 99999999999999:00000001\n",
+        "mmx2gfx registro 1\nlimpa 10:00000001 rom\x01.smc\n",
     };
     for (const char* text : damaged) EXPECT_FALSE(parseWorkRecord(text)) << text;
 }
