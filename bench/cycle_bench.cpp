@@ -276,7 +276,7 @@ int main(int argc, char** argv)
                                          patchCost, folder, std::string(patch))
                 ->Unit(benchmark::kMillisecond);
     }
-    if (const std::optional<fs::path> flips = builtFlips(FLIPS_SOURCE_DIR, FLIPS_BUILD_DIR)) {
+    if (const std::optional<fs::path> flips = builtFlips()) {
         for (const size_t edited : {size_t{1}, size_t{3}, size_t{20}, size_t{kTableEntries}})
             for (const bool onlyEdited : {true, false})
                 benchmark::RegisterBenchmark(
@@ -284,7 +284,7 @@ int main(int argc, char** argv)
                     *flips, edited, onlyEdited)
                     ->Unit(benchmark::kMillisecond);
     } else {
-        std::fprintf(stderr, "no Flips source at %s, or it did not build: the patch sizes are not compared\n", FLIPS_SOURCE_DIR);
+        std::fprintf(stderr, "no Flips built at [%s]: the patch sizes are not compared\n", FLIPS_PROGRAM);
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -967,8 +967,7 @@ TEST_F(Conversion, AnImageEditorDrawsOnePixel)
 #ifdef _WIN32
     GTEST_SKIP() << "ImageMagick is the host's, not one this Windows build can start";
 #endif
-    if (!fs::exists("/usr/bin/convert") || std::system("convert -version >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "no ImageMagick here";
+    if (!fs::exists("/usr/bin/convert") || std::system("convert -version >/dev/null 2>&1") != 0) MISSING_TOOL("ImageMagick");
     writeBytes("cgram.bin", cgramDump());
     const Bytes graphics = randomBytes(512, 5);
     for (const bool withPalette : {false, true}) {
@@ -1591,8 +1590,7 @@ TEST_F(Conversion, ImageMagicksSavesComeBackExactly)
 #ifdef _WIN32
     GTEST_SKIP() << "ImageMagick is the host's, not one this Windows build can start";
 #endif
-    if (!fs::exists("/usr/bin/convert") || std::system("convert -version >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "no ImageMagick here";
+    if (!fs::exists("/usr/bin/convert") || std::system("convert -version >/dev/null 2>&1") != 0) MISSING_TOOL("ImageMagick");
     const std::vector<Rgb> row = rowWithRepeats();
     writeJasc("game.pal", row);
     const Bytes graphics = randomBytes(4064, 12);
@@ -1666,7 +1664,9 @@ TEST_F(Conversion, RealEditorsSavesComeBackWithNoOption)
     const bool imageMagick = fs::exists("/usr/bin/convert") && hostRuns("convert -version");
     const bool pillow = hostRuns("/usr/bin/python3 -c 'import PIL'");
     const bool gimp = hostRuns("gimp --version");
-    if (!imageMagick && !pillow && !gimp) GTEST_SKIP() << "no image editor here";
+    for (const auto& [here, editor] : {std::pair{imageMagick, "ImageMagick"}, std::pair{pillow, "Pillow"}, std::pair{gimp, "GIMP"}})
+        if (!here && toolsRequired()) MISSING_TOOL(editor);
+    if (!imageMagick && !pillow && !gimp) MISSING_TOOL("an image editor (ImageMagick, Pillow or GIMP)");
     const std::vector<Rgb> row = rowWithRepeats();
     writeJasc("game.pal", row);
     const Bytes graphics = randomBytes(4064, 12);

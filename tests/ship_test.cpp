@@ -349,7 +349,7 @@ TEST_F(Shipping, ABlockSharedByTwoEntriesIsNotWrittenOver)
 #ifndef _WIN32  // Flips is built and run here with the host's make and shell
 std::optional<fs::path> flips()
 {
-    return builtFlips(FLIPS_SOURCE_DIR, FLIPS_BUILD_DIR);
+    return builtFlips();
 }
 #endif
 
@@ -378,7 +378,7 @@ TEST_F(Shipping, BpsPatchesCopyWhatTheImageAlreadyHolds)
     GTEST_SKIP() << "Flips is built from its source with the host's make, not under Wine";
 #else
     const std::optional<fs::path> program = flips();
-    if (!program) GTEST_SKIP() << "no Flips source at " << FLIPS_SOURCE_DIR << ", or it did not build";
+    if (!program) MISSING_TOOL("Flips, which the build makes from its source beside the project (" FLIPS_PROGRAM ")");
     for (const char* name : {"e", "full"}) {
         SCOPED_TRACE(name);
         const std::string ours = std::string(name) + ".bps";
@@ -399,7 +399,7 @@ TEST_F(Shipping, PatchesAreNoLargerThanFlipsOnATableOfEdits)
     GTEST_SKIP() << "Flips is built from its source with the host's make, not under Wine";
 #else
     const std::optional<fs::path> program = flips();
-    if (!program) GTEST_SKIP() << "no Flips source at " << FLIPS_SOURCE_DIR << ", or it did not build";
+    if (!program) MISSING_TOOL("Flips, which the build makes from its source beside the project (" FLIPS_PROGRAM ")");
     size_t done = 0;
     for (const uint32_t edited : {1u, 3u, 20u, kTableEntries}) {
         for (; done < edited; ++done) edit(tableEntryAddress(static_cast<uint32_t>(done)));

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -219,4 +220,10 @@ std::string patchLine(const std::string& patch, const std::string& source, const
     const bool bps = lowerExtension(patch) == ".bps";
     const std::span<const uint8_t> applied = bps ? romData(sourceBytes) : std::span<const uint8_t>(sourceBytes);
     return formatted("Patch gravado: %s (aplica-se a %s, CRC32 %08x)\n", patch.c_str(), source.c_str(), crc32Of(applied));
+}
+
+bool toolsRequired()
+{
+    const char* required = std::getenv("MMX2GFX_REQUIRE_TOOLS");
+    return required != nullptr && std::string(required) == "1";
 }

@@ -97,6 +97,17 @@ Bytes hexBytes(const std::string& hex);  // "40 41 0C" -> {0x40, 0x41, 0x0C}
 // printf into a string, for expected texts built from numbers.
 std::string formatted(const char* format, ...) TEST_PRINTF_FORMAT;
 
+// Whether this run must have every tool of the host's its tests use (ImageMagick, Pillow, GIMP,
+// Flips): CI says so with MMX2GFX_REQUIRE_TOOLS=1, so that none of its checks is ever skipped.
+bool toolsRequired();
+// A test that needs a tool that is not here: a failure where tools are required, else a skip,
+// each naming it.
+#define MISSING_TOOL(what)                                            \
+    do {                                                              \
+        if (toolsRequired()) FAIL() << "missing here: " << what;      \
+        GTEST_SKIP() << "missing here: " << what;                     \
+    } while (0)
+
 // What compressor says of a patch it wrote: the file it applies to and the CRC-32 a patcher
 // checks (of the ROM data for BPS, of the whole file for IPS).
 std::string patchLine(const std::string& patch, const std::string& source, const Bytes& sourceBytes);
