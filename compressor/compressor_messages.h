@@ -108,6 +108,9 @@ inline constexpr Message<std::string> kRomUpdated = "ROM atualizada: %s";
 inline constexpr Message<std::string> kImageWritten = "ROM gravada: %s";
 inline constexpr Message<> kSuccess = "Arquivos comprimidos com sucesso!";
 
+// A run started by a double click asks before it writes: the files it recompresses, the image.
+inline constexpr Message<size_t, std::string> kConfirmUpdate = "Recomprimir os %zu gráficos e atualizar %s? (s,n)";
+inline constexpr Message<> kNotConfirmed = "Nada foi gravado.";
 // A run started alone (a double click) that did not succeed: what to do instead, before the pause.
 inline constexpr Message<> kStartedAlone = "Abra um prompt na pasta do log.txt e rode o compressor lá (veja o LEIAME).";
 

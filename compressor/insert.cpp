@@ -1,6 +1,7 @@
 #include "insert.h"
 
 #include <algorithm>
+#include <istream>
 #include <optional>
 #include <ostream>
 #include <vector>
@@ -263,9 +264,26 @@ Status write(const Update& update, const Inputs& inputs, const Plan& plan, const
     return {};
 }
 
-enum class Done { written, planned, nothing };
+enum class Done { written, planned, nothing, refused };
 
-Result<Done> insert(const InsertOptions& options, InterruptScope& interrupts, std::ostream& out)
+// A run started by a double click writes the ROM only when something was edited and the user
+// says so: none when it may go on.
+std::optional<Done> confirmed(const Update& update, const Inputs& inputs, std::istream& in, std::ostream& out)
+{
+    const std::span<const ListedFile> files = inputs.listed.files;
+    if (std::none_of(files.begin(), files.end(), [](const ListedFile& file) { return file.edited; })) {
+        print(out, kNothingChanged);
+        return Done::nothing;
+    }
+    print(out, kConfirmUpdate, files.size(), utf8FromPath(update.written));
+    out.flush();
+    const std::optional<char> answer = readAnswer(in);
+    if (answer && *answer != 'n' && *answer != 'N') return std::nullopt;
+    print(out, kNotConfirmed);
+    return Done::refused;
+}
+
+Result<Done> insert(const InsertOptions& options, std::istream* confirm, InterruptScope& interrupts, std::ostream& out)
 {
     const Result<Update> update = prepare(options);
     if (!update.ok()) return update.failure();
@@ -283,6 +301,8 @@ Result<Done> insert(const InsertOptions& options, InterruptScope& interrupts, st
         print(out, kRecordIgnored, utf8FromPath(recordPathIn(kGraphicsDirectory)));
     const Result<Inputs> inputs = load(*update, options, out);
     if (!inputs.ok()) return inputs.failure();
+    if (confirm && !options.simulate)
+        if (const std::optional<Done> stop = confirmed(*update, *inputs, *confirm, out)) return *stop;
     const Result<std::optional<Plan>> planned = plan(*update, *inputs, options, out);
     if (!planned.ok()) return planned.failure();
     if (!*planned) return Done::nothing;
@@ -293,22 +313,23 @@ Result<Done> insert(const InsertOptions& options, InterruptScope& interrupts, st
 
 // The program, in the steps of every one: the command line; the inputs loaded, the plan, the
 // writing (insert); and how the run ended.
-int compress(std::span<const std::string> args, std::ostream& out)
+int compress(std::span<const std::string> args, std::ostream& out, std::istream* confirm)
 {
     InsertOptions options;
     if (const std::optional<int> status = readCommandLine(args, out, options)) return *status;
     // Held until the last line is printed: a run stopped before its files are in place ends
     // with status 1 and nothing changed, one stopped after ends as the success it is.
     InterruptScope interrupts;
-    const Result<Done> done = insert(options, interrupts, out);
+    const Result<Done> done = insert(options, confirm, interrupts, out);
     if (!done.ok()) return reportFailure(out, done.failure());
+    if (*done == Done::refused) return 1;
     if (*done == Done::written) print(out, kSuccess);
     return 0;
 }
 
 }  // namespace
 
-int runCompressor(std::span<const std::string> args, std::ostream& out)
+int runCompressor(std::span<const std::string> args, std::ostream& out, std::istream* confirm)
 {
-    return runReportingMemory(out, [&] { return compress(args, out); });
+    return runReportingMemory(out, [&] { return compress(args, out, confirm); });
 }

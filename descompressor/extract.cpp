@@ -53,14 +53,6 @@ std::optional<std::string> romPathFrom(const Arguments& arguments, size_t argume
 // What the temporary file of log.txt is named after.
 constexpr std::string_view kTemporaryTag = "descompressor-tmp";
 
-// The first character of the answer after any blanks; none at the end of the input.
-std::optional<char> readAnswer(std::istream& in)
-{
-    for (int c = in.get(); c != std::char_traits<char>::eof(); c = in.get())
-        if (c != ' ' && c != '\t') return static_cast<char>(c);
-    return std::nullopt;
-}
-
 // The ROM path of the command line, refused when log.txt could not hold it. Returns the status
 // to end with at once, its messages printed, or none: the run goes on.
 std::optional<int> readCommandLine(std::span<const std::string> args, std::ostream& out, std::string& romPath)

@@ -36,3 +36,10 @@ void beginProgram(std::ostream& out, const Message<>& banner)
     std::setlocale(LC_ALL, "Portuguese");
     print(out, banner);
 }
+
+std::optional<char> readAnswer(std::istream& in)
+{
+    for (int c = in.get(); c != std::char_traits<char>::eof(); c = in.get())
+        if (c != ' ' && c != '\t') return static_cast<char>(c);
+    return std::nullopt;
+}

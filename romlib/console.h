@@ -3,6 +3,8 @@
 #pragma once
 
 #include <new>
+#include <istream>
+#include <optional>
 #include <ostream>
 #include <string_view>
 
@@ -47,6 +49,9 @@ inline int reportFailure(std::ostream& out, const Failure& failure)
 // Every program starts so: the locale of all categories set to "Portuguese" (the result does
 // not matter; on POSIX there is usually no such locale), then its banner as a line.
 void beginProgram(std::ostream& out, const Message<>& banner);
+
+// The first character of the answer to a question after any blanks; none at the end of the input.
+std::optional<char> readAnswer(std::istream& in);
 
 
 // The programs' policy for memory: a failed allocation ends the run with kOutOfMemory and

@@ -242,6 +242,16 @@ bool shouldPauseAtExit(unsigned processesOnConsole, bool inputIsConsole)
     return processesOnConsole == 1 && inputIsConsole;
 }
 
+bool ownsItsConsole()
+{
+#ifdef _WIN32
+    DWORD processes[2];
+    return shouldPauseAtExit(GetConsoleProcessList(processes, 2), isConsole(GetStdHandle(STD_INPUT_HANDLE)));
+#else
+    return false;
+#endif
+}
+
 bool standardOutputIsConsole()
 {
 #ifdef _WIN32
@@ -282,9 +292,8 @@ ConsoleSession::~ConsoleSession()
 int ConsoleSession::finish(int status, [[maybe_unused]] const Message<>& whatToDo, [[maybe_unused]] bool startedAlone)
 {
 #ifdef _WIN32
-    DWORD processes[2];
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-    if (shouldPauseAtExit(GetConsoleProcessList(processes, 2), isConsole(input))) {
+    if (ownsItsConsole()) {
         if (outputLineOpen()) out_ << '\n';
         if (startedAlone && status != 0) print(out_, whatToDo);
         print(out_, kPressEnter);

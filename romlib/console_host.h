@@ -38,6 +38,10 @@ std::vector<std::string> commandLineArguments(int argc, char** argv);
 // console (never with input closed or redirected, never under cmd or a script).
 bool shouldPauseAtExit(unsigned processesOnConsole, bool inputIsConsole);
 
+// Whether the program has a console of its own that it reads from, as a double click in Explorer
+// starts one (shouldPauseAtExit of this process); always false elsewhere.
+bool ownsItsConsole();
+
 // Whether standard output is a console (Windows); always false elsewhere.
 bool standardOutputIsConsole();
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <sstream>
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include "graphics_table.h"
 #include "console.h"
 #include "extraction_log.h"
+#include "insert.h"
 #include "layout.h"
 #include "placement.h"
 #include "rom.h"
@@ -150,6 +152,42 @@ TEST_F(Insertion, LogVariantsThatReadTheSame)
     const Bytes rom = readBytes("my rom.smc");
     EXPECT_EQ(pointerAt(rom, 0x37A01), 0x1A8000u);
     EXPECT_EQ(pointerAt(rom, 0x37A06), 0x1A8000 + kFirstLength);
+}
+
+// Started by a double click (a console of its own, no argument), compressor never repacks the
+// ROM unasked: with nothing edited it says so and writes nothing; else it asks, and only an
+// answer other than n writes.
+TEST_F(Insertion, StartedAloneItAsksBeforeWritingTheRom)
+{
+    auto run = [](const std::string& answer) {
+        std::istringstream in(answer);
+        std::ostringstream out;
+        const std::vector<std::string> args = {"compressor"};
+        const int status = runCompressor(args, out, &in);
+        return Outcome{status, out.str()};
+    };
+    const Snapshot clean = snapshot("rom.smc");
+    const Outcome untouched = run("s\n");
+    EXPECT_EQ(untouched.status, 0);
+    EXPECT_EQ(untouched.output, kBanner + "Nenhum gr\xe1" "fico mudou.\n");
+    expectUnchanged("rom.smc", clean);
+
+    Bytes edited = readBytes(graphicsPath(0x86fa01));
+    edited[0] ^= 0xFF;
+    writeBytes(graphicsPath(0x86fa01), edited);
+    const std::string question = kBanner + "Recomprimir os 165 gr\xe1" "ficos e atualizar rom.smc? (s,n)\n";
+    for (const char* refusal : {"n\n", "  N", ""}) {
+        SCOPED_TRACE(refusal);
+        const Outcome refused = run(refusal);
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(refused.output, question + "Nada foi gravado.\n");
+        expectUnchanged("rom.smc", clean);
+        EXPECT_FALSE(fs::exists("rom.original.smc"));
+    }
+    const Outcome yes = run("s\n");
+    EXPECT_EQ(yes.status, 0) << yes.output;
+    EXPECT_EQ(yes.output.rfind(question, 0), 0u) << yes.output;
+    EXPECT_NE(readBytes("rom.smc"), clean.bytes);
 }
 
 TEST_F(Insertion, NoEntriesWritesNothing)

@@ -78,7 +78,7 @@ Outcome extractWithoutRecord(const std::vector<std::string>& arguments, const st
 
 Outcome insert(const std::vector<std::string>& arguments)
 {
-    return runProgram("compressor", arguments, runCompressor);
+    return runProgram("compressor", arguments, [](std::span<const std::string> args, std::ostream& out) { return runCompressor(args, out); });
 }
 
 #ifndef _WIN32
