@@ -86,11 +86,20 @@ std::string whereItLives(const GalleryItem& item)
     return text;
 }
 
-// What the script reads: the palette's name and, by depth, each row's colours as "rrggbb".
+// The shell a card's command is written for: the one of the system conversor runs on, where the
+// user pastes it (cmd and PowerShell on Windows, a POSIX shell elsewhere).
+#ifdef _WIN32
+constexpr const char* kShell = "cmd";
+#else
+constexpr const char* kShell = "posix";
+#endif
+
+// What the script reads: the palette's name, the shell of the commands and, by depth, each row's
+// colours as "rrggbb".
 std::string coloursJson(const GalleryColours& colours)
 {
     std::string json = "{\"paleta\":" + (colours.palettePath ? jsonString(*colours.palettePath) : std::string("null")) +
-                       ",\"maxTiles\":" + std::to_string(kMaxTilesPerRow) + ",\"cores\":{";
+                       ",\"shell\":\"" + kShell + "\",\"maxTiles\":" + std::to_string(kMaxTilesPerRow) + ",\"cores\":{";
     for (size_t d = 0; d < kGalleryDepths.size(); ++d) {
         json += (d ? ",\"" : "\"") + std::to_string(kGalleryDepths[d]) + "\":[";
         for (size_t r = 0; r < colours.rows[d].size(); ++r) {

@@ -90,9 +90,18 @@
     context.putImageData(image, 0, 0);
   }
 
-  // A name as both shells take it: quoted when it holds a blank or a mark they read.
-  const quoted = (name) => (/^[A-Za-z0-9_.\/\\:+-]+$/.test(name) ? name : '"' + name + '"');
+  // A name as the shell of the system conversor ran on takes it, whole and literal, or null: a
+  // POSIX shell reads nothing inside single quotes (a quote in the name closed, escaped, reopened);
+  // cmd and PowerShell nothing inside double quotes but %, $ and `, so a name with one of those
+  // (or with a control character, which a paste would act on) gets no command at all.
+  const quoted = (name) => {
+    if (/[\u0000-\u001f\u007f]/.test(name)) return null;
+    if (data.shell === "cmd") return /^[A-Za-z0-9_.\/\\:+-]+$/.test(name) ? name : /[%$`"]/.test(name) ? null : '"' + name + '"';
+    if (/^[A-Za-z0-9_.\/:+-]+$/.test(name)) return name;
+    return "'" + name.replace(/'/g, "'\\''") + "'";
+  };
 
+  // The command that writes this view's picture, or "" when a name cannot be quoted safely.
   function commandOf(card) {
     const v = card.dataset;
     const args = ["conversor", "-b", v.bpp];
@@ -100,7 +109,7 @@
     args.push("-l", v.tiles);
     if (hasPalette) args.push("-p", quoted(data.paleta));
     args.push(quoted(v.arquivo));
-    return args.join(" ");
+    return args.includes(null) ? "" : args.join(" ");
   }
 
   function addressOf(card) {

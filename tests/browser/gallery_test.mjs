@@ -149,6 +149,41 @@ await page.selectOption("#grafico_86fa01\\.bin select.linha", "5");
 check(new URL(page.url()).hash === "#grafico_86fa01.bin&b=2&r=5&l=8", "endereço depois dos controles: " + page.url());
 check(await page.$eval("#grafico_86fa01\\.bin .comando", (c) => c.textContent) ===
       "conversor -b 2 -r 5 -l 8 -p cgram.bin arquivos/grafico_86fa01.bin", "comando depois dos controles");
+// A card's command, pasted into the shell of the system conversor ran on, converts that file and
+// nothing else, whatever its name holds; the same page's commands for cmd and PowerShell quote
+// what both read literally and give no command for a name they would expand.
+{
+  const hostile = "a $(touch pwned) `touch pwned2` 'q' \\ b.bin";
+  fs.mkdirSync(path.join(work, "nomes"));
+  fs.writeFileSync(path.join(work, "nomes", hostile), pseudoRandom(256, 9));
+  fs.writeFileSync(path.join(work, "nomes", "100% pronto.bin"), pseudoRandom(256, 10));
+  fs.writeFileSync(path.join(work, "nomes", "com espaço.bin"), pseudoRandom(256, 11));
+  run(["-g", "nomes.html", "nomes/" + hostile, "nomes/100% pronto.bin", "nomes/com espaço.bin"], work);
+  pages.push(pathToFileURL(path.join(work, "nomes.html")).href, pathToFileURL(path.join(work, "nomes-cmd.html")).href);
+  const commands = async (file) => {
+    await page.goto(pathToFileURL(path.join(work, file)).href);
+    return page.$$eval(".comando", (codes) => codes.map((code) => code.textContent));
+  };
+  const posix = await commands("nomes.html");
+  check(posix.length === 3 && posix.every((c) => c.length > 0), "comandos POSIX: " + JSON.stringify(posix));
+  const bin = path.join(work, "bin");
+  fs.mkdirSync(bin);
+  fs.symlinkSync(conversor, path.join(bin, "conversor"));
+  for (const name of fs.readdirSync(path.join(work, "nomes"))) if (name.endsWith(".png")) fs.rmSync(path.join(work, "nomes", name));
+  for (const command of posix) {
+    execFileSync("/bin/sh", ["-c", command], { cwd: work, stdio: "ignore", env: { ...process.env, PATH: bin + ":" + process.env.PATH } });
+  }
+  check(!fs.existsSync(path.join(work, "pwned")) && !fs.existsSync(path.join(work, "pwned2")), "o comando rodou o que o nome dizia");
+  for (const name of [hostile, "100% pronto.bin", "com espaço.bin"])
+    check(fs.existsSync(path.join(work, "nomes", name.replace(/\.bin$/, ".png"))), "o comando não converteu [" + name + "]");
+  fs.writeFileSync(path.join(work, "nomes-cmd.html"),
+                   fs.readFileSync(path.join(work, "nomes.html"), "utf8").replace('"shell":"posix"', '"shell":"cmd"'));
+  const cmd = await commands("nomes-cmd.html");
+  check(cmd[0] === "" && cmd[1] === "", "comandos cmd para nomes com $ ou %: " + JSON.stringify(cmd));
+  check(/^conversor -b [248] -l 16 "nomes\/com espaço\.bin"$/.test(cmd[2]), "comando cmd: " + cmd[2]);
+  await page.goto(base + "#grafico_86fa01.bin&b=2&r=5&l=8");
+}
+
 // The address kept opens the same view in a new tab.
 const kept = page.url();
 const second = await context.newPage();
