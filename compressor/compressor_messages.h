@@ -58,6 +58,10 @@ inline constexpr Message<unsigned, std::string, unsigned, unsigned, std::string>
 inline constexpr Message<unsigned, std::string, unsigned, unsigned, std::string> kEditedRegionFull =
     "Compressão insuficiente.\n"
     "Não há lugar para a entrada %06x [%s]: os blocos editados precisam de %u bytes, a região tem %u livres.%s";
+inline constexpr Message<unsigned, std::string, unsigned, unsigned, unsigned, std::string> kEditedRegionInPieces =
+    "Compressão insuficiente.\n"
+    "Não há lugar para a entrada %06x [%s]: o bloco dela tem %u bytes, e o maior trecho livre da região tem %u "
+    "(%u livres ao todo, em pedaços).%s";
 inline constexpr Message<unsigned, unsigned, unsigned> kRegionOverBlock =
     "Os blocos cobririam o bloco atual da entrada %06x (0x%06x-0x%06x), que o log.txt não lista: "
     "extraia de novo com descompressor ou escolha outra região com -p.";
@@ -88,6 +92,10 @@ inline constexpr Message<> kWriteError = "Erro de escrita.";
 inline constexpr FixedText kIpsOutOfReachText =
     joinedText({"Um patch IPS não alcança os bytes além de ", decimalText(kIpsReach >> 20).view(), " MiB: use um patch .bps."});
 inline constexpr Message<> kIpsOutOfReach = kIpsOutOfReachText.c_str();
+inline constexpr FixedText kIpsHeadersDifferText =
+    joinedText({"Um patch IPS vale para os arquivos como são, e só um de [%s] e [%s] tem o cabeçalho de copiadora (",
+                decimalText(kCopierHeaderSize).view(), " bytes): use um patch .bps, que o deixa de fora."});
+inline constexpr Message<std::string, std::string> kIpsHeadersDiffer = kIpsHeadersDifferText.c_str();
 inline constexpr Message<std::string> kPatchWriteError = "Erro de escrita do patch [%s].";
 // The patch, the file it applies to and the CRC-32 a patcher checks it by (of the ROM data for
 // BPS, of the whole file for IPS).

@@ -61,6 +61,11 @@ Failure shortfallFailure(const Plan& plan, const ExtractionLog& log, std::span<c
     const Plan::Shortfall& shortfall = *plan.shortfall;
     const uint64_t needed = plan.regionNeeded;
     const LogEntry& entry = log.entries[shortfall.file];
+    // Enough bytes free in all, but in pieces too small for the block: the largest piece is the cause.
+    if (options.onlyEdited && needed <= shortfall.available)
+        return Failure(kEditedRegionInPieces, entry.entryAddress, files[shortfall.file].path,
+                       static_cast<uint32_t>(shortfall.blockLength), static_cast<uint32_t>(shortfall.largestPiece),
+                       static_cast<uint32_t>(shortfall.available), hint);
     const Message<unsigned, std::string, unsigned, unsigned, std::string>& message =
         options.onlyEdited ? kEditedRegionFull : kRegionFull;
     return Failure(message, entry.entryAddress, files[shortfall.file].path, static_cast<uint32_t>(needed),
@@ -233,6 +238,8 @@ Status write(const Update& update, const Inputs& inputs, const Plan& plan, const
         if (!chosen.ok()) return chosen.failure();
         source = std::move(*chosen);
         const std::span<const uint8_t> before = source->bytes;
+        if (options.patchFormat == PatchFormat::ips && romDataStart(before.size()) != romDataStart(image.size()))
+            return Failure(kIpsHeadersDiffer, source->name, utf8FromPath(update.written));
         const std::vector<SourceStretch> searched = movedBlocks(before, image, inputs);
         KnownSource known{searched, std::nullopt};
         // The hash of the image as read is its ROM data's CRC-32 where it has no copier header.

@@ -122,7 +122,8 @@ Result<Plan> packEdited(std::span<const CurrentBlock> table, std::span<const Lis
     plan.regionNeeded = layout.regionNeeded;
     plan.regionUsed = layout.regionUsed;
     if (layout.unplaced) {
-        plan.shortfall = Plan::Shortfall{moving[*layout.unplaced], layout.regionFree};
+        plan.shortfall = Plan::Shortfall{moving[*layout.unplaced], layout.regionFree, toPlace[*layout.unplaced].length,
+                                         layout.largestPiece};
         return plan;
     }
     for (size_t k = 0; k < moving.size(); ++k) {

@@ -56,6 +56,8 @@ struct Plan {
     struct Shortfall {
         size_t file = 0;
         uint64_t available = 0;
+        uint64_t blockLength = 0;   // with -e: the block that found no room
+        uint64_t largestPiece = 0;  // and the longest free stretch then, shorter than it
     };
     std::optional<Shortfall> shortfall;
 };

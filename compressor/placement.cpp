@@ -59,6 +59,7 @@ Layout placeBlocks(const Region& region, std::span<const Extent> taken, std::spa
                                        [&](const Extent& extent) { return extent.end - extent.start >= blocks[i].length; });
         if (fits == free.end()) {
             layout.unplaced = i;
+            for (const Extent& extent : free) layout.largestPiece = std::max<uint64_t>(layout.largestPiece, extent.end - extent.start);
             break;
         }
         layout.offsets[i] = static_cast<uint32_t>(fits->start);

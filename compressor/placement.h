@@ -24,6 +24,7 @@ struct BlockToPlace {
 struct Layout {
     std::vector<uint32_t> offsets;    // one per block to place, ROM-data offset; 0 for one unplaced
     std::optional<size_t> unplaced;   // the first block, in placing order, for which no room was left
+    uint64_t largestPiece = 0;        // then, the longest free stretch left, shorter than that block
     uint64_t regionFree = 0;          // region bytes free of kept and in-place blocks, before filling
     uint64_t regionNeeded = 0;        // what the blocks bound for the region take in all
     uint64_t regionUsed = 0;          // region bytes taken once everything that fits is placed

@@ -675,3 +675,49 @@ TEST(Patches, EdgesOfTheFormats)
     EXPECT_FALSE(makeIpsPatch(huge, hugeEdited));
     EXPECT_FALSE(makeIpsPatch(base, Bytes(base.begin(), base.end() - 1)));
 }
+
+// A refusal names its real cause: an IPS patch between a headered and an unheadered image says
+// that the headers differ; an -e run whose region has bytes enough, but in pieces each too short
+// for the block, names the largest piece.
+TEST_F(Shipping, RefusalsNameTheirRealCause)
+{
+    const GameRom game = buildGameRom(11);
+    writeBytes("plain.smc", game.image);
+    fs::remove_all("arquivos");
+    prepare(true);
+    edit(0x86fa60);
+    const Snapshot rom = snapshot("rom.smc");
+    const Outcome headers = insert({"-e", "-s", "hack.smc", "-b", "hack.ips", "-a", "plain.smc"});
+    EXPECT_EQ(headers.status, 1);
+    EXPECT_NE(headers.output.find("Um patch IPS vale para os arquivos como s\xe3o, e s\xf3 um de [plain.smc] e [hack.smc] tem o "
+                                  "cabe\xe7" "alho de copiadora (512 bytes): use um patch .bps, que o deixa de fora.\n"),
+              std::string::npos)
+        << headers.output;
+    expectUnchanged("rom.smc", rom);
+    EXPECT_FALSE(fs::exists("hack.smc"));
+    EXPECT_FALSE(fs::exists("hack.ips"));
+
+    // A region around a kept block, its two free pieces each shorter than the edited block: entry
+    // 100's block moved to the middle of the free stretch at D0000.
+    Bytes noise(game.graphics[0].size());
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
+    const uint32_t length = static_cast<uint32_t>(compressed(noise, false).size());
+    const uint32_t side = length * 3 / 4;
+    const uint32_t base = 0xD0000;
+    Bytes image = game.image;
+    const uint32_t old = loRomToPc(game.pointers[100]);
+    std::copy(image.begin() + old, image.begin() + old + game.blockLengths[100], image.begin() + base + side);
+    writeTableEntry(image, 100, pcToLoRom(base + side), static_cast<uint16_t>(game.graphics[100].size()));
+    writeBytes("rom.smc", image);
+    fs::remove_all("arquivos");
+    ASSERT_EQ(extractWithoutRecord({"-i", "rom.smc"}, "s").status, 0);
+    writeBytes(graphicsPath(0x86fa01), noise);
+    const uint32_t size = game.blockLengths[100] + 2 * side;
+    const Outcome pieces = insert({"-e", "-p", formatted("%x", base), formatted("%x", size)});
+    EXPECT_EQ(pieces.status, 1);
+    EXPECT_NE(pieces.output.find(formatted("N\xe3o h\xe1 lugar para a entrada 86fa01 [%s]: o bloco dela tem %u bytes, e o maior "
+                                           "trecho livre da regi\xe3o tem %u (%u livres ao todo, em peda\xe7os).",
+                                           graphicsPath(0x86fa01).c_str(), length, side, 2 * side)),
+              std::string::npos)
+        << pieces.output;
+}
