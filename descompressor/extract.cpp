@@ -163,12 +163,14 @@ void printEdits(std::ostream& out, const std::vector<std::string>& edited)
     else print(out, kEditsNotInRom, edited.size(), names);
 }
 
+constexpr std::string_view kKeptEditsPrefix = "editados-";
+
 // The edited files copied into a new folder "arquivos/editados-N", never one that is there.
 Result<fs::path> keepEdits(const std::vector<std::string>& edited)
 {
     constexpr int kMostFolders = 10000;
     for (int n = 1; n <= kMostFolders; ++n) {
-        const fs::path folder = fs::path(kGraphicsDirectory) / ("editados-" + std::to_string(n));
+        const fs::path folder = fs::path(kGraphicsDirectory) / (std::string(kKeptEditsPrefix) + std::to_string(n));
         std::error_code error;
         if (fs::exists(fs::symlink_status(folder, error))) continue;
         if (!fs::create_directory(folder, error)) return Failure(kEditsNotKept, utf8FromPath(folder));
@@ -269,8 +271,16 @@ Status writeExtraction(const std::string& romPath, const std::vector<Graphic>& g
                     writeWorkRecord(kGraphicsDirectory, nextRecord(earlier, keptClean, rom, romPath, graphics, true), kTemporaryTag);
     std::filesystem::create_directory(kGraphicsDirectory, error);
     std::string log = formatLogHead(romPath, kTableEntries);
-    // A killed run's temporaries go first, all of the folder's in one pass.
+    // A killed run's temporaries go first, all of the folder's in one pass, and those of the
+    // folders of kept edits (a run killed while it kept them).
     removeLeftoversIn(kGraphicsDirectory, kTemporaryTag);
+    for (fs::directory_iterator entry(kGraphicsDirectory, error), end; !error && entry != end; entry.increment(error)) {
+        const std::string name = utf8FromPath(entry->path().filename());
+        std::error_code ignored;
+        if (name.starts_with(kKeptEditsPrefix) && fs::is_directory(fs::symlink_status(entry->path(), ignored)))
+            removeLeftoversIn(entry->path(), kTemporaryTag);
+    }
+    error.clear();
     for (const Graphic& graphic : graphics) {
         const std::filesystem::path filePath = graphicsFilePath(graphicsFileName(graphic.entryAddress));
         // A file that holds the decoded bytes already is left alone: a rename over it would only

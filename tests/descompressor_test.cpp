@@ -449,9 +449,15 @@ TEST_F(Extraction, LeftoversOfDeadWritersGoAndFilesItDoesNotWriteStay)
     writeText("arquivos/grafico_86fa01.bin.descompressor-tmp-999999999-0", "a killed run's");
     writeText("log.txt.descompressor-tmp-999999999-3", "a killed run's log");
     writeText("arquivos/notas.txt", "the user's");
+    // A run killed while it kept edits, in a folder of its own beside them.
+    fs::create_directory("arquivos/editados-1");
+    writeText("arquivos/editados-1/grafico_86fa01.bin", "a kept edit");
+    writeText("arquivos/editados-1/grafico_86fa06.bin.descompressor-tmp-999999999-1", "half a kept edit");
     ASSERT_EQ(extract({"-i", "rom.smc"}, "s").status, 0);
     EXPECT_FALSE(fs::exists("arquivos/grafico_86fa01.bin.descompressor-tmp-999999999-0"));
     EXPECT_FALSE(fs::exists("log.txt.descompressor-tmp-999999999-3"));
+    EXPECT_FALSE(fs::exists("arquivos/editados-1/grafico_86fa06.bin.descompressor-tmp-999999999-1"));
+    EXPECT_EQ(readText("arquivos/editados-1/grafico_86fa01.bin"), "a kept edit");
     EXPECT_EQ(readText("arquivos/notas.txt"), "the user's");
     size_t files = 0;
     for (const auto& entry : fs::directory_iterator("arquivos")) files += entry.path().extension() == ".bin";
