@@ -67,7 +67,7 @@ Result<KeptClean> keepCleanCopy(const Update& update, const ImageAsRead& read, c
         const bool recordable = update.record.state != FolderRecord::State::damaged;
         if (view.keptBeside) {
             if (recordable) {
-                record.cleanRom = RecordedRom{contentHashOf(view.keptBeside->bytes), utf8FromPath(view.keptBeside->path)};
+                record.cleanRom = RecordedRom{contentHashOf(view.keptBeside->bytes), utf8FromPath(view.keptBeside->path), true};
                 record.cleanCopy = utf8FromPath(view.keptBeside->path);
                 kept.recordChanged = true;
             }
@@ -76,7 +76,7 @@ Result<KeptClean> keepCleanCopy(const Update& update, const ImageAsRead& read, c
         Result<std::string> copy = writeCopy(update.written, read.bytes, read.hash);
         if (!copy.ok()) return copy.failure();
         if (recordable) {
-            record.cleanRom = RecordedRom{read.hash, utf8FromPath(update.source)};
+            record.cleanRom = RecordedRom{read.hash, utf8FromPath(update.source), true};
             record.cleanCopy = *copy;
             kept.recordChanged = true;
         }
@@ -136,6 +136,8 @@ Result<PatchSource> choosePatchSource(const InsertOptions& options, const Update
         return source;
     }
     const ContentHash& clean = record.cleanRom->hash;
+    // A clean ROM recorded with no record before it to say so may be a hack: the patch says so.
+    if (record.cleanRom->unconfirmed) source.doubt = PatchSource::Doubt::unconfirmed;
     if (read.hash == clean) return source;
     std::vector<std::string> candidates = {record.cleanRom->path};
     if (record.cleanCopy) candidates.push_back(*record.cleanCopy);

@@ -49,6 +49,7 @@ struct PatchSource {
         cleanRomLost,    // the record names a clean ROM that is gone or changed
         fromKeptCopy,    // no record: the copy kept beside the log's ROM
         maybeNotClean,   // no record and no copy: the log's ROM as read
+        unconfirmed,     // the record's clean ROM was taken when no record said which is clean
     };
     std::vector<uint8_t> owned;       // the bytes, when read from another file than the log's ROM
     std::span<const uint8_t> bytes;   // the bytes the patch applies to

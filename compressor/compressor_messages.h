@@ -106,9 +106,15 @@ inline constexpr Message<std::string, std::string> kPatchFromKeptCopy =
 inline constexpr Message<std::string> kPatchMaybeNotClean =
     "Atenção: sem registro da ROM limpa nem cópia dela, o patch aplica-se a [%s], que pode não ser a ROM limpa; "
     "se não for, dê a ROM limpa com -a.";
+inline constexpr Message<std::string> kPatchFromUnconfirmed =
+    "Atenção: a ROM limpa do registro foi tomada quando a pasta tinha perdido o registro; o patch aplica-se a [%s], "
+    "que pode não ser a ROM limpa; se não for, dê a ROM limpa com -a.";
 inline constexpr Message<std::string, std::string> kCleanRomMissing =
     "Atenção: a ROM limpa [%s] não foi encontrada ou mudou; o patch aplica-se a [%s].";
 inline constexpr Message<std::string> kPatchSourceUnreadable = "A ROM do patch [%s] (-a) não foi encontrada ou não pode ser lida.";
+inline constexpr Message<std::string> kPatchSourceIsWritten =
+    "A ROM do patch [%s] (-a) é a imagem que esta execução grava: o patch se aplicaria a bytes que deixam de existir; "
+    "use -s com outro arquivo, ou dê outra ROM com -a.";
 inline constexpr Message<std::string> kCleanCopyKept = "Cópia da ROM limpa: %s";
 inline constexpr Message<std::string> kCleanCopyFailed =
     "Não foi possível guardar a cópia da ROM limpa em [%s]: nada foi gravado.";

@@ -207,6 +207,7 @@ void sayPatchSource(const PatchSource& source, const Update& update, const WorkR
     case PatchSource::Doubt::cleanRomLost: print(out, kCleanRomMissing, record.cleanRom->path, source.name); break;
     case PatchSource::Doubt::fromKeptCopy: print(out, kPatchFromKeptCopy, source.name, utf8FromPath(update.source)); break;
     case PatchSource::Doubt::maybeNotClean: print(out, kPatchMaybeNotClean, source.name); break;
+    case PatchSource::Doubt::unconfirmed: print(out, kPatchFromUnconfirmed, source.name); break;
     }
 }
 

@@ -40,6 +40,9 @@ Status checkOutputs(const InsertOptions& options, const Update& update)
     std::map<std::string, fs::path> known;  // identity -> the name, for messages
     for (const fs::path& input : inputs) known.emplace(fileIdentity(input), input);
     const std::string sourceIdentity = fileIdentity(source);
+    // The image -a names must outlive the run: a patch of bytes the run writes over applies to nothing.
+    if (options.patchSource && reachSameFile(*options.patchSource, update.written))
+        return Failure(kPatchSourceIsWritten, utf8FromPath(*options.patchSource));
     std::vector<fs::path> outputs;
     if (options.saveAs && !inPlace) {
         if (!isPlaceForAFile(*options.saveAs)) return Failure(kNoPlaceForAFile, "-s", utf8FromPath(*options.saveAs));

@@ -228,12 +228,14 @@ WorkRecord nextRecord(const FolderRecord& earlier, const std::optional<RecordedR
                       const std::string& romPath, const std::vector<Graphic>& graphics, bool whileReplacing)
 {
     WorkRecord record = earlier.state == FolderRecord::State::read ? earlier.record : WorkRecord{};
+    const ContentHash romHash = contentHashOf(rom.image);
     if (!record.cleanRom && keptClean) {
         record.cleanRom = keptClean;
-        record.cleanCopy = keptClean->path;
+        if (keptClean->hash != romHash) record.cleanCopy = keptClean->path;
     }
-    const ContentHash romHash = contentHashOf(rom.image);
-    if (!record.cleanRom || record.cleanRom->hash == romHash) record.cleanRom = RecordedRom{romHash, romPath};
+    // The same image again confirms the path; whether it was ever vouched for stays as it was.
+    if (!record.cleanRom || record.cleanRom->hash == romHash)
+        record.cleanRom = RecordedRom{romHash, romPath, record.cleanRom && record.cleanRom->unconfirmed};
     std::map<std::string, std::vector<ContentHash>> extracted;
     for (const Graphic& graphic : graphics) {
         const std::string name = graphicsFileName(graphic.entryAddress);
@@ -317,6 +319,8 @@ int extract(std::span<const std::string> args, std::istream& in, std::ostream& o
     const std::vector<Graphic>* decoded = game.graphics && game.graphics->ok() ? &**game.graphics : nullptr;
     const std::vector<std::string> edited = editsNotInRom(record, decoded);
     printEdits(out, edited);
+    std::error_code error;
+    const bool extractedBefore = fs::is_directory(kGraphicsDirectory, error);
     if (!mayWriteOver(in, out)) return 1;
     Result<Rom> rom = checkedGame(game.image, romPath, out);
     if (!rom.ok()) return reportFailure(out, rom.failure());
@@ -332,13 +336,17 @@ int extract(std::span<const std::string> args, std::istream& in, std::ostream& o
         print(out, kEditsKept, utf8FromPath(*kept));
     }
     // With no record of the clean ROM, a copy compressor kept beside this image is the clean ROM:
-    // extracting from the hack it made must not record the hack as clean.
+    // extracting from the hack it made must not record the hack as clean. A folder extracted
+    // before that lost its record may hold a hack too: what is recorded then is not vouched for.
     std::optional<RecordedRom> keptClean;
-    if (record.state != FolderRecord::State::read || !record.record.cleanRom)
+    if (record.state != FolderRecord::State::read || !record.record.cleanRom) {
         if (const std::optional<KeptCopy> kept = newestKeptCopy(pathFromUtf8(romPath)); kept && kept->bytes != rom->image) {
-            keptClean = RecordedRom{contentHashOf(kept->bytes), utf8FromPath(kept->path)};
+            keptClean = RecordedRom{contentHashOf(kept->bytes), utf8FromPath(kept->path), true};
             print(out, kCleanRomFromKeptCopy, keptClean->path, romPath);
+        } else if (extractedBefore) {
+            keptClean = RecordedRom{contentHashOf(rom->image), romPath, true};
         }
+    }
     if (!outputStillOpen(out)) return reportFailure(out, Failure(kOutputClosed));
     bool recordWritten = false;
     if (Status written = writeExtraction(romPath, *graphics, record, keptClean, *rom, recordWritten, interrupts);
@@ -347,7 +355,6 @@ int extract(std::span<const std::string> args, std::istream& in, std::ostream& o
     if (!recordWritten) print(out, kRecordNotWritten, utf8FromPath(recordPathIn(kGraphicsDirectory)));
     // A ROM dropped on the program leaves the user no working directory to look in.
     const bool dropped = args.size() == kDroppedArgumentCount;
-    std::error_code error;
     const fs::path folder = dropped ? fs::absolute(kGraphicsDirectory, error) : fs::path(kGraphicsDirectory);
     print(out, kExtracted, graphics->size(), utf8FromPath(folder));
     return 0;

@@ -16,6 +16,7 @@ namespace {
 
 constexpr std::string_view kHeading = "mmx2gfx registro 1";
 constexpr std::string_view kCleanRom = "limpa";
+constexpr std::string_view kUnconfirmed = "incerta";
 constexpr std::string_view kCleanCopy = "copia";
 constexpr std::string_view kExtracted = "extraido";
 constexpr std::string_view kPicture = "imagem";
@@ -98,6 +99,11 @@ bool parseLine(std::string_view line, WorkRecord& record)
 {
     std::vector<std::string_view> fields;
     std::string_view rest;
+    if (line == kUnconfirmed) {
+        if (!record.cleanRom || record.cleanRom->unconfirmed) return false;
+        record.cleanRom->unconfirmed = true;
+        return true;
+    }
     if (!splitFields(line, 1, fields, rest)) return false;
     const std::string_view kind = fields[0];
     if (kind == kCleanCopy) {
@@ -164,6 +170,7 @@ std::string formatWorkRecord(const WorkRecord& record)
     std::string text = std::string(kHeading) + end;
     if (record.cleanRom)
         text += std::string(kCleanRom) + " " + hashText(record.cleanRom->hash) + " " + record.cleanRom->path + end;
+    if (record.cleanRom && record.cleanRom->unconfirmed) text += std::string(kUnconfirmed) + end;
     if (record.cleanCopy) text += std::string(kCleanCopy) + " " + *record.cleanCopy + end;
     for (const auto& [name, hashes] : record.extracted) {
         text += std::string(kExtracted) + " " + name;

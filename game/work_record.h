@@ -4,6 +4,8 @@
 // without it. A text file, one fact a line, its fields separated by single blanks:
 //   mmx2gfx registro 1
 //   limpa <hash> <path>            the clean ROM: the image the folder was first extracted from
+//   incerta                        after it: taken when no record said which image is clean (the
+//                                  folder had lost its record), so it may be a hack
 //   copia <path>                   a copy of the clean ROM's bytes kept by compressor
 //   extraido <file.bin> <hash>...  a graphics file as extracted; while an extraction replaces
 //                                  the files, its old hash and its new, either being no edit
@@ -41,7 +43,8 @@ std::optional<ContentHash> fileHashOf(const std::filesystem::path& filePath);
 
 struct RecordedRom {
     ContentHash hash;
-    std::string path;  // UTF-8, as given
+    std::string path;          // UTF-8, as given
+    bool unconfirmed = false;  // taken without a record to say so: it may be a hack
 };
 
 struct RecordedPicture {

@@ -1,0 +1,556 @@
+#!/usr/bin/env python3
+"""Random workflows: seeded sequences of what users do, run through the real programs on the demo
+ROM, with the promises of README checked after every step.
+
+    random_workflow.py --bin DIR --demo-rom PROGRAM --work DIR [--flips PROGRAM] [--wine WINE]
+                       [--sequences N] [--steps N] [--first-seed N] [--seed N] [--script FILE...]
+
+DIR holds descompressor, compressor and conversor (with --wine, the .exe files, run under WINE).
+Each sequence starts from a clean demo ROM extracted in a folder of its own; a failure prints the
+seed and the steps as a script that --script replays. MMX2GFX_WORKFLOW_SEQUENCES overrides
+--sequences (a knob for thousands). Scripts hold one step a line, as the failure prints them;
+blank lines and "#" comments are skipped.
+
+The invariants, after every step:
+  - no program ends by a signal it was not sent, or hangs;
+  - some file of the folder holds the clean ROM's bytes;
+  - every content the user made (a graphics file edited, a picture drawn, a file of the user's
+    that bears a name the programs use) is still in a file of the folder, or in a ROM of it;
+  - every image a run wrote decodes to the graphics files it was made from;
+  - every patch a run wrote turns the file it names into its image, and that file is the clean
+    ROM unless the run said it may not be;
+  - no file outside the folder changed;
+  - a compressor or descompressor run that refused changed nothing, and no run that ended by
+    itself left a temporary or a lock behind.
+"""
+
+import argparse
+import hashlib
+import os
+import random
+import re
+import shlex
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+TABLE_ENTRIES = 165
+TABLE_ADDRESS = 0x86FA01
+ENTRY_SIZE = 5
+TIMEOUT = 120
+
+
+def entry_name(index):
+    return "grafico_%06x" % (TABLE_ADDRESS + ENTRY_SIZE * index)
+
+
+class Failure(Exception):
+    pass
+
+
+class Run:
+    def __init__(self, status, output, killed=False):
+        self.status = status
+        self.output = output
+        self.killed = killed
+
+
+def digest(path):
+    with open(path, "rb") as f:
+        return hashlib.sha1(f.read()).hexdigest()
+
+
+def files_under(root):
+    """Every regular file under root (links not followed), by its path relative to root."""
+    found = {}
+    for folder, dirs, names in os.walk(root):
+        for name in names:
+            path = os.path.join(folder, name)
+            if os.path.islink(path) or not os.path.isfile(path):
+                continue
+            found[os.path.relpath(path, root)] = path
+    return found
+
+
+def pixels(picture):
+    """A picture's pixels as ImageMagick reads them, in RGB: what an edit changes."""
+    return subprocess.run(["convert", picture, "-depth", "8", "rgb:-"], check=True, stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL).stdout
+
+
+LEFTOVER = re.compile(r"(-tmp-\d+-|\.lock$)")
+
+
+class Workflow:
+    def __init__(self, options, seed, directory):
+        self.options = options
+        self.seed = seed
+        self.random = random.Random(seed)
+        self.top = directory
+        self.proj = os.path.join(directory, "projeto")
+        self.outside = os.path.join(directory, "fora")
+        self.scratch = os.path.join(directory, "rascunho")
+        self.steps = []
+        self.user = {}          # relative path -> bytes the user made there, latest first
+        self.converted = {}     # a picture's bytes -> the graphics file it gave when converted back
+        self.planted = set()    # relative paths of files planted that the programs must leave
+        self.decoded = {}       # an image's sha1 -> its graphics files, decoded by descompressor
+        self.found = []         # what the sequence noticed on the way
+
+    # The programs ------------------------------------------------------------------------
+    def program(self, name):
+        suffix = ".exe" if self.options.wine else ""
+        path = os.path.join(self.options.bin, name, name + suffix)
+        if not os.path.exists(path):
+            path = os.path.join(self.options.bin, name + suffix)
+        return ([self.options.wine] if self.options.wine else []) + [path]
+
+    def run(self, name, args, cwd=None, answer=None, kill_after=None):
+        command = self.program(name) + args
+        env = dict(os.environ, LC_ALL="C.UTF-8")
+        process = subprocess.Popen(command, cwd=cwd or self.proj, stdin=subprocess.PIPE if answer is not None else subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env, start_new_session=True)
+        if kill_after is not None:
+            time.sleep(kill_after)
+            try:
+                os.killpg(process.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        try:
+            output, _ = process.communicate(answer.encode() if answer is not None else None, timeout=TIMEOUT)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.communicate()
+            raise Failure("%s %s hung" % (name, " ".join(args)))
+        text = output.decode("utf-8", "replace") if not self.options.wine else output.decode("cp1252", "replace")
+        if process.returncode < 0 and kill_after is None:
+            raise Failure("%s %s ended by signal %d:\n%s" % (name, " ".join(args), -process.returncode, text))
+        if self.options.wine and process.returncode not in (0, 1) and kill_after is None:
+            raise Failure("%s %s ended with %d:\n%s" % (name, " ".join(args), process.returncode, text))
+        return Run(process.returncode, text, killed=kill_after is not None)
+
+    # What the folder holds -------------------------------------------------------------------
+    def path(self, relative):
+        return os.path.join(self.proj, relative)
+
+    def read(self, relative):
+        with open(self.path(relative), "rb") as f:
+            return f.read()
+
+    def log_entries(self):
+        try:
+            lines = self.read("log.txt").decode("latin-1").splitlines()
+        except OSError:
+            return None, []
+        if len(lines) < 2:
+            return None, []
+        return lines[0].lstrip("\ufeff"), [line.split()[0] for line in lines[2:] if line.strip()]
+
+    def decode(self, image_path):
+        """The graphics files an image decodes to (descompressor run on a copy of it, elsewhere)."""
+        key = digest(image_path)
+        if key in self.decoded:
+            return self.decoded[key]
+        folder = os.path.join(self.scratch, key)
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+        shutil.copyfile(image_path, os.path.join(folder, "img.smc"))
+        run = self.run("descompressor", ["-i", "img.smc"], cwd=folder)
+        graphics = {}
+        if run.status == 0:
+            for name in os.listdir(os.path.join(folder, "arquivos")):
+                if name.endswith(".bin"):
+                    with open(os.path.join(folder, "arquivos", name), "rb") as f:
+                        graphics[name] = f.read()
+        shutil.rmtree(folder, ignore_errors=True)
+        self.decoded[key] = graphics
+        return graphics
+
+    def images(self):
+        return [relative for relative in files_under(self.proj) if relative.lower().endswith(".smc")]
+
+    # The user's steps ------------------------------------------------------------------------
+    def say(self, line):
+        self.steps.append(line)
+
+    def step(self, line):
+        """Carries out one step written as a script line; returns what it ran, for the checks."""
+        self.say(line)
+        words = shlex.split(line)
+        verb, args = words[0], words[1:]
+        handler = getattr(self, "do_" + verb.replace("-", "_"), None)
+        if handler is None:
+            raise Failure("unknown step: " + line)
+        return handler(*args)
+
+    def do_extract(self, rom, answer):
+        replies = {"s": "s\n", "enter": "\n", "n": "n\n"}
+        return ("descompressor", self.run("descompressor", ["-i", rom], answer=replies[answer]), [rom])
+
+    def do_edit_bin(self, index, seed):
+        relative = os.path.join("arquivos", entry_name(int(index)) + ".bin")
+        if not os.path.isfile(self.path(relative)) or os.path.islink(self.path(relative)):
+            return None
+        data = bytearray(self.read(relative))
+        generator = random.Random(int(seed))
+        for _ in range(1 + generator.randrange(40)):
+            at = generator.randrange(len(data))
+            data[at] = generator.randrange(256)
+        with open(self.path(relative), "wb") as f:
+            f.write(data)
+        self.user[relative] = bytes(data)
+        return None
+
+    def do_pictures(self, *args):
+        return ("conversor", self.run("conversor", list(args) + ["arquivos"]), [])
+
+    def do_draw(self, index, x, y, level):
+        relative = os.path.join("arquivos", entry_name(int(index)) + ".png")
+        if not os.path.isfile(self.path(relative)) or os.path.islink(self.path(relative)):
+            return None
+        grey = int(level) * 17
+        edited = self.path(relative) + ".editado.png"
+        before = pixels(self.path(relative))
+        subprocess.run(["convert", self.path(relative), "-fill", "rgb(%d,%d,%d)" % (grey, grey, grey), "-draw",
+                        "point %s,%s" % (x, y), edited], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.replace(edited, self.path(relative))
+        # A point drawn in the colour the pixel had is no edit: the picture shows what it did (or,
+        # saved again, the edit it held).
+        if relative in self.user or pixels(self.path(relative)) != before:
+            self.user[relative] = self.read(relative)
+        return None
+
+    def do_crop(self, index, width):
+        """A picture cropped and saved without notes, as GIMP or Pillow save one."""
+        relative = os.path.join("arquivos", entry_name(int(index)) + ".png")
+        if not os.path.isfile(self.path(relative)) or os.path.islink(self.path(relative)):
+            return None
+        cropped = self.path(relative) + ".recorte.png"
+        subprocess.run(["convert", self.path(relative), "-crop", "%sx8+0+0" % width, "+repage", "-strip", "PNG8:" + cropped],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.replace(cropped, self.path(relative))
+        self.user[relative] = self.read(relative)
+        return None
+
+    def do_convert_back(self, index):
+        relative = os.path.join("arquivos", entry_name(int(index)) + ".png")
+        if not os.path.isfile(self.path(relative)):
+            return None
+        picture = self.read(relative)
+        run = self.run("conversor", [relative])
+        binary = os.path.join("arquivos", entry_name(int(index)) + ".bin")
+        if run.status == 0 and os.path.isfile(self.path(binary)):
+            # The picture's edit now lives in its graphics file too; the file's own edit, if any,
+            # was replaced by the user's choice.
+            self.converted[picture] = (binary, self.read(binary))
+            self.user[binary] = self.read(binary)
+        return ("conversor", run, [])
+
+    def do_compress(self, *args):
+        return ("compressor", self.run("compressor", list(args)), list(args))
+
+    def do_kill(self, delay, program, *args):
+        answer = "s\n" if program == "descompressor" else None
+        self.run(program, list(args), answer=answer, kill_after=int(delay) / 1e6)
+        return ("killed", None, [])
+
+    def do_remove_record(self):
+        try:
+            os.remove(self.path(os.path.join("arquivos", "registro.txt")))
+        except OSError:
+            pass
+        return None
+
+    def do_garble_record(self, seed):
+        relative = os.path.join("arquivos", "registro.txt")
+        try:
+            data = bytearray(self.read(relative))
+        except OSError:
+            return None
+        generator = random.Random(int(seed))
+        for _ in range(3):
+            if data:
+                data[generator.randrange(len(data))] = generator.choice(b" 0123456789abcdef:\n/.")
+        with open(self.path(relative), "wb") as f:
+            f.write(data)
+        return None
+
+    def do_stale_lock(self, target):
+        if target + ".lock" in self.user:
+            return None  # the user's own file of that name stays
+        with open(self.path(target + ".lock"), "w") as f:
+            f.write("mmx2gfx lock 999999999\n")
+        return None
+
+    def do_foreign_lock(self, target):
+        relative = target + ".lock"
+        with open(self.path(relative), "w") as f:
+            f.write("as notas do usuario sobre " + target + "\n")
+        self.user[relative] = self.read(relative)
+        self.planted.add(relative)
+        return None
+
+    def do_remove(self, relative):
+        path = self.path(relative)
+        if os.path.islink(path) or os.path.isfile(path):
+            os.remove(path)
+        self.user.pop(relative, None)
+        self.planted.discard(relative)
+        return None
+
+    def do_stale_journal(self, image, kind):
+        """A journal a run that is gone left beside the image: one of ours cut short, or one naming
+        other files (planted, or come with a folder from elsewhere)."""
+        relative = image + ".compressor-tmp-999999999-journal"
+        if relative in self.user:
+            return None
+        if kind == "cut":
+            text = "mmx2gfx commit 1\nhack.bps\n"
+        else:
+            victim = os.path.join(self.proj, "arquivos", entry_name(0) + ".bin")
+            text = "mmx2gfx commit 1\n%s\n%s\n%s\nlink\nfim\n" % (self.path("log.txt"), victim, image)
+            self.planted.add(relative)
+        with open(self.path(relative), "w") as f:
+            f.write(text)
+        if kind != "cut":
+            self.user[relative] = self.read(relative)
+        return None
+
+    def do_link(self, relative, target):
+        """A link planted among the programs' files, in place of one that holds nothing of the user's."""
+        path = self.path(relative)
+        if os.path.lexists(path):
+            if relative in self.user:
+                return None  # a file of the user's stays what it is
+            os.remove(path)
+        os.symlink(target, path)
+        return None
+
+    def do_palette_above(self, linked):
+        """conversor -x run from the folder above the project, the palette's name a link."""
+        link = os.path.join(self.top, "jogo.gpl")
+        if os.path.lexists(link):
+            os.remove(link)
+        os.symlink(os.path.join("projeto", linked), link)
+        run = self.run("conversor", ["-x", "jogo.gpl"], cwd=self.top)
+        os.remove(link)
+        return ("conversor", run, [])
+
+    # The invariants -----------------------------------------------------------------------
+    def snapshot(self):
+        return {relative: digest(path) for relative, path in files_under(self.proj).items()}
+
+    def check(self, ran, before):
+        files = files_under(self.proj)
+        contents = {}
+        for relative, path in files.items():
+            with open(path, "rb") as f:
+                contents[relative] = f.read()
+        held = set(contents.values())
+        if self.clean not in held:
+            raise Failure("no file of the folder holds the clean ROM")
+        for relative, data in self.user.items():
+            if data in held:
+                continue
+            if relative.endswith(".png") and data in self.converted:
+                binary, converted = self.converted[data]
+                if converted in held or self.in_a_rom(binary, converted, files):
+                    continue
+            if relative.endswith(".bin") and self.in_a_rom(relative, data, files):
+                continue
+            raise Failure("the user's content of %s is in no file of the folder and no ROM of it" % relative)
+        for relative, data in self.outside_files.items():
+            with open(os.path.join(self.outside, relative), "rb") as f:
+                if f.read() != data:
+                    raise Failure("a file outside the folder changed: " + relative)
+        if ran is None:
+            return
+        program, run, args = ran
+        if program == "killed":
+            return
+        # What this run left: a temporary or a lock that was not there before it.
+        leftovers = [relative for relative in files
+                     if LEFTOVER.search(os.path.basename(relative)) and relative not in self.planted and relative not in before]
+        if program == "compressor" and run.status == 0 and "-n" not in args:
+            # And what a killed run left of the image it wrote, which this run took over.
+            written = args[args.index("-s") + 1] if "-s" in args else self.log_entries()[0]
+            leftovers += [relative for relative in files if relative.startswith(str(written) + ".") and
+                          LEFTOVER.search(relative) and relative not in self.planted]
+        if leftovers:
+            raise Failure("%s left %s behind:\n%s" % (program, ", ".join(sorted(leftovers)), run.output))
+        if program in ("compressor", "descompressor") and run.status != 0:
+            after = self.snapshot()
+            changed = [relative for relative, hashed in after.items() if before.get(relative) != hashed]
+            if changed:
+                raise Failure("%s refused, yet changed %s:\n%s" % (program, ", ".join(sorted(changed)), run.output))
+        if program == "compressor" and run.status == 0 and "-n" not in args:
+            self.check_written(args, run)
+
+    def in_a_rom(self, relative, data, files):
+        name = os.path.basename(relative)
+        for image in [r for r in files if r.lower().endswith(".smc")]:
+            if self.decode(files[image]).get(name) == data:
+                return True
+        return False
+
+    def check_written(self, args, run):
+        rom, listed = self.log_entries()
+        written = args[args.index("-s") + 1] if "-s" in args else rom
+        if written is None or not os.path.isfile(self.path(written)):
+            raise Failure("compressor succeeded, and there is no image [%s]:\n%s" % (written, run.output))
+        graphics = self.decode(self.path(written))
+        for name in listed:
+            if graphics.get(name) != self.read(os.path.join("arquivos", name)):
+                raise Failure("the image %s does not decode to arquivos/%s:\n%s" % (written, name, run.output))
+        if "-b" not in args:
+            return
+        patch = args[args.index("-b") + 1]
+        said = re.search(r"Patch gravado: (.*) \(aplica-se a (.*), CRC32 ([0-9a-f]{8})\)", run.output)
+        if not said:
+            raise Failure("the patch line does not name the file the patch applies to:\n" + run.output)
+        source = said.group(2)
+        doubted = any(said in run.output for said in ("pode não ser a ROM limpa", "não foi encontrada ou mudou",
+                                                      "Sem registro da ROM limpa")) or "-a" in args
+        if not doubted and self.read(source) != self.clean:
+            raise Failure("the patch applies to %s, which is not the clean ROM, and the run did not say so:\n%s"
+                          % (source, run.output))
+        if self.options.flips:
+            applied = os.path.join(self.scratch, "aplicado.smc")
+            result = subprocess.run([self.options.flips, "--apply", self.path(patch), self.path(source), applied],
+                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+            ok = result.returncode == 0 and os.path.isfile(applied)
+            if ok:
+                with open(applied, "rb") as f:
+                    ok = f.read() == self.read(written)
+                os.remove(applied)
+            if not ok:
+                raise Failure("Flips does not turn %s into %s with %s:\n%s%s"
+                              % (source, written, patch, run.output, result.stdout.decode("latin-1")))
+
+    # A sequence ---------------------------------------------------------------------------
+    def start(self):
+        shutil.rmtree(self.top, ignore_errors=True)
+        for folder in (self.proj, self.outside, self.scratch):
+            os.makedirs(folder)
+        subprocess.run([self.options.demo_rom, "make", self.path("rom.smc")], check=True, stdout=subprocess.DEVNULL)
+        self.clean = self.read("rom.smc")
+        shutil.copyfile(self.path("rom.smc"), os.path.join(self.outside, "outra.smc"))
+        with open(os.path.join(self.outside, "notas.txt"), "w") as f:
+            f.write("fora do projeto\n")
+        self.outside_files = {}
+        for relative, path in files_under(self.outside).items():
+            with open(path, "rb") as f:
+                self.outside_files[relative] = f.read()
+
+    def random_step(self):
+        r = self.random
+        entry = r.randrange(TABLE_ENTRIES)
+        roms = ["rom.smc"] + [name for name in ("hack.smc", "rom.original.smc", "rom.original.original.smc") if os.path.isfile(self.path(name))]
+        patch = r.choice(["hack.bps", "hack.ips", "p.bps"])
+        choices = [
+            (8, lambda: "edit-bin %d %d" % (entry, r.randrange(10**6))),
+            (3, lambda: "pictures"),
+            (6, lambda: "draw %d %d %d %d" % (entry % 8, r.randrange(8), r.randrange(8), r.randrange(16))),
+            (5, lambda: "convert-back %d" % (entry % 8)),
+            (1, lambda: "crop %d %d" % (entry % 8, r.choice([8, 16, 24]))),
+            (4, lambda: "compress -e"),
+            (2, lambda: "compress"),
+            (3, lambda: "compress -e -b " + patch),
+            (3, lambda: "compress -e -s hack.smc -b " + patch),
+            (1, lambda: "compress -e -n"),
+            (1, lambda: "compress -e -s hack.smc -b hack.bps -a " + r.choice(roms + ["nada.smc"])),
+            (4, lambda: "extract %s %s" % (r.choice(roms), r.choice(["s", "enter", "n"]))),
+            (1, lambda: "remove-record"),
+            (1, lambda: "garble-record %d" % r.randrange(10**6)),
+            (1, lambda: "stale-lock " + r.choice(roms)),
+            (1, lambda: "foreign-lock " + r.choice(roms)),
+            (2, lambda: "remove " + r.choice(sorted(self.planted) or ["rom.smc.lock"])),
+            (1, lambda: "stale-journal rom.smc " + r.choice(["cut", "foreign"])),
+            (1, lambda: "link arquivos/registro.txt %s.bin" % entry_name(entry)),
+            (1, lambda: "link arquivos/%s.bin %s.bin" % (entry_name(entry), entry_name((entry + 1) % TABLE_ENTRIES))),
+            (1, lambda: "remove arquivos/registro.txt"),
+            (1, lambda: "palette-above " + r.choice(roms)),
+            (2, lambda: "kill %d %s" % (r.randrange(60000), r.choice(["compressor -e", "compressor -e -s hack.smc -b hack.bps",
+                                                                       "descompressor -i rom.smc", "conversor arquivos"]))),
+        ]
+        if self.options.wine:
+            choices = [c for c in choices if not c[1]().startswith(("kill", "link", "palette-above"))]
+        total = sum(weight for weight, _ in choices)
+        pick = r.randrange(total)
+        for weight, make in choices:
+            if pick < weight:
+                return make()
+            pick -= weight
+        raise AssertionError
+
+    def carry_out(self, lines):
+        for line in lines:
+            before = self.snapshot()
+            ran = self.step(line)
+            self.check(ran, before)
+
+    def script(self):
+        return "\n".join(self.steps) + "\n"
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bin", required=True)
+    parser.add_argument("--demo-rom", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--flips", default="")
+    parser.add_argument("--wine", default="")
+    parser.add_argument("--sequences", type=int, default=20)
+    parser.add_argument("--steps", type=int, default=25)
+    parser.add_argument("--first-seed", type=int, default=1)
+    parser.add_argument("--seed", type=int)
+    parser.add_argument("--script", nargs="*", default=[])
+    options = parser.parse_args()
+    options.bin = os.path.abspath(options.bin)
+    options.demo_rom = os.path.abspath(options.demo_rom)
+    options.flips = os.path.abspath(options.flips) if options.flips else ""
+    if os.environ.get("MMX2GFX_REQUIRE_TOOLS") == "1":
+        if shutil.which("convert") is None:
+            print("missing here: ImageMagick")
+            return 1
+        if not options.flips or not os.path.isfile(options.flips):
+            print("missing here: Flips")
+            return 1
+    if options.flips and not os.path.isfile(options.flips):
+        options.flips = ""
+    sequences = int(os.environ.get("MMX2GFX_WORKFLOW_SEQUENCES", options.sequences))
+    plans = []
+    for script in options.script:
+        with open(script, encoding="utf-8") as f:
+            lines = [line.strip() for line in f if line.strip() and not line.lstrip().startswith("#")]
+        plans.append((os.path.basename(script), 0, lines))
+    seeds = [options.seed] if options.seed is not None else range(options.first_seed, options.first_seed + sequences)
+    if options.seed is not None or not options.script:
+        plans += [("seed %d" % seed, seed, None) for seed in seeds]
+    steps = 0
+    for label, seed, lines in plans:
+        flow = Workflow(options, seed, os.path.join(options.work, re.sub(r"[^A-Za-z0-9]+", "-", label)))
+        try:
+            flow.start()
+            if lines is None:
+                lines = ["extract rom.smc s"]
+                flow.carry_out(lines)
+                for _ in range(options.steps):
+                    flow.carry_out([flow.random_step()])
+            else:
+                flow.carry_out(lines)
+        except Failure as failure:
+            print("FALHOU (%s, depois de %d passos): %s" % (label, len(flow.steps), failure))
+            print("# o roteiro, para --script:")
+            print(flow.script())
+            return 1
+        steps += len(flow.steps)
+        shutil.rmtree(flow.top, ignore_errors=True)
+    print("%d sequências, %d passos, nenhuma falha" % (len(plans), steps))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
