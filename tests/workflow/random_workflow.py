@@ -2,10 +2,12 @@
 """Random workflows: seeded sequences of what users do, run through the real programs on the demo
 ROM, with the promises of README checked after every step.
 
-    random_workflow.py --bin DIR --demo-rom PROGRAM --work DIR [--flips PROGRAM] [--wine WINE]
-                       [--sequences N] [--steps N] [--first-seed N] [--seed N] [--script FILE...]
+    random_workflow.py --descompressor P --compressor P --conversor P --demo-rom P --work DIR
+                       [--flips PROGRAM] [--wine WINE] [--sequences N] [--steps N]
+                       [--first-seed N] [--seed N] [--script FILE...]
 
-DIR holds descompressor, compressor and conversor (with --wine, the .exe files, run under WINE).
+The programs are given by path (with --wine, the .exe files, run under WINE, where the patches are
+not applied with Flips, which is built for the host only).
 Each sequence starts from a clean demo ROM extracted in a folder of its own; a failure prints the
 seed and the steps as a script that --script replays. MMX2GFX_WORKFLOW_SEQUENCES overrides
 --sequences (a knob for thousands). Scripts hold one step a line, as the failure prints them;
@@ -16,7 +18,8 @@ The invariants, after every step:
   - some file of the folder holds the clean ROM's bytes;
   - every content the user made (a graphics file edited, a picture drawn, a file of the user's
     that bears a name the programs use) is still in a file of the folder, or in a ROM of it;
-  - every image a run wrote decodes to the graphics files it was made from;
+  - every image a run wrote decodes to the graphics files it was made from, and an extraction
+    leaves every graphics file what its image decodes to;
   - every patch a run wrote turns the file it names into its image, and that file is the clean
     ROM unless the run said it may not be;
   - no file outside the folder changed;
@@ -101,11 +104,7 @@ class Workflow:
 
     # The programs ------------------------------------------------------------------------
     def program(self, name):
-        suffix = ".exe" if self.options.wine else ""
-        path = os.path.join(self.options.bin, name, name + suffix)
-        if not os.path.exists(path):
-            path = os.path.join(self.options.bin, name + suffix)
-        return ([self.options.wine] if self.options.wine else []) + [path]
+        return ([self.options.wine] if self.options.wine else []) + [getattr(self.options, name)]
 
     def run(self, name, args, cwd=None, answer=None, kill_after=None):
         command = self.program(name) + args
@@ -387,6 +386,12 @@ class Workflow:
                 raise Failure("%s refused, yet changed %s:\n%s" % (program, ", ".join(sorted(changed)), run.output))
         if program == "compressor" and run.status == 0 and "-n" not in args:
             self.check_written(args, run)
+        if program == "descompressor" and run.status == 0:
+            # An extraction leaves every graphics file what the image decodes to.
+            graphics = self.decode(self.path(args[0]))
+            for name in self.log_entries()[1]:
+                if graphics.get(name) != contents.get(os.path.join("arquivos", name)):
+                    raise Failure("after the extraction arquivos/%s is not what %s decodes to:\n%s" % (name, args[0], run.output))
 
     def in_a_rom(self, relative, data, files):
         name = os.path.basename(relative)
@@ -434,7 +439,8 @@ class Workflow:
         shutil.rmtree(self.top, ignore_errors=True)
         for folder in (self.proj, self.outside, self.scratch):
             os.makedirs(folder)
-        subprocess.run([self.options.demo_rom, "make", self.path("rom.smc")], check=True, stdout=subprocess.DEVNULL)
+        subprocess.run(([self.options.wine] if self.options.wine else []) + [self.options.demo_rom, "make", self.path("rom.smc")],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.clean = self.read("rom.smc")
         shutil.copyfile(self.path("rom.smc"), os.path.join(self.outside, "outra.smc"))
         with open(os.path.join(self.outside, "notas.txt"), "w") as f:
@@ -497,8 +503,8 @@ class Workflow:
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--bin", required=True)
-    parser.add_argument("--demo-rom", required=True)
+    for program in ("descompressor", "compressor", "conversor", "demo-rom"):
+        parser.add_argument("--" + program, required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--flips", default="")
     parser.add_argument("--wine", default="")
@@ -508,14 +514,14 @@ def main():
     parser.add_argument("--seed", type=int)
     parser.add_argument("--script", nargs="*", default=[])
     options = parser.parse_args()
-    options.bin = os.path.abspath(options.bin)
-    options.demo_rom = os.path.abspath(options.demo_rom)
+    for program in ("descompressor", "compressor", "conversor", "demo_rom"):
+        setattr(options, program, os.path.abspath(getattr(options, program)))
     options.flips = os.path.abspath(options.flips) if options.flips else ""
     if os.environ.get("MMX2GFX_REQUIRE_TOOLS") == "1":
         if shutil.which("convert") is None:
             print("missing here: ImageMagick")
             return 1
-        if not options.flips or not os.path.isfile(options.flips):
+        if not options.wine and (not options.flips or not os.path.isfile(options.flips)):
             print("missing here: Flips")
             return 1
     if options.flips and not os.path.isfile(options.flips):
