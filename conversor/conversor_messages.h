@@ -5,8 +5,12 @@
 #include <string>
 
 #include "message.h"
+#include "picture_messages.h"
 
 namespace conversor_messages {
+
+// The reasons the picture library gives, shown by conversor as its own.
+using namespace picture_messages;
 
 inline constexpr Message<> kBanner = "Conversor v1.0";
 inline constexpr Message<std::string> kWritten = "Gravado: %s";
@@ -26,58 +30,19 @@ inline constexpr Message<std::string, std::string> kRefused = "Recusado: %s: %s"
 // A value an option does not take: conversor answers it with its usage alone.
 inline constexpr Message<> kValueNotTaken = "valor que a opção não aceita";
 
-// Reasons for refusing a file.
-inline constexpr Message<> kUnreadable = "não foi possível ler o arquivo";
 inline constexpr Message<> kEmptyFile = "arquivo vazio";
 // The most bytes a picture can show (at 8 bits a pixel).
 inline constexpr Message<size_t> kGraphicsTooLarge = "o arquivo tem mais de %zu bytes: grande demais para uma imagem";
 inline constexpr Message<std::string> kTargetNotAPicture =
     "%s existe e não é um PNG (um link para outro arquivo?): tire-o dali antes; nem -f o sobrescreve";
-inline constexpr Message<std::string> kPaletteUnreadable = "Paleta [%s] ilegível.";
-inline constexpr Message<std::string> kPaletteNotFound = "Paleta [%s] não encontrada.";
-// The palette, and the formats read.
-inline constexpr Message<std::string, std::string> kPaletteUnknown = "Paleta [%s] de formato desconhecido (use %s).";
-inline constexpr Message<std::string, size_t, unsigned, unsigned> kPaletteTooShort =
-    "Paleta [%s] tem %zu cores: falta a linha %u de %u cores.";
 inline constexpr Message<std::string> kGalleryWritten = "Galeria: %s";
 inline constexpr Message<std::string> kGalleryWriteFailed = "Erro de escrita da galeria [%s].";
 inline constexpr Message<std::string> kWriteFailed = "não foi possível gravar %s";
-inline constexpr Message<size_t, size_t> kNotWholeTiles = "o tamanho %zux%zu não é de tiles inteiros de 8x8";
-inline constexpr Message<std::string> kBadDepth = "profundidade [%s] inválida no PNG";
-inline constexpr Message<std::string> kBadLength = "comprimento [%s] inválido para esta imagem";
-inline constexpr Message<size_t, size_t, unsigned, unsigned> kIndexTooHigh =
-    "o pixel (%zu,%zu) tem o índice %u, além das %u cores";
 inline constexpr Message<> kNoMatch = "nenhum arquivo corresponde ao padrão";
 inline constexpr Message<> kNoGraphicsInFolder = "a pasta não tem nenhum grafico_*.bin";
 inline constexpr Message<> kUnknownExtension = "extensão desconhecida (use .bin ou .png)";
 inline constexpr Message<std::string, std::string> kPngHasEdits =
     "%s tem edições que não estão em %s: converta-o de volta primeiro, ou use -f para sobrescrevê-lo";
-inline constexpr Message<unsigned, unsigned> kDepthDiffers = "a imagem foi gravada com %u bits por pixel, e -b pede %u";
-inline constexpr Message<size_t, size_t> kTilesPerRowDiffers = "a imagem foi gravada com %zu tiles por linha, e -l pede %zu";
-inline constexpr Message<std::string> kBadTilesPerRow = "tiles por linha [%s] inválidos no PNG";
-// The last value is " (kTilesPerRowNote, kScaledUp)" as far as either holds, or nothing.
-inline constexpr Message<size_t, size_t, size_t, size_t, std::string> kWrongSize = "a imagem tem %zux%zu; o arquivo pede %zux%zu%s";
-inline constexpr Message<size_t> kTilesPerRowNote = "%zu tiles por linha";
-inline constexpr Message<size_t> kScaledUp = "ampliada %zux";
-// The record's file name.
-inline constexpr Message<std::string> kNeedsPalette =
-    "a imagem não guarda as cores com que foi gravada, o %s da pasta não a descreve e as cores dela não são as cinzas: "
-    "dê a paleta com -p (e -r) com que ela foi gravada";
-inline constexpr Message<size_t, size_t, unsigned, unsigned, unsigned, std::string> kAmbiguousColour =
-    "o pixel (%zu,%zu) tem a cor #%02x%02x%02x, que no console é a das entradas %s da paleta: "
-    "desenhe com as cores da paleta da própria imagem (ou da que -x grava)";
-// How many pixels (kPixelOne or kPixelMany), in how many colours (kColourOne or kColourMany);
-// the first, its colour, and the entry nearest to it with that entry's colour.
-inline constexpr Message<std::string, std::string, size_t, size_t, unsigned, unsigned, unsigned, unsigned, unsigned,
-                         unsigned, unsigned>
-    kOffPalette = "%s em %s fora da paleta; o primeiro, (%zu,%zu) #%02x%02x%02x, fica mais perto da entrada %u "
-                  "(#%02x%02x%02x)";
-inline constexpr Message<size_t> kPixelOne = "%zu pixel";
-inline constexpr Message<size_t> kPixelMany = "%zu pixels";
-inline constexpr Message<size_t> kColourOne = "%zu cor";
-inline constexpr Message<size_t> kColourMany = "%zu cores";
-inline constexpr Message<size_t, size_t, size_t> kPastTheFile =
-    "o pixel (%zu,%zu) está fora do arquivo (de %zu bytes) e deve ter o índice 0";
 inline constexpr Message<std::string, std::string> kOutputIsInput =
     "%s é o mesmo arquivo que %s, que esta execução lê ou grava: escolha outro nome";
 inline constexpr Message<std::string, std::string> kOutputOfAnother =
@@ -98,13 +63,6 @@ inline constexpr Message<std::string, std::string> kOutputIsTheRom =
 inline constexpr Message<std::string> kTargetNoPlace =
     "%s não é um arquivo que se possa gravar (uma pasta, um dispositivo ou outra coisa): tire-o dali antes";
 inline constexpr Message<> kGalleryNoPlace = "não é um arquivo que se possa gravar (uma pasta, um dispositivo ou um nome vazio)";
-inline constexpr Message<std::string> kBadPaletteChunk = "cores gravadas [%s] inválidas no PNG";
-
-// Reasons that reading a PNG gives.
-inline constexpr Message<> kNotPng = "não é um PNG";
-inline constexpr Message<> kPngOutOfMemory = "memória insuficiente";
-inline constexpr Message<> kPngDamaged = "PNG danificado";
-inline constexpr Message<unsigned, unsigned> kPngTooLarge = "imagem grande demais (%ux%u)";
 
 // A run started alone (a double click) that did not succeed: what to do instead, before the pause.
 inline constexpr Message<> kStartedAlone = "Arraste os .bin ou os .png para cima do conversor.exe, ou abra um prompt nesta pasta (veja o LEIAME).";

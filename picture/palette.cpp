@@ -8,10 +8,10 @@
 
 #include "file_io.h"
 #include "layout.h"
-#include "conversor_messages.h"
+#include "picture_messages.h"
 #include "text_lines.h"
 
-using namespace conversor_messages;
+using namespace picture_messages;
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <unordered_map>
 
 #include "decimal.h"
-#include "conversor_messages.h"
+#include "picture_messages.h"
 #include "palette.h"
 #include "tiles.h"
 
-using namespace conversor_messages;
+using namespace picture_messages;
 
 namespace {
 

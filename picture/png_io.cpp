@@ -9,14 +9,14 @@
 #include <string>
 
 #include "file_io.h"
-#include "conversor_messages.h"
+#include "picture_messages.h"
 
 // libpng reports errors by longjmp to the setjmp of the calling function; the functions
 // below create every object with a destructor before that point, so the jump skips none.
 
 namespace {
 
-using namespace conversor_messages;
+using namespace picture_messages;
 
 constexpr auto kMaxSide = static_cast<png_uint_32>(kMaxPngSide);
 

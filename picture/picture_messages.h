@@ -1,0 +1,58 @@
+// The texts that the picture library gives as reasons: a PNG, a palette file or a picture that
+// cannot be read back as its graphics file (UTF-8; printed in the console's encoding).
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "message.h"
+
+namespace picture_messages {
+
+// Reasons for refusing a file or a palette.
+inline constexpr Message<> kUnreadable = "não foi possível ler o arquivo";
+inline constexpr Message<std::string> kPaletteUnreadable = "Paleta [%s] ilegível.";
+inline constexpr Message<std::string> kPaletteNotFound = "Paleta [%s] não encontrada.";
+// The palette, and the formats read.
+inline constexpr Message<std::string, std::string> kPaletteUnknown = "Paleta [%s] de formato desconhecido (use %s).";
+inline constexpr Message<std::string, size_t, unsigned, unsigned> kPaletteTooShort =
+    "Paleta [%s] tem %zu cores: falta a linha %u de %u cores.";
+inline constexpr Message<size_t, size_t> kNotWholeTiles = "o tamanho %zux%zu não é de tiles inteiros de 8x8";
+inline constexpr Message<std::string> kBadDepth = "profundidade [%s] inválida no PNG";
+inline constexpr Message<std::string> kBadLength = "comprimento [%s] inválido para esta imagem";
+inline constexpr Message<size_t, size_t, unsigned, unsigned> kIndexTooHigh =
+    "o pixel (%zu,%zu) tem o índice %u, além das %u cores";
+inline constexpr Message<unsigned, unsigned> kDepthDiffers = "a imagem foi gravada com %u bits por pixel, e -b pede %u";
+inline constexpr Message<size_t, size_t> kTilesPerRowDiffers = "a imagem foi gravada com %zu tiles por linha, e -l pede %zu";
+inline constexpr Message<std::string> kBadTilesPerRow = "tiles por linha [%s] inválidos no PNG";
+// The last value is " (kTilesPerRowNote, kScaledUp)" as far as either holds, or nothing.
+inline constexpr Message<size_t, size_t, size_t, size_t, std::string> kWrongSize = "a imagem tem %zux%zu; o arquivo pede %zux%zu%s";
+inline constexpr Message<size_t> kTilesPerRowNote = "%zu tiles por linha";
+inline constexpr Message<size_t> kScaledUp = "ampliada %zux";
+// The record's file name.
+inline constexpr Message<std::string> kNeedsPalette =
+    "a imagem não guarda as cores com que foi gravada, o %s da pasta não a descreve e as cores dela não são as cinzas: "
+    "dê a paleta com -p (e -r) com que ela foi gravada";
+inline constexpr Message<size_t, size_t, unsigned, unsigned, unsigned, std::string> kAmbiguousColour =
+    "o pixel (%zu,%zu) tem a cor #%02x%02x%02x, que no console é a das entradas %s da paleta: "
+    "desenhe com as cores da paleta da própria imagem (ou da que -x grava)";
+// How many pixels (kPixelOne or kPixelMany), in how many colours (kColourOne or kColourMany);
+// the first, its colour, and the entry nearest to it with that entry's colour.
+inline constexpr Message<std::string, std::string, size_t, size_t, unsigned, unsigned, unsigned, unsigned, unsigned,
+                         unsigned, unsigned>
+    kOffPalette = "%s em %s fora da paleta; o primeiro, (%zu,%zu) #%02x%02x%02x, fica mais perto da entrada %u "
+                  "(#%02x%02x%02x)";
+inline constexpr Message<size_t> kPixelOne = "%zu pixel";
+inline constexpr Message<size_t> kPixelMany = "%zu pixels";
+inline constexpr Message<size_t> kColourOne = "%zu cor";
+inline constexpr Message<size_t> kColourMany = "%zu cores";
+inline constexpr Message<size_t, size_t, size_t> kPastTheFile =
+    "o pixel (%zu,%zu) está fora do arquivo (de %zu bytes) e deve ter o índice 0";
+inline constexpr Message<std::string> kBadPaletteChunk = "cores gravadas [%s] inválidas no PNG";
+// Reasons that reading a PNG gives.
+inline constexpr Message<> kNotPng = "não é um PNG";
+inline constexpr Message<> kPngOutOfMemory = "memória insuficiente";
+inline constexpr Message<> kPngDamaged = "PNG danificado";
+inline constexpr Message<unsigned, unsigned> kPngTooLarge = "imagem grande demais (%ux%u)";
+
+}  // namespace picture_messages
