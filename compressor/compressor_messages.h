@@ -85,6 +85,9 @@ inline constexpr Message<size_t, unsigned> kOverwritesUnused =
 inline constexpr Message<> kRomHasHeader = "Rom com Header";
 inline constexpr Message<std::string, std::string> kPictureEdited =
     "Atenção: %s tem edições que não estão em %s: converta-o com conversor antes, ou elas ficam fora da ROM.";
+inline constexpr Message<std::string, std::string> kPictureOutdated =
+    "Atenção: %s não mostra mais %s, que mudou depois dela: se as edições que valem são as da imagem, converta-a com "
+    "conversor antes, ou elas ficam fora da ROM.";
 inline constexpr Message<> kNothingChanged = "Nenhum gráfico mudou.";
 inline constexpr Message<int, unsigned> kEntryOutsideRom = "log.txt, linha %d: a entrada %06x fica fora da ROM.";
 inline constexpr Message<unsigned> kChecksumFixed = "checksum: %04x";

@@ -1,5 +1,10 @@
 #include "inputs.h"
 
+#ifdef MMX2GFX_READS_PICTURES
+#include "picture.h"
+#include "png_io.h"
+#endif
+
 #include <algorithm>
 #include <fstream>
 #include <system_error>
@@ -82,19 +87,55 @@ ListedFiles readListedFiles(const ExtractionLog& log, const Rom& rom)
     return listed;
 }
 
-std::vector<EditedPicture> editedPictures(const ExtractionLog& log, const FolderRecord& record)
+namespace {
+
+#ifdef MMX2GFX_READS_PICTURES
+// Whether the picture, read back as conversor reads it (its notes, else the record's view of it),
+// gives the graphics file's bytes; none when it cannot be read back at all.
+std::optional<bool> pictureGives(const fs::path& picture, std::span<const uint8_t> bytes, const RecordedPicture* recorded)
+{
+    const Result<PngImage> image = readPng(picture);
+    if (!image.ok()) return std::nullopt;
+    ReadBack how;
+    how.record = recorded;
+    const Result<PictureBack> back = pictureBytes(*image, bytes, how);
+    if (!back.ok()) return std::nullopt;
+    return std::equal(back->bytes.begin(), back->bytes.end(), bytes.begin(), bytes.end());
+}
+#endif
+
+}  // namespace
+
+std::vector<EditedPicture> editedPictures(const ExtractionLog& log, const FolderRecord& record, const ListedFiles& listed)
 {
     std::vector<EditedPicture> edited;
-    if (record.state != FolderRecord::State::read) return edited;
-    for (const LogEntry& entry : log.entries) {
-        const fs::path file = graphicsFilePath(entry.name);
+    const bool recordRead = record.state == FolderRecord::State::read;
+    for (size_t i = 0; i < log.entries.size() && i < listed.files.size(); ++i) {
+        const fs::path file = graphicsFilePath(log.entries[i].name);
         fs::path picture = file;
         picture.replace_extension(".png");
-        const auto written = record.record.pictures.find(recordKey(picture));
-        if (written == record.record.pictures.end()) continue;
+        std::error_code error;
+        if (!fs::is_regular_file(picture, error)) continue;
+        const auto found = recordRead ? record.record.pictures.find(recordKey(picture)) : record.record.pictures.end();
+        const RecordedPicture* recorded = recordRead && found != record.record.pictures.end() ? &found->second : nullptr;
         const std::optional<ContentHash> now = fileHashOf(picture);
-        if (now && *now != written->second.pictureHash)
-            edited.push_back({utf8FromPath(picture.filename()), utf8FromPath(file.filename())});
+        if (!now) continue;
+        const bool asWritten = recorded && *now == recorded->pictureHash;
+        // As conversor wrote it from the file as it is: the one case told without reading it.
+        if (asWritten && contentHashOf(listed.bytes[i]) == recorded->fileHash) continue;
+        const EditedPicture named{utf8FromPath(picture.filename()), utf8FromPath(file.filename()), asWritten};
+#ifdef MMX2GFX_READS_PICTURES
+        // By content: the picture gives its file back (a picture written by a run that was
+        // killed before it recorded it), or it holds what the file lacks (an edit, or a file
+        // changed since, as a re-extraction replaces one).
+        if (const std::optional<bool> gives = pictureGives(picture, listed.bytes[i], recorded)) {
+            if (!*gives) edited.push_back(named);
+            continue;
+        }
+#endif
+        // A picture that cannot be read back says nothing by itself: edited when it is no longer
+        // the one conversor recorded.
+        if (recorded && !asWritten) edited.push_back(named);
     }
     return edited;
 }

@@ -47,10 +47,15 @@ struct ListedFiles {
 // The files of log's entries, in list order, up to the first that cannot be used.
 ListedFiles readListedFiles(const ExtractionLog& log, const Rom& rom);
 
-// A picture that conversor wrote and that was changed since, and not converted back: the run
-// would pack its graphics file without the edit. Known only from the work record.
+// A picture beside a listed graphics file that does not give that file back: read as conversor
+// reads it (its notes, else the record's view of it), its pixels hold what the file lacks; the run
+// would pack the file without it. `outdated` when the picture is as conversor wrote it and the
+// file changed since (as a re-extraction replaces one); else it was edited. Where pictures cannot
+// be read (a build without libpng), or this one cannot be read back, a picture is named when it
+// is no longer the one the record says conversor wrote.
 struct EditedPicture {
     std::string picture;
     std::string file;
+    bool outdated = false;
 };
-std::vector<EditedPicture> editedPictures(const ExtractionLog& log, const FolderRecord& record);
+std::vector<EditedPicture> editedPictures(const ExtractionLog& log, const FolderRecord& record, const ListedFiles& listed);

@@ -123,7 +123,8 @@ Result<Inputs> load(const Update& update, const InsertOptions& options, std::ost
 Result<std::optional<Plan>> plan(const Update& update, const Inputs& inputs, const InsertOptions& options, std::ostream& out)
 {
     const std::span<const ListedFile> files = inputs.listed.files;
-    for (const EditedPicture& edited : editedPictures(update.log, update.record)) print(out, kPictureEdited, edited.picture, edited.file);
+    for (const EditedPicture& edited : editedPictures(update.log, update.record, inputs.listed))
+        print(out, edited.outdated ? kPictureOutdated : kPictureEdited, edited.picture, edited.file);
     if (options.onlyEdited && std::none_of(files.begin(), files.end(), [](const ListedFile& file) { return file.edited; })) {
         print(out, kNothingChanged);
         // The outputs asked for are still written: the image as it is, the patch to it.

@@ -321,3 +321,41 @@ TEST_F(Record, AReExtractionWithoutARecordTakesTheKeptCopyAsClean)
     ASSERT_EQ(insert({"-e", "-s", "hack.smc", "-b", "hack.bps"}).status, 0);
     EXPECT_EQ(patched("hack.bps", clean_), readBytes("hack.smc"));
 }
+
+// Warnings follow content, whatever the record says of how a picture came to be: pictures a run
+// wrote and did not record (killed before its record, here at another depth) give their files
+// back and are not named; an edit converted back and then displaced by a re-extraction is named,
+// and conversor, which will not write over that picture, agrees.
+TEST_F(Record, WarningsFollowWhatThePicturesHold)
+{
+    ASSERT_EQ(convert({"arquivos"}).status, 0);
+    const std::string recorded = readText(kRecord);
+    ASSERT_EQ(convert({"-f", "-b", "2", "-l", "8", "arquivos"}).status, 0);
+    writeText(kRecord, recorded);  // as a run killed before it wrote its record leaves it
+    const Outcome quiet = insert({"-n"});
+    EXPECT_EQ(countOf(quiet.output, kWarning), 0u) << quiet.output;
+
+    ASSERT_EQ(convert({"-f", "arquivos"}).status, 0);
+    const fs::path picture = fs::path("arquivos") / "grafico_86fa60.png";
+    Bytes edited = readBytes(graphicsPath(0x86fa60));
+    std::fill(edited.begin(), edited.begin() + 32, 0x5a);
+    writeBytes("edit.bin", edited);
+    ASSERT_EQ(convert({"edit.bin"}).status, 0);
+    writeBytes(picture, readBytes("edit.png"));
+    ASSERT_EQ(convert({picture.string()}).status, 0);
+    ASSERT_EQ(readBytes(graphicsPath(0x86fa60)), edited);
+    ASSERT_EQ(extract({"-i", "rom.smc"}, "s").status, 0);
+    ASSERT_NE(readBytes(graphicsPath(0x86fa60)), edited) << "the re-extraction put the ROM's file back";
+
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-n"}, std::vector<std::string>{"-e", "-n"}}) {
+        const Outcome plan = insert(args);
+        EXPECT_EQ(countOf(plan.output, kWarning), 1u) << plan.output;
+        EXPECT_TRUE(says(plan, kWarning + "grafico_86fa60.png n\xe3o mostra mais grafico_86fa60.bin, que mudou depois dela: se as "
+                                          "edi\xe7\xf5" "es que valem s\xe3o as da imagem, converta-a com conversor antes, ou "
+                                          "elas ficam fora da ROM."))
+            << plan.output;
+    }
+    const Outcome refused = convert({graphicsPath(0x86fa60)});
+    EXPECT_EQ(refused.status, 1) << refused.output;
+    EXPECT_EQ(readBytes(picture), readBytes("edit.png"));
+}
