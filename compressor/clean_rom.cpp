@@ -1,5 +1,6 @@
 #include "clean_rom.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "extraction_log.h"
@@ -7,6 +8,7 @@
 #include "graphics_table.h"
 #include "compressor_messages.h"
 #include "outputs.h"
+#include "rom.h"
 
 namespace fs = std::filesystem;
 
@@ -57,53 +59,94 @@ CleanRomView lookForCleanRom(const Update& update)
     return view;
 }
 
+namespace {
+
+// Whether a copy of these bytes is kept already: beside the file written, or the recorded copy.
+bool copyKept(const fs::path& written, const ContentHash& hash, const WorkRecord& record)
+{
+    for (const fs::path& copy : keptCopiesBeside(written))
+        if (holds(copy, hash)) return true;
+    return record.cleanCopy && !reachSameFile(pathFromUtf8(*record.cleanCopy), written) && holds(pathFromUtf8(*record.cleanCopy), hash);
+}
+
+// The bytes the run writes over: the image as read in place; with -s the file there, when it is
+// an image of the game (anything else is no clean ROM).
+std::optional<std::vector<uint8_t>> bytesWrittenOver(const Update& update)
+{
+    std::error_code error;
+    if (!fs::exists(update.written, error)) return std::nullopt;
+    std::optional<std::vector<uint8_t>> there = imageBytes(update.written);
+    if (!there) return std::nullopt;
+    LoadedRom loaded = romFromImage(*there);
+    if (!loaded.headerFound || !checkGame(loaded.rom).ok()) return std::nullopt;
+    return there;
+}
+
+}  // namespace
+
 Result<KeptClean> keepCleanCopy(const Update& update, const ImageAsRead& read, const CleanRomView& view, WorkRecord& record)
 {
     KeptClean kept;
-    if (!view.recorded) {
-        // Nothing says which image is clean: before the first write over the log's ROM, its bytes
-        // are kept, unless a copy of an earlier run is there; either is recorded where no record is.
-        if (!update.inPlace) return kept;
-        const bool recordable = update.record.state != FolderRecord::State::damaged;
-        if (view.keptBeside) {
-            if (recordable) {
-                record.cleanRom = RecordedRom{contentHashOf(view.keptBeside->bytes), utf8FromPath(view.keptBeside->path), true};
-                record.cleanCopy = utf8FromPath(view.keptBeside->path);
-                kept.recordChanged = true;
-            }
+    if (view.recorded) {
+        const ContentHash& clean = record.cleanRom->hash;
+        // A recorded copy serves only while it is not the file this run writes over.
+        bool copied = false;
+        if (record.cleanCopy) {
+            const fs::path copy = pathFromUtf8(*record.cleanCopy);
+            copied = !reachSameFile(copy, update.written) && holds(copy, clean);
+        }
+        std::optional<std::vector<uint8_t>> there;
+        std::span<const uint8_t> bytes = read.bytes;
+        bool holdsClean = update.inPlace && read.hash == clean;
+        if (!update.inPlace && !copied && (there = imageBytes(update.written)) && contentHashOf(*there) == clean) {
+            holdsClean = true;
+            bytes = *there;
+        }
+        if (!copied && holdsClean) {
+            Result<std::string> copy = writeCopy(update.written, bytes, clean);
+            if (!copy.ok()) return copy.failure();
+            record.cleanCopy = *copy;
+            kept.made = std::move(*copy);
+            kept.recordChanged = true;
             return kept;
         }
-        Result<std::string> copy = writeCopy(update.written, read.bytes, read.hash);
-        if (!copy.ok()) return copy.failure();
-        if (recordable) {
-            record.cleanRom = RecordedRom{read.hash, utf8FromPath(update.source), true};
-            record.cleanCopy = *copy;
-            kept.recordChanged = true;
-        }
-        kept.made = std::move(*copy);
-        return kept;
+        if (!record.cleanRom->unconfirmed) return kept;
     }
-    const ContentHash& clean = record.cleanRom->hash;
-    // A recorded copy serves only while it is not the file this run writes over.
-    if (record.cleanCopy) {
-        const fs::path copy = pathFromUtf8(*record.cleanCopy);
-        if (!reachSameFile(copy, update.written) && holds(copy, clean)) return kept;
-    }
-    std::vector<uint8_t> owned;
+    // Nothing vouches for which image is clean (no record, or one taken after the folder lost
+    // its own): no image that may be it is written over before a copy of it is kept, unless an
+    // earlier run of this record wrote it or a copy of it is kept already.
+    std::optional<std::vector<uint8_t>> owned;
     std::span<const uint8_t> bytes = read.bytes;
-    if (update.inPlace) {
-        if (read.hash != clean) return kept;
-    } else {
-        std::optional<std::vector<uint8_t>> there = imageBytes(update.written);
-        if (!there || contentHashOf(*there) != clean) return kept;
-        owned = std::move(*there);
-        bytes = owned;
+    ContentHash hash = read.hash;
+    if (!update.inPlace) {
+        owned = bytesWrittenOver(update);
+        if (owned) {
+            bytes = *owned;
+            hash = contentHashOf(bytes);
+        }
     }
-    Result<std::string> copy = writeCopy(update.written, bytes, clean);
-    if (!copy.ok()) return copy.failure();
-    record.cleanCopy = *copy;
-    kept.made = std::move(*copy);
-    kept.recordChanged = true;
+    const bool recordable = update.record.state != FolderRecord::State::damaged;
+    if (update.inPlace || owned) {
+        const bool writtenByUs = std::find(record.written.begin(), record.written.end(), hash) != record.written.end();
+        if (!writtenByUs && !copyKept(update.written, hash, record)) {
+            Result<std::string> copy = writeCopy(update.written, bytes, hash);
+            if (!copy.ok()) return copy.failure();
+            kept.made = std::move(*copy);
+        }
+    }
+    if (!view.recorded && recordable) {
+        // What is recorded as the clean ROM, unconfirmed: a copy an earlier run kept beside the
+        // log's ROM, else the image this run found there.
+        if (view.keptBeside) {
+            record.cleanRom = RecordedRom{contentHashOf(view.keptBeside->bytes), utf8FromPath(view.keptBeside->path), true};
+            record.cleanCopy = utf8FromPath(view.keptBeside->path);
+        } else if (update.inPlace) {
+            record.cleanRom = RecordedRom{read.hash, utf8FromPath(update.source), true};
+            if (kept.made) record.cleanCopy = *kept.made;
+        }
+        kept.recordChanged = record.cleanRom.has_value();
+    }
+    kept.recordChanged = kept.recordChanged || (kept.made && recordable);
     return kept;
 }
 

@@ -263,6 +263,13 @@ Status write(const Update& update, const Inputs& inputs, const Plan& plan, const
     }
     if (!outputStillOpen(out)) return Failure(kOutputClosed);
     if (Status wrote = writeOutputs(options, update, patch, image, interrupts); !wrote.ok()) return wrote;
+    // While nothing vouches for the clean ROM, the record keeps what compressor wrote: no clean
+    // ROM, and no copy of it needed before a later run writes over it.
+    if ((!record.cleanRom || record.cleanRom->unconfirmed) && update.record.state != FolderRecord::State::damaged) {
+        record.written.push_back(contentHashOf(image));
+        if (!writeWorkRecord(kGraphicsDirectory, record, kTemporaryTag))
+            print(out, kRecordNotWritten, utf8FromPath(recordPathIn(kGraphicsDirectory)));
+    }
     if (source) {
         const std::span<const uint8_t> applied =
             options.patchFormat == PatchFormat::bps ? source->bytes.subspan(romDataStart(source->bytes.size())) : source->bytes;

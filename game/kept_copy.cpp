@@ -17,13 +17,12 @@ fs::path keptCopyName(const fs::path& image, int n)
     return image.parent_path() / name;
 }
 
-std::optional<KeptCopy> newestKeptCopy(const fs::path& image)
+std::vector<fs::path> keptCopiesBeside(const fs::path& image)
 {
     const std::string stem = utf8FromPath(image.stem()) + ".original";
     const std::string extension = utf8FromPath(image.extension());
     const fs::path folder = image.has_parent_path() ? image.parent_path() : fs::path(".");
-    std::optional<KeptCopy> newest;
-    fs::file_time_type newestTime{};
+    std::vector<fs::path> copies;
     std::error_code error;
     for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
         const std::string name = utf8FromPath(entry->path().filename());
@@ -33,9 +32,19 @@ std::optional<KeptCopy> newestKeptCopy(const fs::path& image)
         if (!middle.empty() && !numbered) continue;
         const fs::path copy = image.parent_path() / entry->path().filename();
         std::error_code ignored;
-        if (!fs::is_regular_file(fs::symlink_status(copy, ignored)) || reachSameFile(copy, image)) continue;
-        const fs::file_time_type changed = fs::last_write_time(copy, ignored);
-        if (ignored || (newest && changed <= newestTime)) continue;
+        if (fs::is_regular_file(fs::symlink_status(copy, ignored)) && !reachSameFile(copy, image)) copies.push_back(copy);
+    }
+    return copies;
+}
+
+std::optional<KeptCopy> newestKeptCopy(const fs::path& image)
+{
+    std::optional<KeptCopy> newest;
+    fs::file_time_type newestTime{};
+    for (const fs::path& copy : keptCopiesBeside(image)) {
+        std::error_code error;
+        const fs::file_time_type changed = fs::last_write_time(copy, error);
+        if (error || (newest && changed <= newestTime)) continue;
         std::vector<uint8_t> bytes;
         if (!readWholeFile(copy, bytes, kMaxRomFileSize)) continue;
         LoadedRom loaded = romFromImage(bytes);

@@ -19,6 +19,9 @@ struct KeptCopy {
     std::vector<uint8_t> bytes;
 };
 
+// Every copy's name beside `image` that is a regular file and not `image` itself by any name.
+std::vector<std::filesystem::path> keptCopiesBeside(const std::filesystem::path& image);
+
 // The newest copy beside `image` (by its time of change) that is a regular file holding this
 // game's image and is not `image` itself by any name; none when there is none.
 std::optional<KeptCopy> newestKeptCopy(const std::filesystem::path& image);

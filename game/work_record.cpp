@@ -17,6 +17,7 @@ namespace {
 constexpr std::string_view kHeading = "mmx2gfx registro 1";
 constexpr std::string_view kCleanRom = "limpa";
 constexpr std::string_view kUnconfirmed = "incerta";
+constexpr std::string_view kWrittenImage = "gravada";
 constexpr std::string_view kCleanCopy = "copia";
 constexpr std::string_view kExtracted = "extraido";
 constexpr std::string_view kPicture = "imagem";
@@ -118,6 +119,12 @@ bool parseLine(std::string_view line, WorkRecord& record)
         record.cleanRom = RecordedRom{*hash, std::string(rest)};
         return true;
     }
+    if (kind == kWrittenImage) {
+        const std::optional<ContentHash> hash = parseHash(rest);
+        if (!hash || record.written.size() >= kMostWrittenImages) return false;
+        record.written.push_back(*hash);
+        return true;
+    }
     if (kind == kExtracted) {
         if (!splitFields(rest, 1, fields, rest) || !isFileName(fields[0], ".bin")) return false;
         std::vector<ContentHash> hashes;
@@ -172,6 +179,8 @@ std::string formatWorkRecord(const WorkRecord& record)
         text += std::string(kCleanRom) + " " + hashText(record.cleanRom->hash) + " " + record.cleanRom->path + end;
     if (record.cleanRom && record.cleanRom->unconfirmed) text += std::string(kUnconfirmed) + end;
     if (record.cleanCopy) text += std::string(kCleanCopy) + " " + *record.cleanCopy + end;
+    const size_t firstKept = record.written.size() > kMostWrittenImages ? record.written.size() - kMostWrittenImages : 0;
+    for (size_t i = firstKept; i < record.written.size(); ++i) text += std::string(kWrittenImage) + " " + hashText(record.written[i]) + end;
     for (const auto& [name, hashes] : record.extracted) {
         text += std::string(kExtracted) + " " + name;
         for (const ContentHash& hash : hashes) {

@@ -7,6 +7,8 @@
 //   incerta                        after it: taken when no record said which image is clean (the
 //                                  folder had lost its record), so it may be a hack
 //   copia <path>                   a copy of the clean ROM's bytes kept by compressor
+//   gravada <hash>                 while the clean ROM is unconfirmed: an image compressor wrote
+//                                  (so no clean ROM), one a line, the latest kMostWrittenImages
 //   extraido <file.bin> <hash>...  a graphics file as extracted; while an extraction replaces
 //                                  the files, its old hash and its new, either being no edit
 //   imagem <file.png> <file.bin> <bpp> <tiles per row> <hash of the png> <hash of the bin>
@@ -56,9 +58,13 @@ struct RecordedPicture {
     std::string colours;
 };
 
+// How many images written a record keeps: those of far more runs than a clean ROM waits through.
+inline constexpr size_t kMostWrittenImages = 64;
+
 struct WorkRecord {
     std::optional<RecordedRom> cleanRom;
     std::optional<std::string> cleanCopy;
+    std::vector<ContentHash> written;  // images compressor wrote, oldest first
     std::map<std::string, std::vector<ContentHash>> extracted;  // by graphics file name
     std::map<std::string, RecordedPicture> pictures;     // by picture name
 };

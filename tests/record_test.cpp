@@ -68,7 +68,8 @@ const std::string kWarning = "Aten\xe7\xe3o: ";
 TEST(WorkRecordText, ReadsBackWhatItWritesAndRefusesWhatIsNotOne)
 {
     WorkRecord record;
-    record.cleanRom = RecordedRom{{1572864, 0x1a2b3c4d}, "pasta com espa\xc3\xa7o/limpa.smc"};
+    record.cleanRom = RecordedRom{{1572864, 0x1a2b3c4d}, "pasta com espa\xc3\xa7o/limpa.smc", true};
+    record.written = {{1572864, 0x01020304}, {1572864, 0x05060708}};
     record.cleanCopy = "pasta com espa\xc3\xa7o/limpa.original.smc";
     record.extracted["grafico_86fa01.bin"] = {{2048, 0xdeadbeef}, {2048, 0x00000001}};
     record.pictures["grafico_86fa01.png"] = {"grafico_86fa01.bin", 4, 16, {5120, 0x12345678}, {2048, 0xdeadbeef}, "000000 ffffff"};
@@ -77,6 +78,8 @@ TEST(WorkRecordText, ReadsBackWhatItWritesAndRefusesWhatIsNotOne)
     ASSERT_TRUE(back);
     EXPECT_EQ(formatWorkRecord(*back), text);
     EXPECT_EQ(back->cleanRom->path, record.cleanRom->path);
+    EXPECT_TRUE(back->cleanRom->unconfirmed);
+    EXPECT_EQ(back->written, record.written);
     EXPECT_EQ(back->extracted.at("grafico_86fa01.bin").size(), 2u);
     EXPECT_EQ(back->pictures.at("grafico_86fa01.png").colours, "000000 ffffff");
 
@@ -100,6 +103,8 @@ TEST(WorkRecordText, ReadsBackWhatItWritesAndRefusesWhatIsNotOne)
         "mmx2gfx registro 1\nextraido ../x.bin 1:00000001\n",
         "mmx2gfx registro 1\nextraido a.bin 99999999999999:00000001\n",
         "mmx2gfx registro 1\nlimpa 10:00000001 rom\x01.smc\n",
+        "mmx2gfx registro 1\ngravada 10:0000001\n",
+        "mmx2gfx registro 1\nincerta\n",
     };
     for (const char* text : damaged) EXPECT_FALSE(parseWorkRecord(text)) << text;
 }
@@ -358,4 +363,35 @@ TEST_F(Record, WarningsFollowWhatThePicturesHold)
     const Outcome refused = convert({graphicsPath(0x86fa60)});
     EXPECT_EQ(refused.status, 1) << refused.output;
     EXPECT_EQ(readBytes(picture), readBytes("edit.png"));
+}
+
+// While nothing vouches for the clean ROM (the record was lost and made again), no image that may
+// be it is written over before a copy of it is kept: the images compressor wrote need none, and
+// one kept once is not kept again.
+TEST_F(Record, WhileTheCleanRomIsUnconfirmedEveryOtherImageIsKeptFirst)
+{
+    fs::remove(kRecord);
+    editFile(0x86fa01, 0x11);
+    ASSERT_EQ(insert({"-e"}).status, 0);
+    ASSERT_EQ(readBytes("rom.original.smc"), clean_);
+    const FolderRecord unconfirmed = readWorkRecord("arquivos");
+    ASSERT_EQ(unconfirmed.state, FolderRecord::State::read);
+    EXPECT_TRUE(unconfirmed.record.cleanRom->unconfirmed);
+    EXPECT_EQ(unconfirmed.record.written, std::vector<ContentHash>{contentHashOf(readBytes("rom.smc"))});
+
+    editFile(0x86fa06, 0x22);
+    const Outcome again = insert({"-e"});
+    ASSERT_EQ(again.status, 0) << again.output;
+    EXPECT_FALSE(says(again, "C\xf3pia da ROM limpa: rom.original-2.smc")) << "the image it wrote needs no copy";
+
+    // Another image of the game put in its place, which may be the clean ROM for all anyone knows.
+    const Bytes other = buildGameRom(12).image;
+    writeBytes("rom.smc", other);
+    ASSERT_EQ(extract({"-i", "rom.smc"}, "s").status, 0);
+    editFile(0x86fa0b, 0x33);
+    const Outcome over = insert({"-e"});
+    ASSERT_EQ(over.status, 0) << over.output;
+    EXPECT_TRUE(says(over, "C\xf3pia da ROM limpa: rom.original-2.smc")) << over.output;
+    EXPECT_EQ(readBytes("rom.original-2.smc"), other);
+    EXPECT_EQ(readBytes("rom.original.smc"), clean_);
 }
