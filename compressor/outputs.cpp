@@ -54,6 +54,9 @@ Status checkOutputs(const InsertOptions& options, const Update& update)
         if (!isPlaceForAFile(*options.patchPath)) return Failure(kNoPlaceForAFile, "-b", utf8FromPath(*options.patchPath));
         outputs.push_back(*options.patchPath);
     }
+    // The record too, which the run may write (a copy kept, the images written): never through a
+    // link onto one of the files above.
+    outputs.push_back(recordPathIn(kGraphicsDirectory));
     for (const fs::path& output : outputs) {
         const auto [found, added] = known.emplace(fileIdentity(output), output);
         if (!added) return Failure(kOutputIsInput, utf8FromPath(output), utf8FromPath(found->second));

@@ -148,6 +148,17 @@ Result<OutputCheck> checkOutputs(std::span<const std::pair<std::string, Result<s
             return Failure(kOutputOfAnother, utf8FromPath(file), output->second);
         return std::nullopt;
     };
+    // The record of each folder converted in, which the run rewrites: never through a link onto a
+    // file of the run or a ROM.
+    std::set<std::string> folders;
+    for (const auto& [operand, files] : expanded) {
+        if (!files.ok()) continue;
+        for (const fs::path& source : *files) {
+            const fs::path record = recordPathIn(folderOf(source));
+            if (!folders.insert(fileIdentity(record)).second) continue;
+            if (std::optional<Failure> clash = landsOnAnother(record)) return refuse(record, *clash);
+        }
+    }
     if (options.gallery) {
         if (std::optional<Failure> clash = landsOnAnother(*options.gallery)) return refuse(*options.gallery, *clash);
         if (std::optional<Failure> problem = galleryPlaceProblem(*options.gallery)) return refuse(*options.gallery, *problem);

@@ -1041,6 +1041,13 @@ TEST_F(Conversion, NoOutputLandsOnAnInput)
          }},
         {"a picture that is a link to a device", {"f.bin"}, shown("Recusado: f.bin: " + msg::kTargetNoPlace.format("f.png")),
          [] { fs::create_symlink("/dev/null", "f.png"); }},
+        {"the folder's record a link to a graphics file of the run", {"a.bin"},
+         "Recusado: " + (fs::path(".") / "registro.txt").string() + ": " + (fs::path(".") / "registro.txt").string() + same +
+             "a.bin" + choose,
+         [] {
+             fs::remove("registro.txt");
+             fs::create_symlink("a.bin", "registro.txt");
+         }},
 #endif
     };
     writeBytes("pal.bin", Bytes(32, 0x11));
@@ -1077,6 +1084,7 @@ TEST_F(Conversion, NoOutputLandsOnAnInput)
     }
     // The same file named twice is converted once.
     fs::remove("a.png");
+    fs::remove("registro.txt");
     const Outcome twice = convert({"a.bin", "./a.bin"});
     EXPECT_EQ(twice.status, 0);
     EXPECT_EQ(twice.output, kBanner + "Gravado: a.png\n");

@@ -585,6 +585,10 @@ TEST_F(Shipping, RefusalsWriteNeitherImageNorPatch)
          "[new.bps] " + std::string(kSameFileAs) + "[new.smc]" + kChooseAnother,
          [] { fs::create_symlink("new.bps", "new.smc"); }},
         {"-s a device", {"-s", "/dev/null"}, "-s [/dev/null]: " + std::string(kNoPlace)},
+        {"the record a link to a graphics file", {"-s", "out.smc"},
+         "[" + (fs::path("arquivos") / "registro.txt").string() + "] " + kSameFileAs + "[" + graphicsPath(0x86fa06) + "]" +
+             kChooseAnother,
+         [] { fs::create_symlink("grafico_86fa06.bin", fs::path("arquivos") / "registro.txt"); }},
 #endif
     };
     const Snapshot before = snapshot("rom.smc");
@@ -592,6 +596,7 @@ TEST_F(Shipping, RefusalsWriteNeitherImageNorPatch)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (const char* name : {"hack.smc", "limpa.bps", "new.smc", "old.bps"}) fs::remove_all(name);
+        fs::remove(fs::path("arquivos") / "registro.txt");
         writeBytes(graphicsPath(0x86fa01), first);
         c.prepare();
         const std::set<std::string> files = directoryListing();
