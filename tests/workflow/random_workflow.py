@@ -17,7 +17,8 @@ The invariants, after every step:
   - no program ends by a signal it was not sent, or hangs;
   - some file of the folder holds the clean ROM's bytes;
   - every content the user made (a graphics file edited, a picture drawn, a file of the user's
-    that bears a name the programs use) is still in a file of the folder, or in a ROM of it;
+    that bears a name the programs use) is still in a file of the folder, or in a ROM of it (until
+    the user has compressor write over the one ROM that held it);
   - every image a run wrote decodes to the graphics files it was made from, and an extraction
     leaves every graphics file what its image decodes to;
   - every patch a run wrote turns the file it names into its image, and that file is the clean
@@ -247,11 +248,33 @@ class Workflow:
             self.user[binary] = self.read(binary)
         return ("conversor", run, [])
 
+    def hand_over(self, args):
+        """A ROM the user has compressor write over takes with it what only it held: an edit that a
+        re-extraction from another image left in that ROM alone is the user's to give up."""
+        written = args[args.index("-s") + 1] if "-s" in args else self.log_entries()[0]
+        if written is None or not os.path.isfile(self.path(written)):
+            return
+        files = files_under(self.proj)
+        held = set()
+        for path in files.values():
+            with open(path, "rb") as f:
+                held.add(f.read())
+        others = {r: p for r, p in files.items() if os.path.normpath(r) != os.path.normpath(written)}
+        for relative, data in list(self.user.items()):
+            if data in held or not relative.endswith(".bin"):
+                continue
+            if not self.in_a_rom(relative, data, others):
+                del self.user[relative]
+
     def do_compress(self, *args):
+        if "-n" not in args:
+            self.hand_over(list(args))
         return ("compressor", self.run("compressor", list(args)), list(args))
 
     def do_kill(self, delay, program, *args):
         answer = "s\n" if program == "descompressor" else None
+        if program == "compressor":
+            self.hand_over(list(args))
         self.run(program, list(args), answer=answer, kill_after=int(delay) / 1e6)
         return ("killed", None, [])
 
