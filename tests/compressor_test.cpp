@@ -9,7 +9,10 @@
 #include <sstream>
 
 #ifndef _WIN32
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #include "compress.h"
@@ -538,14 +541,49 @@ TEST_F(Insertion, TheHintSaysWhenTheShortestBlocksFitWhereTheyAre)
 }
 
 // A ROM the user may not write is named so, not as missing.
+#ifndef _WIN32
+// The run as a user who may not write a read-only file: root, as CI runs, is not one, so a child
+// process drops to "nobody" first (the folder opened to it, the ROM still read-only).
+Outcome insertAsAnOrdinaryUser(const std::vector<std::string>& arguments)
+{
+    if (geteuid() != 0) return insert(arguments);
+    fs::permissions(".", fs::perms::all);
+    int output[2];
+    if (pipe(output) != 0) return {-1, "no pipe"};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(output[0]);
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+        const Outcome run = insert(arguments);
+        const std::string said = std::to_string(run.status) + "\n" + run.output;
+        _exit(write(output[1], said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0 : 4);
+    }
+    close(output[1]);
+    std::string said;
+    char buffer[4096];
+    for (ssize_t got; (got = read(output[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<size_t>(got));
+    close(output[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    fs::permissions(".", fs::perms::owner_all);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || said.find('\n') == std::string::npos)
+        return {-1, "the child as nobody ended with " + std::to_string(status)};
+    return {std::stoi(said.substr(0, said.find('\n'))), said.substr(said.find('\n') + 1)};
+}
+#endif
+
 TEST_F(Insertion, AReadOnlyRomIsNamedSo)
 {
     fs::permissions("rom.smc", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+#ifdef _WIN32
     if (std::fstream("rom.smc", std::ios::in | std::ios::out | std::ios::binary).is_open()) {
         fs::permissions("rom.smc", fs::perms::owner_read | fs::perms::owner_write);
-        GTEST_SKIP() << "this user may write a read-only file here (root, or Wine run by root)";
+        GTEST_SKIP() << "Wine run by root may write a read-only file, and has no user to become";
     }
     const Outcome run = insert({});
+#else
+    const Outcome run = insertAsAnOrdinaryUser({});
+#endif
     fs::permissions("rom.smc", fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output, kBanner + "A ROM [rom.smc] n\xe3o pode ser gravada (somente leitura?): libere a grava\xe7\xe3o dela, "
