@@ -52,6 +52,9 @@ int main(int argc, char** argv)
 
     seed(root, "log", 0, text("rom.smc\n2\ngrafico_86fa01.bin 1a8000 0abc 0d0abc\ngrafico_86fa06.bin\n"));
     seed(root, "log", 1, text("my rom.smc\r\n1\r\ngrafico_86FA01.BIN\r\n"));
+    seed(root, "record", 0, text("mmx2gfx registro 1\nlimpa 1572864:1a2b3c4d limpa.smc\nincerta\ncopia limpa.original.smc\n"
+                                 "gravada 1572864:01020304\nextraido grafico_86fa01.bin 2048:deadbeef 2048:00000001\n"
+                                 "imagem grafico_86fa01.png grafico_86fa01.bin 4 16 5120:12345678 2048:deadbeef 000000 ffffff\n"));
 
     seed(root, "patch", 0, text("\x10\x00source of sixteen bytes, then its edit"));
     seed(root, "patch", 1, Bytes(300, 0x45));
