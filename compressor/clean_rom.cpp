@@ -30,14 +30,16 @@ bool holds(const fs::path& filePath, const ContentHash& hash)
     return found && *found == hash;
 }
 
-// Writes the bytes as the first free copy name beside `written` (or finds a copy of them there).
-Result<std::string> writeCopy(const fs::path& written, std::span<const uint8_t> bytes, const ContentHash& hash)
+// Writes the bytes as the first free copy name beside `written` (or finds a copy of them there),
+// never the run's patch, which would then go over it.
+Result<std::string> writeCopy(const Update& update, std::span<const uint8_t> bytes, const ContentHash& hash)
 {
+    const fs::path& written = update.written;
     for (int n = 1; n <= kMostCopyNames; ++n) {
         const fs::path copy = keptCopyName(written, n);
         std::error_code error;
         const fs::file_status status = fs::symlink_status(copy, error);
-        if (reachSameFile(copy, written)) continue;
+        if (reachSameFile(copy, written) || (update.patchPath && reachSameFile(copy, *update.patchPath))) continue;
         if (fs::exists(status)) {
             if (!fs::is_regular_file(status) || !holds(copy, hash)) continue;
         } else {
@@ -103,7 +105,7 @@ Result<KeptClean> keepCleanCopy(const Update& update, const ImageAsRead& read, c
             bytes = *there;
         }
         if (!copied && holdsClean) {
-            Result<std::string> copy = writeCopy(update.written, bytes, clean);
+            Result<std::string> copy = writeCopy(update, bytes, clean);
             if (!copy.ok()) return copy.failure();
             record.cleanCopy = *copy;
             kept.made = std::move(*copy);
@@ -129,7 +131,7 @@ Result<KeptClean> keepCleanCopy(const Update& update, const ImageAsRead& read, c
     if (update.inPlace || owned) {
         const bool writtenByUs = std::find(record.written.begin(), record.written.end(), hash) != record.written.end();
         if (!writtenByUs && !copyKept(update.written, hash, record)) {
-            Result<std::string> copy = writeCopy(update.written, bytes, hash);
+            Result<std::string> copy = writeCopy(update, bytes, hash);
             if (!copy.ok()) return copy.failure();
             kept.made = std::move(*copy);
         }

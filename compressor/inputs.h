@@ -20,6 +20,7 @@ struct Update {
     std::filesystem::path written;  // the image written: the ROM itself, or the file of -s
     bool inPlace = true;            // the ROM itself is rewritten
     FolderRecord record;            // arquivos/registro.txt, when there is one
+    std::optional<std::filesystem::path> patchPath;  // -b
 };
 
 // The ROM path of log.txt. One written on Windows may hold backslashes, which name no folder

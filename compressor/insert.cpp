@@ -93,6 +93,7 @@ Result<Update> prepare(const InsertOptions& options)
     update.record = readWorkRecord(kGraphicsDirectory);
     update.inPlace = !options.saveAs || sameResolvedName(*options.saveAs, update.source);
     update.written = update.inPlace ? update.source : *options.saveAs;
+    update.patchPath = options.patchPath;
     if (Status outputs = checkOutputs(options, update); !outputs.ok()) return outputs.failure();
     return update;
 }

@@ -8,6 +8,7 @@
 
 #include "checksum.h"
 #include "graphics_table.h"
+#include "kept_copy.h"
 #include "layout.h"
 #include "compressor_messages.h"
 #include "patch.h"
@@ -52,6 +53,17 @@ Status checkOutputs(const InsertOptions& options, const Update& update)
     }
     if (options.patchPath) {
         if (!isPlaceForAFile(*options.patchPath)) return Failure(kNoPlaceForAFile, "-b", utf8FromPath(*options.patchPath));
+        // Nor may a patch go over the clean ROM or a copy of it: the image it applies to.
+        std::vector<fs::path> kept = keptCopiesBeside(update.written);
+        if (const std::vector<fs::path> more = keptCopiesBeside(source); !inPlace) kept.insert(kept.end(), more.begin(), more.end());
+        if (update.record.state == FolderRecord::State::read) {
+            const WorkRecord& record = update.record.record;
+            if (record.cleanRom) kept.push_back(pathFromUtf8(record.cleanRom->path));
+            if (record.cleanCopy) kept.push_back(pathFromUtf8(*record.cleanCopy));
+        }
+        for (const fs::path& copy : kept)
+            if (reachSameFile(*options.patchPath, copy))
+                return Failure(kOutputIsInput, utf8FromPath(*options.patchPath), utf8FromPath(copy));
         outputs.push_back(*options.patchPath);
     }
     // The record too, which the run may write (a copy kept, the images written): never through a

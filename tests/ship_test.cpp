@@ -726,3 +726,23 @@ TEST_F(Shipping, RefusalsNameTheirRealCause)
               std::string::npos)
         << pieces.output;
 }
+
+// The kept copy of the clean ROM is an input of every run: a patch may not go over it, even
+// where the ROM's own name makes the copy's a patch's name.
+TEST_F(Shipping, APatchNeverGoesOverTheCleanCopy)
+{
+    fs::rename("rom.smc", "jogo.bps");
+    std::vector<std::string> lines = readLogLines();
+    lines[0] = "jogo.bps";
+    writeText("log.txt", logText(lines));
+    const Bytes clean = readBytes("jogo.bps");
+    edit(0x86fa01);
+    ASSERT_EQ(insert({"-e"}).status, 0);
+    ASSERT_EQ(readBytes("jogo.original.bps"), clean);
+    edit(0x86fa06);
+    const Outcome run = insert({"-e", "-b", "jogo.original.bps"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("[jogo.original.bps] " + std::string(kSameFileAs) + "[jogo.original.bps]"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(readBytes("jogo.original.bps"), clean);
+}
