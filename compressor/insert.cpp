@@ -265,9 +265,12 @@ Status write(const Update& update, const Inputs& inputs, const Plan& plan, const
     if (!outputStillOpen(out)) return Failure(kOutputClosed);
     if (Status wrote = writeOutputs(options, update, patch, image, interrupts); !wrote.ok()) return wrote;
     // While nothing vouches for the clean ROM, the record keeps what compressor wrote: no clean
-    // ROM, and no copy of it needed before a later run writes over it.
-    if ((!record.cleanRom || record.cleanRom->unconfirmed) && update.record.state != FolderRecord::State::damaged) {
-        record.written.push_back(contentHashOf(image));
+    // ROM, and no copy of it needed before a later run writes over it. An image written as it was
+    // read (nothing changed) is no such evidence: it may be the clean ROM itself.
+    const ContentHash writtenHash = contentHashOf(image);
+    const bool changed = image != inputs.rom.image && !(record.cleanRom && record.cleanRom->hash == writtenHash);
+    if ((!record.cleanRom || record.cleanRom->unconfirmed) && changed && update.record.state != FolderRecord::State::damaged) {
+        record.written.push_back(writtenHash);
         if (!writeWorkRecord(kGraphicsDirectory, record, kTemporaryTag))
             print(out, kRecordNotWritten, utf8FromPath(recordPathIn(kGraphicsDirectory)));
     }
