@@ -58,6 +58,19 @@ protected:
         writeBytes(graphicsPath(entryAddress), bytes);
     }
 
+    // An edit made in the entry's picture: another graphic's picture saved over it, as an editor
+    // would. Returns the graphics file the edited picture stands for.
+    static Bytes editPicture(uint32_t entryAddress)
+    {
+        Bytes edited = readBytes(graphicsPath(entryAddress));
+        std::fill(edited.begin(), edited.begin() + 32, 0x5a);
+        writeBytes("edit.bin", edited);
+        EXPECT_EQ(convert({"edit.bin"}).status, 0);
+        fs::path picture = graphicsPath(entryAddress);
+        writeBytes(picture.replace_extension(".png"), readBytes("edit.png"));
+        return edited;
+    }
+
     Bytes clean_;
 };
 
@@ -116,13 +129,8 @@ TEST_F(Record, OnlyAPictureEditedAndNotConvertedBackIsPointedOut)
     ASSERT_EQ(convert({"-g", "galeria.html", "arquivos"}).status, 0);
     EXPECT_EQ(countOf(insert({"-n"}).output, kWarning), 0u);
 
-    // An edit made in the picture: another graphic's picture saved over it, as an editor would.
     const fs::path picture = fs::path("arquivos") / "grafico_86fa60.png";
-    Bytes edited = readBytes(graphicsPath(0x86fa60));
-    std::fill(edited.begin(), edited.begin() + 32, 0x5a);
-    writeBytes("edit.bin", edited);
-    ASSERT_EQ(convert({"edit.bin"}).status, 0);
-    writeBytes(picture, readBytes("edit.png"));
+    const Bytes edited = editPicture(0x86fa60);
 
     for (const std::vector<std::string>& args : {std::vector<std::string>{"-n"}, std::vector<std::string>{"-e", "-n"}}) {
         const Outcome plan = insert(args);
@@ -342,11 +350,7 @@ TEST_F(Record, WarningsFollowWhatThePicturesHold)
 
     ASSERT_EQ(convert({"-f", "arquivos"}).status, 0);
     const fs::path picture = fs::path("arquivos") / "grafico_86fa60.png";
-    Bytes edited = readBytes(graphicsPath(0x86fa60));
-    std::fill(edited.begin(), edited.begin() + 32, 0x5a);
-    writeBytes("edit.bin", edited);
-    ASSERT_EQ(convert({"edit.bin"}).status, 0);
-    writeBytes(picture, readBytes("edit.png"));
+    const Bytes edited = editPicture(0x86fa60);
     ASSERT_EQ(convert({picture.string()}).status, 0);
     ASSERT_EQ(readBytes(graphicsPath(0x86fa60)), edited);
     ASSERT_EQ(extract({"-i", "rom.smc"}, "s").status, 0);
