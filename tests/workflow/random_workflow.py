@@ -287,6 +287,8 @@ class Workflow:
 
     def do_garble_record(self, seed):
         relative = os.path.join("arquivos", "registro.txt")
+        if os.path.islink(self.path(relative)):
+            return None  # a record that is a link is garbled by no one
         try:
             data = bytearray(self.read(relative))
         except OSError:
