@@ -63,12 +63,14 @@ CleanRomView lookForCleanRom(const Update& update)
 
 namespace {
 
-// Whether a copy of these bytes is kept already: beside the file written, or the recorded copy.
-bool copyKept(const fs::path& written, const ContentHash& hash, const WorkRecord& record)
+// A copy of these bytes kept already: the recorded copy, or one beside the file written.
+std::optional<std::string> copyKept(const fs::path& written, const ContentHash& hash, const WorkRecord& record)
 {
+    if (record.cleanCopy && !reachSameFile(pathFromUtf8(*record.cleanCopy), written) && holds(pathFromUtf8(*record.cleanCopy), hash))
+        return *record.cleanCopy;
     for (const fs::path& copy : keptCopiesBeside(written))
-        if (holds(copy, hash)) return true;
-    return record.cleanCopy && !reachSameFile(pathFromUtf8(*record.cleanCopy), written) && holds(pathFromUtf8(*record.cleanCopy), hash);
+        if (holds(copy, hash)) return utf8FromPath(copy);
+    return std::nullopt;
 }
 
 // The bytes the run writes over: the image as read in place; with -s the file there, when it is
@@ -86,9 +88,23 @@ std::optional<std::vector<uint8_t>> bytesWrittenOver(const Update& update)
 
 }  // namespace
 
-Result<KeptClean> keepCleanCopy(const Update& update, const ImageAsRead& read, const CleanRomView& view, WorkRecord& record)
+Result<KeptClean> keepCleanCopy(const Update& update, const ImageAsRead& read, const CleanRomView& view, WorkRecord& record,
+                                bool patchFromRead)
 {
     KeptClean kept;
+    // In place, a patch made from the image as read needs those bytes to outlive the run.
+    auto keepTheImageRead = [&]() -> Status {
+        if (!patchFromRead || !update.inPlace) return {};
+        if (std::optional<std::string> held = copyKept(update.written, read.hash, record)) {
+            kept.readKeptIn = std::move(*held);
+            return {};
+        }
+        Result<std::string> copy = writeCopy(update, read.bytes, read.hash);
+        if (!copy.ok()) return copy.failure();
+        kept.readKeptIn = *copy;
+        kept.sourceCopy = std::move(*copy);
+        return {};
+    };
     if (view.recorded) {
         const ContentHash& clean = record.cleanRom->hash;
         // A recorded copy serves only while it is not the file this run writes over.
@@ -108,11 +124,15 @@ Result<KeptClean> keepCleanCopy(const Update& update, const ImageAsRead& read, c
             Result<std::string> copy = writeCopy(update, bytes, clean);
             if (!copy.ok()) return copy.failure();
             record.cleanCopy = *copy;
+            if (update.inPlace) kept.readKeptIn = *copy;
             kept.made = std::move(*copy);
             kept.recordChanged = true;
             return kept;
         }
-        if (!record.cleanRom->unconfirmed) return kept;
+        if (!record.cleanRom->unconfirmed) {
+            if (Status source = keepTheImageRead(); !source.ok()) return source.failure();
+            return kept;
+        }
     }
     // Nothing vouches for which image is clean (no record, or one taken after the folder lost
     // its own): no image that may be it is written over before a copy of it is kept, unless an
@@ -133,9 +153,12 @@ Result<KeptClean> keepCleanCopy(const Update& update, const ImageAsRead& read, c
         if (!writtenByUs && !copyKept(update.written, hash, record)) {
             Result<std::string> copy = writeCopy(update, bytes, hash);
             if (!copy.ok()) return copy.failure();
+            if (update.inPlace) kept.readKeptIn = *copy;
             kept.made = std::move(*copy);
         }
     }
+    if (!kept.readKeptIn)
+        if (Status source = keepTheImageRead(); !source.ok()) return source.failure();
     if (!view.recorded && recordable) {
         // What is recorded as the clean ROM, unconfirmed: a copy an earlier run kept beside the
         // log's ROM, else the image this run found there.

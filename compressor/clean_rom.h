@@ -30,7 +30,9 @@ CleanRomView lookForCleanRom(const Update& update);
 
 // A copy kept, or found, and whether `record` now says so.
 struct KeptClean {
-    std::optional<std::string> made;  // the copy this run wrote or found for the recorded clean ROM
+    std::optional<std::string> made;        // the copy this run wrote or found for the recorded clean ROM
+    std::optional<std::string> readKeptIn;  // in place: a file that holds the image as read
+    std::optional<std::string> sourceCopy;  // a copy written only because a patch applies to it
     bool recordChanged = false;
 };
 
@@ -39,8 +41,11 @@ struct KeptClean {
 // written, is never taken), recorded in `record`. With a record: when the file written still
 // holds the recorded clean ROM and no other file is its recorded copy. Without one, in place: the
 // image as read, unless a copy is kept beside it already (then that is recorded as the clean ROM).
-// kCleanCopyFailed when it could not be written.
-Result<KeptClean> keepCleanCopy(const Update& update, const ImageAsRead& read, const CleanRomView& view, WorkRecord& record);
+// With `patchFromRead` (a patch made from the image as read, in place), those bytes are kept too
+// when no file holds them, so that the file the patch names exists. kCleanCopyFailed when a copy
+// could not be written.
+Result<KeptClean> keepCleanCopy(const Update& update, const ImageAsRead& read, const CleanRomView& view, WorkRecord& record,
+                                bool patchFromRead);
 
 // The image a patch is made from.
 struct PatchSource {

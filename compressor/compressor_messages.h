@@ -119,6 +119,8 @@ inline constexpr Message<std::string> kPatchSourceIsWritten =
     "A ROM do patch [%s] (-a) é a imagem que esta execução grava: o patch se aplicaria a bytes que deixam de existir; "
     "use -s com outro arquivo, ou dê outra ROM com -a.";
 inline constexpr Message<std::string> kCleanCopyKept = "Cópia da ROM limpa: %s";
+// In place, a patch applies to the image as read, which the run overwrites: it is kept for the patch.
+inline constexpr Message<std::string> kPatchSourceCopyKept = "Cópia da ROM a que o patch se aplica: %s";
 inline constexpr Message<std::string> kCleanCopyFailed =
     "Não foi possível guardar a cópia da ROM limpa em [%s]: nada foi gravado.";
 inline constexpr Message<std::string> kRomUpdated = "ROM atualizada: %s";

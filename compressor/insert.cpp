@@ -190,13 +190,14 @@ std::vector<SourceStretch> movedBlocks(std::span<const uint8_t> before, std::spa
 // The clean ROM kept before this run writes over it, and named; the record written when it
 // learnt of a copy.
 Result<KeptClean> keepCleanRom(const Update& update, const ImageAsRead& read, const CleanRomView& view, WorkRecord& record,
-                               std::ostream& out)
+                               bool patchFromRead, std::ostream& out)
 {
-    Result<KeptClean> kept = keepCleanCopy(update, read, view, record);
+    Result<KeptClean> kept = keepCleanCopy(update, read, view, record, patchFromRead);
     if (!kept.ok()) return kept.failure();
     if (kept->recordChanged && !writeWorkRecord(kGraphicsDirectory, record, kTemporaryTag))
         print(out, kRecordNotWritten, utf8FromPath(recordPathIn(kGraphicsDirectory)));
     if (kept->made) print(out, kCleanCopyKept, *kept->made);
+    if (kept->sourceCopy) print(out, kPatchSourceCopyKept, *kept->sourceCopy);
     return kept;
 }
 
@@ -232,7 +233,7 @@ Status write(const Update& update, const Inputs& inputs, const Plan& plan, const
     WorkRecord record = update.record.record;
     const CleanRomView view = lookForCleanRom(update);
     // The image's hash is taken only where it is compared with the record's or recorded.
-    const bool hashed = view.recorded || (update.inPlace && !view.keptBeside);
+    const bool hashed = view.recorded || update.inPlace;
     const ImageAsRead read{inputs.rom.image, hashed ? contentHashOf(inputs.rom.image) : ContentHash{}};
     std::optional<PatchSource> source;
     std::vector<uint8_t> patch;
@@ -252,14 +253,11 @@ Status write(const Update& update, const Inputs& inputs, const Plan& plan, const
         patch = std::move(*made);
     }
     if (!outputStillOpen(out)) return Failure(kOutputClosed);
-    const Result<KeptClean> kept = keepCleanRom(update, read, view, record, out);
+    const Result<KeptClean> kept = keepCleanRom(update, read, view, record, source && source->theImageAsRead, out);
     if (!kept.ok()) return kept.failure();
     if (source) {
         // In place, the image as read lives on in its kept copy.
-        if (source->theImageAsRead && update.inPlace) {
-            if (kept->made) source->name = *kept->made;
-            else if (record.cleanCopy) source->name = *record.cleanCopy;
-        }
+        if (source->theImageAsRead && update.inPlace && kept->readKeptIn) source->name = *kept->readKeptIn;
         sayPatchSource(*source, update, record, out);
     }
     if (!outputStillOpen(out)) return Failure(kOutputClosed);

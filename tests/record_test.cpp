@@ -399,3 +399,21 @@ TEST_F(Record, WhileTheCleanRomIsUnconfirmedEveryOtherImageIsKeptFirst)
     EXPECT_EQ(readBytes("rom.original-2.smc"), other);
     EXPECT_EQ(readBytes("rom.original.smc"), clean_);
 }
+
+// In place, a patch made from the image as read (the clean ROM lost) applies to bytes the run
+// overwrites: a copy of them is kept first, and the patch line names it.
+TEST_F(Record, APatchFromTheImageReadInPlaceNamesACopyOfIt)
+{
+    editFile(0x86fa01, 0x44);
+    ASSERT_EQ(insert({"-e", "-s", "hack.smc"}).status, 0);
+    ASSERT_EQ(extract({"-i", "hack.smc"}, "s").status, 0);
+    fs::remove("rom.smc");
+    const Bytes before = readBytes("hack.smc");
+    editFile(0x86fa06, 0x55);
+    const Outcome run = insert({"-e", "-b", "p.bps"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(says(run, "C\xf3pia da ROM a que o patch se aplica: hack.original.smc")) << run.output;
+    EXPECT_NE(run.output.find(patchLine("p.bps", "hack.original.smc", before)), std::string::npos) << run.output;
+    EXPECT_EQ(readBytes("hack.original.smc"), before);
+    EXPECT_EQ(patched("p.bps", before), readBytes("hack.smc"));
+}
