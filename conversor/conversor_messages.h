@@ -60,6 +60,8 @@ inline constexpr Message<std::string> kExportExtension = "extensão desconhecida
 // name: the file, and the ROM as named there.
 inline constexpr Message<std::string, std::string> kOutputIsTheRom =
     "%s é a ROM [%s] (a do log.txt ou do registro): o conversor não a grava; escolha outro nome";
+inline constexpr Message<std::string, std::string> kTargetIsALink =
+    "%s é um link para [%s]: o conversor não grava através dele; tire-o dali antes";
 inline constexpr Message<std::string> kTargetNoPlace =
     "%s não é um arquivo que se possa gravar (uma pasta, um dispositivo ou outra coisa): tire-o dali antes";
 inline constexpr Message<> kGalleryNoPlace = "não é um arquivo que se possa gravar (uma pasta, um dispositivo ou um nome vazio)";

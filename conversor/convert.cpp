@@ -130,6 +130,10 @@ Result<OutputCheck> checkOutputs(std::span<const std::pair<std::string, Result<s
                 check.refused.emplace(sourceIdentity, Failure(kOutputIsInput, utf8FromPath(*target), input->second));
             else if (const auto output = outputs.find(identity); output != outputs.end())
                 check.refused.emplace(sourceIdentity, Failure(kOutputOfAnother, utf8FromPath(*target), output->second));
+            else if (std::error_code error; fs::is_symlink(fs::symlink_status(*target, error)))
+                // Written through, it would replace whatever file it names (another graphics file).
+                check.refused.emplace(sourceIdentity, Failure(kTargetIsALink, utf8FromPath(*target),
+                                                              utf8FromPath(fs::read_symlink(*target, error))));
             else
                 outputs.emplace(identity, utf8FromPath(source));
         }

@@ -1041,6 +1041,11 @@ TEST_F(Conversion, NoOutputLandsOnAnInput)
          }},
         {"a picture that is a link to a device", {"f.bin"}, shown("Recusado: f.bin: " + msg::kTargetNoPlace.format("f.png")),
          [] { fs::create_symlink("/dev/null", "f.png"); }},
+        {"a graphics file that is a link to another", {"g.png"}, shown("Recusado: g.png: " + msg::kTargetIsALink.format("g.bin", "b.bin")),
+         [] {
+             writeText("g.png", "a picture");
+             fs::create_symlink("b.bin", "g.bin");
+         }},
         {"the folder's record a link to a graphics file of the run", {"a.bin"},
          "Recusado: " + (fs::path(".") / "registro.txt").string() + ": " + (fs::path(".") / "registro.txt").string() + same +
              "a.bin" + choose,

@@ -538,6 +538,7 @@ def main():
     parser.add_argument("--first-seed", type=int, default=1)
     parser.add_argument("--seed", type=int)
     parser.add_argument("--script", nargs="*", default=[])
+    parser.add_argument("--keep", action="store_true", help="leave each sequence's folder, to look into")
     options = parser.parse_args()
     for program in ("descompressor", "compressor", "conversor", "demo_rom"):
         setattr(options, program, os.path.abspath(getattr(options, program)))
@@ -578,7 +579,8 @@ def main():
             print(flow.script())
             return 1
         steps += len(flow.steps)
-        shutil.rmtree(flow.top, ignore_errors=True)
+        if not options.keep:
+            shutil.rmtree(flow.top, ignore_errors=True)
     print("%d sequências, %d passos, nenhuma falha" % (len(plans), steps))
     return 0
 
