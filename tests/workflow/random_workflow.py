@@ -261,10 +261,14 @@ class Workflow:
                 held.add(f.read())
         others = {r: p for r, p in files.items() if os.path.normpath(r) != os.path.normpath(written)}
         for relative, data in list(self.user.items()):
-            if data in held or not relative.endswith(".bin"):
+            if data in held:
                 continue
-            if not self.in_a_rom(relative, data, others):
+            if relative.endswith(".bin") and not self.in_a_rom(relative, data, others):
                 del self.user[relative]
+            elif relative.endswith(".png") and data in self.converted:
+                binary, converted = self.converted[data]
+                if converted not in held and not self.in_a_rom(binary, converted, others):
+                    del self.user[relative]
 
     def do_compress(self, *args):
         if "-n" not in args:
