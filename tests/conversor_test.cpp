@@ -1181,6 +1181,35 @@ TEST_F(Conversion, RepeatedGameColoursAreDistinctEntries)
     EXPECT_EQ(*loadPalette("row.pal"), cgramColours(48, 16));
 }
 
+// A palette of one colour repeated, at every depth up to 256 entries at 8bpp: every entry is a
+// colour of its own with that game colour, in the picture and in -x's palette, and the picture
+// comes back byte for byte.
+TEST_F(Conversion, EveryEntryOfOneColourRepeatedIsToldApart)
+{
+    for (const unsigned depth : {2u, 4u, 8u}) {
+        SCOPED_TRACE(depth);
+        const size_t count = size_t{1} << depth;
+        const Rgb colour{0x40, 0x80, 0xc0};
+        writeJasc("same.pal", std::vector<Rgb>(count, colour));
+        const Bytes graphics = randomBytes(64 * depth * 4, depth);
+        writeBytes("same.bin", graphics);
+        const std::string bpp = std::to_string(depth);
+        fs::remove("same.png");
+        ASSERT_EQ(convert({"-b", bpp, "-p", "same.pal", "same.bin"}).status, 0);
+        ASSERT_EQ(convert({"-b", bpp, "-p", "same.pal", "-x", "same.gpl"}).status, 0);
+        for (const std::vector<Rgb>& written : {readImage("same.png").palette, *loadPalette("same.gpl")}) {
+            ASSERT_EQ(written.size(), count);
+            EXPECT_EQ(std::set<Rgb>(written.begin(), written.end()).size(), count) << "entries told apart";
+            for (const Rgb& entry : written)
+                for (size_t channel = 0; channel < 3; ++channel) EXPECT_EQ(entry[channel] >> 3, colour[channel] >> 3);
+        }
+        writeBytes("same.bin", Bytes(graphics.size(), 0));
+        const Outcome back = convert({"-b", bpp, "-p", "same.pal", "same.png"});
+        ASSERT_EQ(back.status, 0) << back.output;
+        EXPECT_EQ(readBytes("same.bin"), graphics);
+    }
+}
+
 // A pixel takes the entry of exactly its colour: drawn in an outline entry over transparent
 // pixels of the same game colour, it stays the outline, however the editor saved; a colour that
 // only the console's bits tie to several entries is refused, naming them; one they tie to one
