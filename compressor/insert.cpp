@@ -230,6 +230,8 @@ Status write(const Update& update, const Inputs& inputs, const Plan& plan, const
                                 std::none_of(plan.newPointers.begin(), plan.newPointers.end(),
                                              [](const std::optional<uint32_t>& pointer) { return pointer.has_value(); });
     if (update.inPlace && !options.patchPath && nothingChanges) return {};
+    // In place, an image that comes out as it was read is not written again: only the patch is.
+    const bool imageRewritten = !update.inPlace || image != inputs.rom.image;
     WorkRecord record = update.record.record;
     const CleanRomView view = lookForCleanRom(update);
     // The image's hash is taken only where it is compared with the record's or recorded.
@@ -253,7 +255,8 @@ Status write(const Update& update, const Inputs& inputs, const Plan& plan, const
         patch = std::move(*made);
     }
     if (!outputStillOpen(out)) return Failure(kOutputClosed);
-    const Result<KeptClean> kept = keepCleanRom(update, read, view, record, source && source->theImageAsRead, out);
+    const Result<KeptClean> kept =
+        imageRewritten ? keepCleanRom(update, read, view, record, source && source->theImageAsRead, out) : Result<KeptClean>(KeptClean{});
     if (!kept.ok()) return kept.failure();
     if (source) {
         // In place, the image as read lives on in its kept copy.
@@ -261,7 +264,7 @@ Status write(const Update& update, const Inputs& inputs, const Plan& plan, const
         sayPatchSource(*source, update, record, out);
     }
     if (!outputStillOpen(out)) return Failure(kOutputClosed);
-    if (Status wrote = writeOutputs(options, update, patch, image, interrupts); !wrote.ok()) return wrote;
+    if (Status wrote = writeOutputs(options, update, patch, image, imageRewritten, interrupts); !wrote.ok()) return wrote;
     // While nothing vouches for the clean ROM, the record keeps what compressor wrote: no clean
     // ROM, and no copy of it needed before a later run writes over it. An image written as it was
     // read (nothing changed) is no such evidence: it may be the clean ROM itself.
@@ -278,7 +281,7 @@ Status write(const Update& update, const Inputs& inputs, const Plan& plan, const
         print(out, kPatchWrittenFor, utf8FromPath(*options.patchPath), source->name, crc32Of(applied));
     }
     if (!update.inPlace) print(out, kImageWritten, utf8FromPath(update.written));
-    else if (update.record.state == FolderRecord::State::read) print(out, kRomUpdated, utf8FromPath(update.written));
+    else if (imageRewritten && update.record.state == FolderRecord::State::read) print(out, kRomUpdated, utf8FromPath(update.written));
     return {};
 }
 

@@ -140,7 +140,7 @@ uint32_t fixChecksum(std::vector<uint8_t>& image)
 }
 
 Status writeOutputs(const InsertOptions& options, const Update& update, std::span<const uint8_t> patch,
-                    std::span<const uint8_t> image, InterruptScope& interrupts)
+                    std::span<const uint8_t> image, bool writeImage, InterruptScope& interrupts)
 {
     const bool inPlace = update.inPlace;
     std::error_code error;
@@ -148,6 +148,11 @@ Status writeOutputs(const InsertOptions& options, const Update& update, std::spa
     if (options.patchPath) {
         patchFile.emplace(*options.patchPath, patch, kTemporaryTag);
         if (!patchFile->ready()) return Failure(kPatchWriteError, utf8FromPath(*options.patchPath));
+    }
+    if (!writeImage) {
+        interrupts.letRunFinish();
+        if (patchFile && !patchFile->commit()) return Failure(kPatchWriteError, utf8FromPath(*options.patchPath));
+        return {};
     }
     // With -s the new image takes the ROM's permission bits.
     const std::optional<fs::perms> permissions =

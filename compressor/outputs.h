@@ -51,6 +51,7 @@ Result<std::vector<uint8_t>> makePatch(std::span<const uint8_t> before, const Kn
                                        PatchFormat format);
 
 // The new image and the patch (with -b), each written whole beside its file and then put in
-// place together: the image first, put back should the patch then fail.
+// place together: the image first, put back should the patch then fail. Without `writeImage`
+// (an image in place that comes out as it was read) only the patch is written.
 Status writeOutputs(const InsertOptions& options, const Update& update, std::span<const uint8_t> patch,
-                    std::span<const uint8_t> image, InterruptScope& interrupts);
+                    std::span<const uint8_t> image, bool writeImage, InterruptScope& interrupts);

@@ -631,13 +631,17 @@ TEST_F(Insertion, ReplacementKeepsPermissionsAndAFailedWriteLeavesTheRom)
     ASSERT_EQ(insert({}).status, 0);
     EXPECT_EQ(fs::status("rom.smc").permissions() & fs::perms::all, permissions);
 
-    // Files may not grow past 1 MiB: writing the new 1.5 MiB image fails half way.
+    // Files may not grow past 1 MiB: writing the new 1.5 MiB image (of an edit: an image that
+    // comes out as it is is not written again) fails half way.
+    Bytes edited = readBytes(graphicsPath(0x86fa01));
+    edited[0] ^= 0xFF;
+    writeBytes(graphicsPath(0x86fa01), edited);
     const Snapshot before = snapshot("rom.smc");
     const std::set<std::string> files = directoryListing();
     const Outcome run = underFileSizeLimit(0x100000, [] { return insert({}); });
 
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output, kBanner + "posBuff: 9a8108 [000108]\nErro de escrita.\n");
+    EXPECT_EQ(run.output, kBanner + "posBuff: 9a810a [00010a]\nErro de escrita.\n");
     expectUnchanged("rom.smc", before);
     EXPECT_EQ(directoryListing(), files) << "no temporary file is left";
 }

@@ -539,7 +539,9 @@ TEST_F(Shipping, WithoutARecordANewerPictureIsNoWarning)
     EXPECT_EQ(insert({"-e"}).output, kBanner + "Nenhum gr\xe1" "fico mudou.\n");
     const Outcome patched = insert({"-e", "-b", "p.bps"});
     EXPECT_EQ(patched.status, 0);
-    EXPECT_NE(patched.output.find(patchLine("p.bps", "rom.original.smc", before)), std::string::npos) << patched.output;
+    // The image comes out as it was read: only the patch is written, and it names the ROM itself.
+    EXPECT_NE(patched.output.find(patchLine("p.bps", "rom.smc", before)), std::string::npos) << patched.output;
+    EXPECT_FALSE(fs::exists("rom.original.smc"));
     expectPatchGives("p.bps", before, before);
     EXPECT_EQ(readBytes("rom.smc"), before);
 }
