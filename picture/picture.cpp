@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 
 #include "decimal.h"
@@ -190,13 +191,25 @@ public:
         return match;
     }
 
-    // The entry nearest in the game's five bits a channel; a tie, and so a repeated colour, to
-    // the lower entry.
-    uint8_t nearest(const Rgb& colour) const
+    // The entries that share the colour's game colour: twins, when there are several.
+    const std::vector<uint8_t>& twins(const Rgb& colour)
+    {
+        const GameColour game = gameColourOf(colour);
+        const auto [found, added] = twins_.try_emplace(uint32_t{game[0]} << 10 | uint32_t{game[1]} << 5 | game[2]);
+        if (added)
+            for (size_t entry = 0; entry < colours_.size(); ++entry)
+                if (gameColourOf(colours_[entry]) == game) found->second.push_back(static_cast<uint8_t>(entry));
+        return found->second;
+    }
+
+    // The entry nearest in the game's five bits a channel; among the nearest (twins, then), the
+    // entry `preferred` (the graphics file's there, or -1 for none), else the lower one.
+    uint8_t nearest(const Rgb& colour, int preferred = -1) const
     {
         const GameColour game = gameColourOf(colour);
         unsigned best = std::numeric_limits<unsigned>::max();
         uint8_t nearestEntry = 0;
+        bool preferredIsNearest = false;
         for (size_t entry = 0; entry < colours_.size(); ++entry) {
             const GameColour other = gameColourOf(colours_[entry]);
             unsigned distance = 0;
@@ -207,9 +220,11 @@ public:
             if (distance < best) {
                 best = distance;
                 nearestEntry = static_cast<uint8_t>(entry);
+                preferredIsNearest = false;
             }
+            if (distance == best && static_cast<int>(entry) == preferred) preferredIsNearest = true;
         }
-        return nearestEntry;
+        return preferredIsNearest ? static_cast<uint8_t>(preferred) : nearestEntry;
     }
 
     const std::vector<Rgb>& colours() const { return colours_; }
@@ -217,6 +232,7 @@ public:
 private:
     const std::vector<Rgb>& colours_;
     std::unordered_map<uint32_t, Match> cache_;
+    std::unordered_map<uint32_t, std::vector<uint8_t>> twins_;  // by game colour
 };
 
 // The pixels whose colour no entry has, counted for the refusal.
@@ -250,11 +266,20 @@ Result<PictureBack> pixelIndices(const PngImage& image, const Mapping& mapping, 
     std::vector<uint8_t>& indices = back.bytes;
     const bool direct = image.indexed && (!mapping.colours || image.palette == *mapping.colours);
     if (direct) {
+        // The picture's own palette: its indices as they are, but among twins the graphics file
+        // still decides (an editor that maps pixels onto the palette may move them between twins).
+        std::optional<ColourMatcher> twinsOf;
+        if (mapping.colours && current) twinsOf.emplace(*mapping.colours);
         for (size_t i = 0; i < indices.size(); ++i) {
             if (!image.transparent.empty() && image.transparent[i]) continue;
             if (image.pixels[i] >= count)
                 return Failure(kIndexTooHigh, i % image.width, i / image.width, unsigned{image.pixels[i]}, count);
             indices[i] = image.pixels[i];
+            if (twinsOf) {
+                const std::vector<uint8_t>& twins = twinsOf->twins((*mapping.colours)[image.pixels[i]]);
+                if (twins.size() > 1 && std::find(twins.begin(), twins.end(), current->indices[i]) != twins.end())
+                    indices[i] = current->indices[i];
+            }
         }
         return back;
     }
@@ -267,17 +292,22 @@ Result<PictureBack> pixelIndices(const PngImage& image, const Mapping& mapping, 
         const Rgb colour = colourAt(image, i);
         const Match& match = matcher.of(colour);
         const size_t x = i % image.width, y = i / image.width;
-        if (match.entries.size() == 1) {
+        const int here = current ? int{current->indices[i]} : -1;
+        const std::vector<uint8_t>& twins = matcher.twins(colour);
+        if (twins.size() > 1 && std::find(twins.begin(), twins.end(), here) != twins.end()) {
+            // Twins (one game colour, several entries): the graphics file decides, whether the
+            // editor kept their colours apart or merged them, so an untouched pixel keeps its entry.
+            indices[i] = static_cast<uint8_t>(here);
+        } else if (match.entries.size() == 1) {
             indices[i] = match.entries.front();
-        } else if (match.exact && current &&
-                   std::find(match.entries.begin(), match.entries.end(), current->indices[i]) != match.entries.end()) {
-            // An old picture's repeated entries: an unedited pixel keeps the index it has.
-            indices[i] = current->indices[i];
+        } else if (!match.entries.empty() && how.approximate) {
+            indices[i] = match.entries.front();
+            ++back.approximated;
         } else if (!match.entries.empty()) {
             return Failure(kAmbiguousColour, x, y, unsigned{colour[0]}, unsigned{colour[1]}, unsigned{colour[2]},
                            entryList(match.entries));
         } else if (how.approximate) {
-            indices[i] = matcher.nearest(colour);
+            indices[i] = matcher.nearest(colour, here);
             ++back.approximated;
         } else {
             if (off.pixels++ == 0) off = {1, {}, x, y, colour};
@@ -319,9 +349,12 @@ Result<PictureBack> pictureBytes(const PngImage& image, std::optional<std::span<
     const Result<Mapping> mapping = mappingColours(image, *depth, *facts, how);
     if (!mapping.ok()) return mapping.failure();
     if (Status size = checkSize(image, length, *depth, tilesPerRow); !size.ok()) return size.failure();
-    // The current file laid out as the picture is, when it fills the same sheet.
+    // The current file laid out as the picture is, when it fills the same sheet: what decides
+    // among twins, while it is the file the picture was written from (as the record says, where
+    // it describes the picture), not some other content of that name.
     std::optional<PixelSheet> currentSheet;
-    if (current && mapping->colours) {
+    const bool currentIsOrigin = current && (!how.record || contentHashOf(*current) == how.record->fileHash);
+    if (currentIsOrigin && mapping->colours) {
         PixelSheet sheet = tilesToSheet(*current, *depth, image.width / kTileSide);
         if (sheet.width == image.width && sheet.height == image.height) currentSheet = std::move(sheet);
     }

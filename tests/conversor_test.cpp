@@ -1210,10 +1210,11 @@ TEST_F(Conversion, EveryEntryOfOneColourRepeatedIsToldApart)
     }
 }
 
-// A pixel takes the entry of exactly its colour: drawn in an outline entry over transparent
-// pixels of the same game colour, it stays the outline, however the editor saved; a colour that
-// only the console's bits tie to several entries is refused, naming them; one they tie to one
-// entry takes it.
+// A pixel takes the entry of exactly its colour, but among twins (entries of one game colour) the
+// picture's own graphics file decides: an outline (entry 1) pasted over transparent pixels
+// (entry 0, the same black) stays transparent beside that file, however the editor saved, and
+// becomes the outline where no file of it is beside. A colour that only the console's bits tie
+// to several entries is refused, naming them; one they tie to one entry takes it.
 TEST_F(Conversion, APixelTakesTheEntryOfExactlyItsColour)
 {
     const std::vector<Rgb> row = rowWithRepeats();
@@ -1221,6 +1222,7 @@ TEST_F(Conversion, APixelTakesTheEntryOfExactlyItsColour)
     const Bytes graphics = randomBytes(4064, 9);
     writeBytes("g.bin", graphics);
     ASSERT_EQ(convert({"-p", "game.pal", "g.bin"}).status, 0);
+    const Bytes record = readBytes("registro.txt");
     const PngImage picture = readImage("g.png");
     // A block of entry 1 (black outline) pasted over pixels of entry 0 (black, transparent in
     // game), and the expected file.
@@ -1249,12 +1251,16 @@ TEST_F(Conversion, APixelTakesTheEntryOfExactlyItsColour)
         {"RGBA, no notes", [&] { writeRgbCopy("g.png", pasted); }},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        writeBytes("g.bin", graphics);
-        c.save();
-        const Outcome run = convert({"g.png"});  // the record stands in for what the picture lacks
-        EXPECT_EQ(run.status, 0) << run.output;
-        EXPECT_EQ(readBytes("g.bin"), expected);
+        for (const bool fileBeside : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (fileBeside ? ", its graphics file beside" : ", no graphics file beside"));
+            fs::remove("g.bin");
+            if (fileBeside) writeBytes("g.bin", graphics);
+            writeBytes("registro.txt", record);
+            c.save();
+            const Outcome run = convert({"g.png"});  // the record stands in for what the picture lacks
+            EXPECT_EQ(run.status, 0) << run.output;
+            EXPECT_EQ(readBytes("g.bin"), fileBeside ? graphics : expected);
+        }
     }
 
     // Game colours: a black that is no entry's exact colour is refused; row 5's colour with its
@@ -1798,4 +1804,102 @@ TEST_F(Conversion, RealEditorsSavesComeBackWithNoOption)
         EXPECT_EQ(run.output, kBanner + "Gravado: g.bin\n");
         EXPECT_EQ(readBytes("g.bin"), c.expected);
     }
+}
+
+// Editors that rebuild or reduce the palette merge twins (entries of one game colour told apart
+// in their low bits); with the picture's own graphics file beside it, the file decides among
+// them, so after one pixel drawn every untouched pixel keeps its entry, however the editor
+// saved: ImageMagick's -type Palette and -colors 16, Pillow's adaptive palette, GIMP's "Indexed"
+// with the palette -x writes. Text drawn antialiased in the palette's colours comes back with
+// -m, and no pixel outside its strokes changes.
+TEST_F(Conversion, TwinsNeverMoveAnUntouchedPixel)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "the editors are the host's, not ones this Windows build can start";
+#endif
+    const bool imageMagick = fs::exists("/usr/bin/convert") && hostRuns("convert -version");
+    const bool pillow = hostRuns("/usr/bin/python3 -c 'import PIL'");
+    const bool gimp = hostRuns("gimp --version");
+    for (const auto& [here, editor] : {std::pair{imageMagick, "ImageMagick"}, std::pair{pillow, "Pillow"}, std::pair{gimp, "GIMP"}})
+        if (!here) MISSING_TOOL(editor);
+    const std::vector<Rgb> row = rowWithRepeats();
+    writeJasc("game.pal", row);
+    const Bytes graphics = randomBytes(4064, 21);
+    writeBytes("g.bin", graphics);
+    ASSERT_EQ(convert({"-p", "game.pal", "g.bin"}).status, 0);
+    ASSERT_EQ(convert({"-p", "game.pal", "-x", "game.gpl"}).status, 0);
+    fs::copy_file("g.png", "orig.png");
+    const Bytes record = readBytes("registro.txt");
+    const PngImage picture = readImage("g.png");
+    // One pixel of the first row drawn in entry 5, a colour no other entry has.
+    unsigned x = 0;
+    while (indexAt(graphics, x, 0) == 5) ++x;
+    Bytes drawn = graphics;
+    setPixel(drawn, 4, x, 0, 5);
+    const Rgb& ink = picture.palette[5];
+    const std::string rgb = std::to_string(ink[0]) + "," + std::to_string(ink[1]) + "," + std::to_string(ink[2]);
+    const std::string point = "-fill 'rgb(" + rgb + ")' -draw 'point " + std::to_string(x) + ",0'";
+    ASSERT_TRUE(hostRuns("convert orig.png " + point + " -type Palette im1.png"));
+    ASSERT_TRUE(hostRuns("convert orig.png " + point + " -colors 16 im2.png"));
+    writeText("save.py", "from PIL import Image\n"
+                         "adaptive = Image.Palette.ADAPTIVE if hasattr(Image, 'Palette') else Image.ADAPTIVE\n"
+                         "im = Image.open('orig.png').convert('RGB')\n"
+                         "im.putpixel((" + std::to_string(x) + ", 0), (" + rgb + "))\n"
+                         "im.convert('P', palette=adaptive, colors=16).save('pil.png')\n");
+    ASSERT_TRUE(hostRuns("/usr/bin/python3 save.py"));
+    std::string entries;
+    for (const Rgb& c : readImage("orig.png").palette)
+        entries += " (gimp-palette-add-entry palette \"\" '(" + std::to_string(c[0]) + " " + std::to_string(c[1]) + " " +
+                   std::to_string(c[2]) + "))";
+    writeText("save.scm",
+              "(let* ((image (car (gimp-file-load RUN-NONINTERACTIVE \"orig.png\" \"orig.png\"))) (palette (car (gimp-palette-new "
+              "\"jogo\")))) (gimp-image-convert-rgb image)" + entries +
+              " (gimp-drawable-set-pixel (car (gimp-image-get-active-layer image)) " + std::to_string(x) + " 0 3 #(" +
+              std::to_string(ink[0]) + " " + std::to_string(ink[1]) + " " + std::to_string(ink[2]) + "))"
+              " (gimp-image-convert-indexed image CONVERT-DITHER-NONE CONVERT-PALETTE-CUSTOM 0 FALSE FALSE palette)"
+              " (file-png-save2 RUN-NONINTERACTIVE image (car (gimp-image-get-active-layer image)) \"gimp.png\" \"gimp.png\" 0 9 0 0 0 0 0 0 0)"
+              " (gimp-quit 0))");
+    ASSERT_TRUE(hostRuns("gimp -i -n -d -f -b \"$(cat save.scm)\""));
+    for (const char* saved : {"im1.png", "im2.png", "pil.png", "gimp.png"}) {
+        SCOPED_TRACE(saved);
+        fs::copy_file(saved, "g.png", fs::copy_options::overwrite_existing);
+        writeBytes("g.bin", graphics);
+        writeBytes("registro.txt", record);
+        const Outcome run = convert({"g.png"});
+        EXPECT_EQ(run.status, 0) << run.output;
+        size_t moved = 0;
+        const Bytes back = readBytes("g.bin");
+        for (unsigned py = 0; py < 256; ++py)
+            for (unsigned px = 0; px < 128; ++px)
+                if (py * 128 + px < 4064 * 2 && indexAt(back, px, py) != indexAt(drawn, px, py)) ++moved;
+        EXPECT_EQ(moved, 0u) << "pixels that changed entry";
+    }
+
+    // Antialiased text in the palette's white: the strokes come back with -m, nothing else moves.
+    ASSERT_TRUE(hostRuns("convert orig.png -fill 'rgb(" + std::to_string(picture.palette[10][0]) + "," +
+                         std::to_string(picture.palette[10][1]) + "," + std::to_string(picture.palette[10][2]) +
+                         ")' -pointsize 14 -draw \"text 4,20 'Ab'\" text.png"));
+    const PngImage text = readImage("text.png");
+    fs::copy_file("text.png", "g.png", fs::copy_options::overwrite_existing);
+    writeBytes("g.bin", graphics);
+    writeBytes("registro.txt", record);
+    const Outcome refused = convert({"g.png"});
+    EXPECT_EQ(refused.status, 1) << "antialiased pixels are off the palette";
+    writeBytes("g.bin", graphics);
+    writeBytes("registro.txt", record);
+    const Outcome approximated = convert({"-m", "g.png"});
+    EXPECT_EQ(approximated.status, 0) << approximated.output;
+    const Bytes back = readBytes("g.bin");
+    size_t strokes = 0, moved = 0;
+    for (size_t py = 0; py < picture.height; ++py)
+        for (size_t px = 0; px < picture.width; ++px) {
+            const size_t i = py * picture.width + px;
+            const bool touched = (text.indexed ? text.palette[text.pixels[i]] : Rgb{text.pixels[3 * i], text.pixels[3 * i + 1],
+                                                                                    text.pixels[3 * i + 2]}) !=
+                                 picture.palette[picture.pixels[i]];
+            strokes += touched;
+            if (!touched && indexAt(back, px, py) != indexAt(graphics, px, py)) ++moved;
+        }
+    EXPECT_GT(strokes, 0u);
+    EXPECT_EQ(moved, 0u) << "untouched pixels that changed entry";
 }
