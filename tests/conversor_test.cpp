@@ -1847,8 +1847,12 @@ TEST_F(Conversion, TwinsNeverMoveAnUntouchedPixel)
                          "im.putpixel((" + std::to_string(x) + ", 0), (" + rgb + "))\n"
                          "im.convert('P', palette=adaptive, colors=16).save('pil.png')\n");
     ASSERT_TRUE(hostRuns("/usr/bin/python3 save.py"));
+    // GIMP's custom palette: the colours of the palette -x wrote, entry by entry.
+    const Result<std::vector<Rgb>> exported = loadPalette("game.gpl");
+    ASSERT_TRUE(exported.ok());
+    ASSERT_EQ(*exported, picture.palette);
     std::string entries;
-    for (const Rgb& c : readImage("orig.png").palette)
+    for (const Rgb& c : *exported)
         entries += " (gimp-palette-add-entry palette \"\" '(" + std::to_string(c[0]) + " " + std::to_string(c[1]) + " " +
                    std::to_string(c[2]) + "))";
     writeText("save.scm",
