@@ -276,6 +276,9 @@ class Workflow:
         return ("compressor", self.run("compressor", list(args)), list(args))
 
     def do_kill(self, delay, program, *args):
+        # Under Wine a killed program's server keeps its output open: kills are left to the host.
+        if self.options.wine:
+            return None
         answer = "s\n" if program == "descompressor" else None
         if program == "compressor":
             self.hand_over(list(args))
