@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <array>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -1698,6 +1699,18 @@ bool hostRuns(const std::string& command)
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+// The image editors of the host's that the tests save pictures with, each there or not.
+struct HostEditors {
+    bool imageMagick = fs::exists("/usr/bin/convert") && hostRuns("convert -version");
+    bool pillow = hostRuns("/usr/bin/python3 -c 'import PIL'");
+    bool gimp = hostRuns("gimp --version");
+
+    std::array<std::pair<bool, const char*>, 3> named() const
+    {
+        return {{{imageMagick, "ImageMagick"}, {pillow, "Pillow"}, {gimp, "GIMP"}}};
+    }
+};
+
 }  // namespace
 
 // The ways ImageMagick, Pillow and GIMP save a picture (opened and saved, notes stripped, true
@@ -1709,10 +1722,9 @@ TEST_F(Conversion, RealEditorsSavesComeBackWithNoOption)
 #ifdef _WIN32
     GTEST_SKIP() << "the editors are the host's, not ones this Windows build can start";
 #endif
-    const bool imageMagick = fs::exists("/usr/bin/convert") && hostRuns("convert -version");
-    const bool pillow = hostRuns("/usr/bin/python3 -c 'import PIL'");
-    const bool gimp = hostRuns("gimp --version");
-    for (const auto& [here, editor] : {std::pair{imageMagick, "ImageMagick"}, std::pair{pillow, "Pillow"}, std::pair{gimp, "GIMP"}})
+    const HostEditors editors;
+    const bool imageMagick = editors.imageMagick, pillow = editors.pillow, gimp = editors.gimp;
+    for (const auto& [here, editor] : editors.named())
         if (!here && toolsRequired()) MISSING_TOOL(editor);
     if (!imageMagick && !pillow && !gimp) MISSING_TOOL("an image editor (ImageMagick, Pillow or GIMP)");
     const std::vector<Rgb> row = rowWithRepeats();
@@ -1817,10 +1829,7 @@ TEST_F(Conversion, TwinsNeverMoveAnUntouchedPixel)
 #ifdef _WIN32
     GTEST_SKIP() << "the editors are the host's, not ones this Windows build can start";
 #endif
-    const bool imageMagick = fs::exists("/usr/bin/convert") && hostRuns("convert -version");
-    const bool pillow = hostRuns("/usr/bin/python3 -c 'import PIL'");
-    const bool gimp = hostRuns("gimp --version");
-    for (const auto& [here, editor] : {std::pair{imageMagick, "ImageMagick"}, std::pair{pillow, "Pillow"}, std::pair{gimp, "GIMP"}})
+    for (const auto& [here, editor] : HostEditors().named())
         if (!here) MISSING_TOOL(editor);
     const std::vector<Rgb> row = rowWithRepeats();
     writeJasc("game.pal", row);
