@@ -385,6 +385,8 @@ class Workflow:
         for relative, data in self.user.items():
             if data in held:
                 continue
+            if relative.endswith(".png") and relative in contents and self.same_pixels(data, files[relative]):
+                continue  # written again by conversor, with the very pixels the user left
             if relative.endswith(".png") and data in self.converted:
                 binary, converted = self.converted[data]
                 if converted in held or self.in_a_rom(binary, converted, files):
@@ -424,6 +426,18 @@ class Workflow:
             for name in self.log_entries()[1]:
                 if graphics.get(name) != contents.get(os.path.join("arquivos", name)):
                     raise Failure("after the extraction arquivos/%s is not what %s decodes to:\n%s" % (name, args[0], run.output))
+
+    def same_pixels(self, picture, path):
+        """Whether a picture's bytes show what the file at path shows, pixel for pixel."""
+        saved = os.path.join(self.scratch, "comparada.png")
+        with open(saved, "wb") as f:
+            f.write(picture)
+        try:
+            return pixels(saved) == pixels(path)
+        except subprocess.CalledProcessError:
+            return False
+        finally:
+            os.remove(saved)
 
     def in_a_rom(self, relative, data, files):
         name = os.path.basename(relative)
