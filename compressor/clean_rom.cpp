@@ -51,18 +51,6 @@ Result<std::string> writeCopy(const Update& update, std::span<const uint8_t> byt
     return Failure(kCleanCopyFailed, utf8FromPath(keptCopyName(written, kMostCopyNames)));
 }
 
-}  // namespace
-
-CleanRomView lookForCleanRom(const Update& update)
-{
-    CleanRomView view;
-    view.recorded = update.record.state == FolderRecord::State::read && update.record.record.cleanRom;
-    if (!view.recorded) view.keptBeside = newestKeptCopy(update.source);
-    return view;
-}
-
-namespace {
-
 // A copy of these bytes kept already: the recorded copy, or one beside the file written.
 std::optional<std::string> copyKept(const fs::path& written, const ContentHash& hash, const WorkRecord& record)
 {
@@ -87,6 +75,14 @@ std::optional<std::vector<uint8_t>> bytesWrittenOver(const Update& update)
 }
 
 }  // namespace
+
+CleanRomView lookForCleanRom(const Update& update)
+{
+    CleanRomView view;
+    view.recorded = update.record.state == FolderRecord::State::read && update.record.record.cleanRom;
+    if (!view.recorded) view.keptBeside = newestKeptCopy(update.source);
+    return view;
+}
 
 Result<KeptClean> keepCleanCopy(const Update& update, const ImageAsRead& read, const CleanRomView& view, WorkRecord& record,
                                 bool patchFromRead)
