@@ -8,7 +8,6 @@
 #include "graphics_table.h"
 #include "compressor_messages.h"
 #include "outputs.h"
-#include "rom.h"
 
 namespace fs = std::filesystem;
 
@@ -68,9 +67,7 @@ std::optional<std::vector<uint8_t>> bytesWrittenOver(const Update& update)
     std::error_code error;
     if (!fs::exists(update.written, error)) return std::nullopt;
     std::optional<std::vector<uint8_t>> there = imageBytes(update.written);
-    if (!there) return std::nullopt;
-    LoadedRom loaded = romFromImage(*there);
-    if (!loaded.headerFound || !checkGame(loaded.rom).ok()) return std::nullopt;
+    if (!there || !isTheGamesImage(*there)) return std::nullopt;
     return there;
 }
 
@@ -167,7 +164,6 @@ Result<KeptClean> keepCleanCopy(const Update& update, const ImageAsRead& read, c
         }
         kept.recordChanged = record.cleanRom.has_value();
     }
-    kept.recordChanged = kept.recordChanged || (kept.made && recordable);
     return kept;
 }
 

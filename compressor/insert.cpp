@@ -215,7 +215,7 @@ void sayPatchSource(const PatchSource& source, const Update& update, const WorkR
 }
 
 // The plan carried out on a copy of the image, then the outputs put in place and named. A run
-// in place that changes nothing and writes no patch leaves the ROM untouched. Every check that
+// in place whose image comes out as it was read leaves the ROM untouched. Every check that
 // can refuse the run (-a, the patch's reach) comes before the first byte is written, the clean
 // ROM's copy included.
 Status write(const Update& update, const Inputs& inputs, const Plan& plan, const InsertOptions& options,
@@ -226,12 +226,10 @@ Status write(const Update& update, const Inputs& inputs, const Plan& plan, const
     const uint32_t checksum = options.fixChecksum ? fixChecksum(image) : 0;
     if (Status kept = checkKeptBlocks(inputs.rom.image, image, inputs, options); !kept.ok()) return kept;
     if (options.fixChecksum) print(out, kChecksumFixed, checksum);
-    const bool nothingChanges = plan.writes.empty() && !options.fixChecksum &&
-                                std::none_of(plan.newPointers.begin(), plan.newPointers.end(),
-                                             [](const std::optional<uint32_t>& pointer) { return pointer.has_value(); });
-    if (update.inPlace && !options.patchPath && nothingChanges) return {};
-    // In place, an image that comes out as it was read is not written again: only the patch is.
-    const bool imageRewritten = !update.inPlace || image != inputs.rom.image;
+    // In place, an image that comes out as it was read is not written again: only the patch, if any.
+    const bool imageChanged = image != inputs.rom.image;
+    const bool imageRewritten = !update.inPlace || imageChanged;
+    if (!imageRewritten && !options.patchPath) return {};
     WorkRecord record = update.record.record;
     const CleanRomView view = lookForCleanRom(update);
     // The image's hash is taken only where it is compared with the record's or recorded.
@@ -269,7 +267,7 @@ Status write(const Update& update, const Inputs& inputs, const Plan& plan, const
     // ROM, and no copy of it needed before a later run writes over it. An image written as it was
     // read (nothing changed) is no such evidence: it may be the clean ROM itself.
     const ContentHash writtenHash = contentHashOf(image);
-    const bool changed = image != inputs.rom.image && !(record.cleanRom && record.cleanRom->hash == writtenHash);
+    const bool changed = imageChanged && !(record.cleanRom && record.cleanRom->hash == writtenHash);
     if ((!record.cleanRom || record.cleanRom->unconfirmed) && changed && update.record.state != FolderRecord::State::damaged) {
         record.written.push_back(writtenHash);
         if (!writeWorkRecord(kGraphicsDirectory, record, kTemporaryTag))

@@ -28,16 +28,26 @@ Result<std::vector<uint8_t>> makePatch(std::span<const uint8_t> before, const Kn
     return std::move(*ips);
 }
 
+namespace {
+
+// What the run reads: the ROM, log.txt, the image of -a and every listed graphics file.
+std::vector<fs::path> runInputs(const InsertOptions& options, const Update& update)
+{
+    std::vector<fs::path> inputs = {update.source, kLogFileName};
+    if (options.patchSource) inputs.push_back(*options.patchSource);
+    for (const LogEntry& entry : update.log.entries) inputs.push_back(graphicsFilePath(entry.name));
+    return inputs;
+}
+
+}  // namespace
+
 Status checkOutputs(const InsertOptions& options, const Update& update)
 {
-    const ExtractionLog& log = update.log;
     const fs::path& source = update.source;
     const bool inPlace = update.inPlace;
     // Each name looked at once: the inputs' identities, then each output's against them and the
     // outputs before it.
-    std::vector<fs::path> inputs = {source, kLogFileName};
-    if (options.patchSource) inputs.push_back(*options.patchSource);
-    for (const LogEntry& entry : log.entries) inputs.push_back(graphicsFilePath(entry.name));
+    const std::vector<fs::path> inputs = runInputs(options, update);
     std::map<std::string, fs::path> known;  // identity -> the name, for messages
     for (const fs::path& input : inputs) known.emplace(fileIdentity(input), input);
     const std::string sourceIdentity = fileIdentity(source);
@@ -55,7 +65,10 @@ Status checkOutputs(const InsertOptions& options, const Update& update)
         if (!isPlaceForAFile(*options.patchPath)) return Failure(kNoPlaceForAFile, "-b", utf8FromPath(*options.patchPath));
         // Nor may a patch go over the clean ROM or a copy of it: the image it applies to.
         std::vector<fs::path> kept = keptCopiesBeside(update.written);
-        if (const std::vector<fs::path> more = keptCopiesBeside(source); !inPlace) kept.insert(kept.end(), more.begin(), more.end());
+        if (!inPlace) {
+            const std::vector<fs::path> more = keptCopiesBeside(source);
+            kept.insert(kept.end(), more.begin(), more.end());
+        }
         if (update.record.state == FolderRecord::State::read) {
             const WorkRecord& record = update.record.record;
             if (record.cleanRom) kept.push_back(pathFromUtf8(record.cleanRom->path));
@@ -95,10 +108,8 @@ Status lockOutputs(const InsertOptions& options, const Update& update, OutputLoc
     auto isAPatch = [&](const fs::path& patch) {
         const std::string extension = lowerExtension(patch);
         if (extension != ".bps" && extension != ".ips") return false;
-        if (reachSameFile(patch, kLogFileName)) return false;
-        for (const LogEntry& entry : update.log.entries)
-            if (reachSameFile(patch, graphicsFilePath(entry.name))) return false;
-        return true;
+        const std::vector<fs::path> inputs = runInputs(options, update);
+        return std::none_of(inputs.begin(), inputs.end(), [&](const fs::path& input) { return reachSameFile(patch, input); });
     };
     locks.recovery = recoverInterruptedCommit(written, kTemporaryTag, isAPatch);
     if (locks.recovery.failed) return Failure(kCommitUnfinished, utf8FromPath(written));

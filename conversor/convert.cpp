@@ -91,9 +91,9 @@ std::map<std::string, std::string> romsOf(std::span<const std::pair<std::string,
             fs::path recordFolder = fs::absolute(folder.empty() ? fs::path(".") : folder).lexically_normal();
             if (recordFolder.filename().empty()) recordFolder = recordFolder.parent_path();
             const fs::path ranIn = recordFolder.parent_path();
-            for (const std::optional<std::string>& rom : {record->cleanRom ? std::optional(record->cleanRom->path) : std::nullopt,
-                                                         record->cleanCopy})
-                if (rom && !rom->empty()) roms.emplace(fileIdentity(ranIn / pathFromUtf8(*rom)), *rom);
+            auto addRecorded = [&](const std::string& rom) { roms.emplace(fileIdentity(ranIn / pathFromUtf8(rom)), rom); };
+            if (record->cleanRom) addRecorded(record->cleanRom->path);
+            if (record->cleanCopy) addRecorded(*record->cleanCopy);
         }
     }
     return roms;

@@ -23,6 +23,12 @@ Status checkGame(const Rom& rom)
     return {};
 }
 
+bool isTheGamesImage(std::span<const uint8_t> image)
+{
+    const std::optional<InternalHeader> header = readInternalHeader(image, hasCopierHeaderForSize(image.size()));
+    return header && std::memcmp(header->title, kExpectedTitle, kTitleLength + 1) == 0;
+}
+
 Status checkNotArchive(const Rom& rom, const std::string& path)
 {
     static constexpr uint8_t kZipSignature[] = {'P', 'K', 3, 4};

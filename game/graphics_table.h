@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "layout.h"
@@ -50,5 +51,8 @@ inline constexpr uintmax_t kMaxRomFileSize = uintmax_t{kMaxRomDataSize} + kCopie
 
 // kWrongGame, with the title found, unless the loaded image's title is the game's.
 Status checkGame(const Rom& rom);
+// Whether an image in memory has an internal header with the game's title: what checkGame
+// asks of a loaded image, for images that are only looked at (a copy kept of the clean ROM).
+bool isTheGamesImage(std::span<const uint8_t> image);
 // kZippedRom for an image that is a zip archive (a ROM as downloaded), named by `path`.
 Status checkNotArchive(const Rom& rom, const std::string& path);

@@ -5,7 +5,6 @@
 
 #include "file_io.h"
 #include "graphics_table.h"
-#include "rom.h"
 
 namespace fs = std::filesystem;
 
@@ -46,9 +45,7 @@ std::optional<KeptCopy> newestKeptCopy(const fs::path& image)
         const fs::file_time_type changed = fs::last_write_time(copy, error);
         if (error || (newest && changed <= newestTime)) continue;
         std::vector<uint8_t> bytes;
-        if (!readWholeFile(copy, bytes, kMaxRomFileSize)) continue;
-        LoadedRom loaded = romFromImage(bytes);
-        if (!loaded.headerFound || !checkGame(loaded.rom).ok()) continue;
+        if (!readWholeFile(copy, bytes, kMaxRomFileSize) || !isTheGamesImage(bytes)) continue;
         newest = KeptCopy{copy, std::move(bytes)};
         newestTime = changed;
     }

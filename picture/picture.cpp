@@ -185,10 +185,18 @@ public:
         for (size_t entry = 0; entry < colours_.size(); ++entry)
             if (colours_[entry] == colour) match.entries.push_back(static_cast<uint8_t>(entry));
         match.exact = !match.entries.empty();
-        if (!match.exact)
-            for (size_t entry = 0; entry < colours_.size(); ++entry)
-                if (gameColourOf(colours_[entry]) == gameColourOf(colour)) match.entries.push_back(static_cast<uint8_t>(entry));
+        if (!match.exact) match.entries = twins(colour);
         return match;
+    }
+
+    // The graphics file's entry `here` (-1 for none) when the colour is that of several entries
+    // of one game colour (twins) and `here` is one of them: among twins the file decides, whether
+    // the editor kept their colours apart or merged them, so an untouched pixel keeps its entry.
+    std::optional<uint8_t> fileDecides(const Rgb& colour, int here)
+    {
+        const std::vector<uint8_t>& entries = twins(colour);
+        if (entries.size() < 2 || std::find(entries.begin(), entries.end(), here) == entries.end()) return std::nullopt;
+        return static_cast<uint8_t>(here);
     }
 
     // The entries that share the colour's game colour: twins, when there are several.
@@ -275,11 +283,9 @@ Result<PictureBack> pixelIndices(const PngImage& image, const Mapping& mapping, 
             if (image.pixels[i] >= count)
                 return Failure(kIndexTooHigh, i % image.width, i / image.width, unsigned{image.pixels[i]}, count);
             indices[i] = image.pixels[i];
-            if (twinsOf) {
-                const std::vector<uint8_t>& twins = twinsOf->twins((*mapping.colours)[image.pixels[i]]);
-                if (twins.size() > 1 && std::find(twins.begin(), twins.end(), current->indices[i]) != twins.end())
-                    indices[i] = current->indices[i];
-            }
+            if (twinsOf)
+                if (const std::optional<uint8_t> kept = twinsOf->fileDecides((*mapping.colours)[image.pixels[i]], current->indices[i]))
+                    indices[i] = *kept;
         }
         return back;
     }
@@ -293,11 +299,8 @@ Result<PictureBack> pixelIndices(const PngImage& image, const Mapping& mapping, 
         const Match& match = matcher.of(colour);
         const size_t x = i % image.width, y = i / image.width;
         const int here = current ? int{current->indices[i]} : -1;
-        const std::vector<uint8_t>& twins = matcher.twins(colour);
-        if (twins.size() > 1 && std::find(twins.begin(), twins.end(), here) != twins.end()) {
-            // Twins (one game colour, several entries): the graphics file decides, whether the
-            // editor kept their colours apart or merged them, so an untouched pixel keeps its entry.
-            indices[i] = static_cast<uint8_t>(here);
+        if (const std::optional<uint8_t> kept = matcher.fileDecides(colour, here)) {
+            indices[i] = *kept;
         } else if (match.entries.size() == 1) {
             indices[i] = match.entries.front();
         } else if (!match.entries.empty() && how.approximate) {
