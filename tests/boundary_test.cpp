@@ -68,11 +68,9 @@ TEST(Boundaries, ALogCountMayCarryAPlusSign)
 
 class BoundaryFiles : public Workspace {};
 
+#ifndef _WIN32  // POSIX file systems count a name's bytes; Windows names are UTF-16 and bound by MAX_PATH
 TEST_F(BoundaryFiles, ATemporaryOfALongNameOutsideAsciiIsValidUtf8)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << "a name this long passes MAX_PATH in the tests' folder, and Windows names are UTF-16";
-#endif
     // Two-byte characters from the first byte on, so that the cut falls at a character's start
     // only if it is moved back to one: at every length that cuts.
     for (const size_t prefix : {0u, 1u}) {
@@ -95,3 +93,4 @@ TEST_F(BoundaryFiles, ATemporaryOfALongNameOutsideAsciiIsValidUtf8)
         pending.reset();  // the temporary goes with it
     }
 }
+#endif

@@ -570,25 +570,19 @@ Outcome insertAsAnOrdinaryUser(const std::vector<std::string>& arguments)
         return {-1, "the child as nobody ended with " + std::to_string(status)};
     return {std::stoi(said.substr(0, said.find('\n'))), said.substr(said.find('\n') + 1)};
 }
-#endif
 
+// Not in the Windows build: Wine, run by root as CI runs it, writes a read-only file and has no
+// other user to become. The check is the same code on every system (the ROM opened to be written).
 TEST_F(Insertion, AReadOnlyRomIsNamedSo)
 {
     fs::permissions("rom.smc", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-#ifdef _WIN32
-    if (std::fstream("rom.smc", std::ios::in | std::ios::out | std::ios::binary).is_open()) {
-        fs::permissions("rom.smc", fs::perms::owner_read | fs::perms::owner_write);
-        GTEST_SKIP() << "Wine run by root may write a read-only file, and has no user to become";
-    }
-    const Outcome run = insert({});
-#else
     const Outcome run = insertAsAnOrdinaryUser({});
-#endif
     fs::permissions("rom.smc", fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output, kBanner + "A ROM [rom.smc] n\xe3o pode ser gravada (somente leitura?): libere a grava\xe7\xe3o dela, "
                                     "ou use -s com um arquivo novo.\n");
 }
+#endif
 
 TEST_F(Insertion, HelpPrintsTheUsageAndTouchesNothing)
 {

@@ -963,11 +963,9 @@ TEST_F(Conversion, TheGalleryHoldsEveryGraphicOfTheRun)
     EXPECT_NE(page.find("\"paleta\":null"), std::string::npos);
 }
 
+#ifndef _WIN32  // the host's image editors: run by the host's builds, not under Wine
 TEST_F(Conversion, AnImageEditorDrawsOnePixel)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << "ImageMagick is the host's, not one this Windows build can start";
-#endif
     if (!fs::exists("/usr/bin/convert") || std::system("convert -version >/dev/null 2>&1") != 0) MISSING_TOOL("ImageMagick");
     writeBytes("cgram.bin", cgramDump());
     const Bytes graphics = randomBytes(512, 5);
@@ -991,6 +989,7 @@ TEST_F(Conversion, AnImageEditorDrawsOnePixel)
         EXPECT_EQ(readBytes("edited.bin"), expected);
     }
 }
+#endif
 
 // No picture, graphics file or gallery lands on a file the same run reads or writes.
 TEST_F(Conversion, NoOutputLandsOnAnInput)
@@ -1634,11 +1633,9 @@ TEST_F(Conversion, EveryPictureWrittenReadsBack)
 // What ImageMagick does to a picture when it opens and saves it, saves it in true colour, strips
 // its notes (reordering its palette) or draws a pixel: each comes back as exactly the file
 // it stands for, over the .bin it replaces.
+#ifndef _WIN32  // the host's image editors: run by the host's builds, not under Wine
 TEST_F(Conversion, ImageMagicksSavesComeBackExactly)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << "ImageMagick is the host's, not one this Windows build can start";
-#endif
     if (!fs::exists("/usr/bin/convert") || std::system("convert -version >/dev/null 2>&1") != 0) MISSING_TOOL("ImageMagick");
     const std::vector<Rgb> row = rowWithRepeats();
     writeJasc("game.pal", row);
@@ -1690,6 +1687,7 @@ TEST_F(Conversion, ImageMagicksSavesComeBackExactly)
         EXPECT_EQ(readBytes("edited.bin"), c.expected);
     }
 }
+#endif
 
 namespace {
 
@@ -1717,11 +1715,9 @@ struct HostEditors {
 // colour with or without alpha, the palette rebuilt) and a pixel each draws in the outline
 // entry over a transparent pixel of the same game colour: each comes back with no option, over
 // a .bin that holds nothing of it, exactly as the file it stands for.
+#ifndef _WIN32  // the host's image editors: run by the host's builds, not under Wine
 TEST_F(Conversion, RealEditorsSavesComeBackWithNoOption)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << "the editors are the host's, not ones this Windows build can start";
-#endif
     const HostEditors editors;
     const bool imageMagick = editors.imageMagick, pillow = editors.pillow, gimp = editors.gimp;
     for (const auto& [here, editor] : editors.named())
@@ -1817,6 +1813,7 @@ TEST_F(Conversion, RealEditorsSavesComeBackWithNoOption)
         EXPECT_EQ(readBytes("g.bin"), c.expected);
     }
 }
+#endif
 
 // Editors that rebuild or reduce the palette merge twins (entries of one game colour told apart
 // in their low bits); with the picture's own graphics file beside it, the file decides among
@@ -1824,11 +1821,9 @@ TEST_F(Conversion, RealEditorsSavesComeBackWithNoOption)
 // saved: ImageMagick's -type Palette and -colors 16, Pillow's adaptive palette, GIMP's "Indexed"
 // with the palette -x writes. Text drawn antialiased in the palette's colours comes back with
 // -m, and no pixel outside its strokes changes.
+#ifndef _WIN32  // the host's image editors: run by the host's builds, not under Wine
 TEST_F(Conversion, TwinsNeverMoveAnUntouchedPixel)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << "the editors are the host's, not ones this Windows build can start";
-#endif
     for (const auto& [here, editor] : HostEditors().named())
         if (!here) MISSING_TOOL(editor);
     const std::vector<Rgb> row = rowWithRepeats();
@@ -1916,3 +1911,4 @@ TEST_F(Conversion, TwinsNeverMoveAnUntouchedPixel)
     EXPECT_GT(strokes, 0u);
     EXPECT_EQ(moved, 0u) << "untouched pixels that changed entry";
 }
+#endif

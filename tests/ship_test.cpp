@@ -353,9 +353,12 @@ std::optional<fs::path> flips()
 }
 #endif
 
-TEST_F(Shipping, BpsPatchesCopyWhatTheImageAlreadyHolds)
+namespace {
+
+// Three edits of three kinds (the first tile inverted, one pixel, the whole file), written with
+// -e as e.smc and e.bps and with a full run as full.smc and full.bps; the ROM as it was.
+Bytes writeThreeEditPatches()
 {
-    // Three edits of three kinds: the first tile inverted, one pixel, the whole file.
     edit(0x86fa01);
     Bytes bytes = readBytes(graphicsPath(0x86fa60));
     bytes[bytes.size() / 2] ^= 0x10;
@@ -364,19 +367,29 @@ TEST_F(Shipping, BpsPatchesCopyWhatTheImageAlreadyHolds)
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(bytes[i] ^ (i * 29));
     writeBytes(graphicsPath(0x86fd35), bytes);
     const Bytes original = readBytes("rom.smc");
+    EXPECT_EQ(insert({"-e", "-s", "e.smc", "-b", "e.bps"}).status, 0);
+    EXPECT_EQ(insert({"-s", "full.smc", "-b", "full.bps"}).status, 0);
+    return original;
+}
 
-    ASSERT_EQ(insert({"-e", "-s", "e.smc", "-b", "e.bps"}).status, 0);
-    ASSERT_EQ(insert({"-s", "full.smc", "-b", "full.bps"}).status, 0);
+}  // namespace
+
+TEST_F(Shipping, BpsPatchesCopyWhatTheImageAlreadyHolds)
+{
+    const Bytes original = writeThreeEditPatches();
     expectPatchGives("e.bps", original, readBytes("e.smc"));
     expectPatchGives("full.bps", original, readBytes("full.smc"));
     // Pinned: a change in either is a change in what users download. The full run moves all
     // 165 blocks (0x17ab6 bytes): they are copied from where the image had them.
     EXPECT_EQ(fs::file_size("e.bps"), 2502u);
     EXPECT_EQ(fs::file_size("full.bps"), 3312u);
+}
 
-#ifdef _WIN32
-    GTEST_SKIP() << "Flips is built from its source with the host's make, not under Wine";
-#else
+#ifndef _WIN32  // Flips is built from its source with the host's make, and runs in the host's builds
+// Flips, the patcher most players use, applies both of those patches and makes none smaller.
+TEST_F(Shipping, FlipsAppliesOurPatchesAndMakesNoSmallerOnes)
+{
+    writeThreeEditPatches();
     const std::optional<fs::path> program = flips();
     if (!program) MISSING_TOOL("Flips, which the build makes from its source beside the project (" FLIPS_PROGRAM ")");
     for (const char* name : {"e", "full"}) {
@@ -388,16 +401,12 @@ TEST_F(Shipping, BpsPatchesCopyWhatTheImageAlreadyHolds)
         ASSERT_EQ(runFlips(*program, "--apply " + ours + " rom.smc applied.smc"), 0);
         EXPECT_EQ(readBytes("applied.smc"), readBytes(std::string(name) + ".smc")) << "Flips applies it to another image";
     }
-#endif
 }
 
 // On a table of edits (the first tile of 1, 3, 20 and every graphics file inverted; with -e and
 // a full run), neither patch is larger than the one Flips makes of the same pair.
 TEST_F(Shipping, PatchesAreNoLargerThanFlipsOnATableOfEdits)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << "Flips is built from its source with the host's make, not under Wine";
-#else
     const std::optional<fs::path> program = flips();
     if (!program) MISSING_TOOL("Flips, which the build makes from its source beside the project (" FLIPS_PROGRAM ")");
     size_t done = 0;
@@ -420,8 +429,8 @@ TEST_F(Shipping, PatchesAreNoLargerThanFlipsOnATableOfEdits)
             expectPatchGives("ours.ips", readBytes("rom.smc"), readBytes("out.smc"));
         }
     }
-#endif
 }
+#endif
 
 TEST_F(Shipping, SimulationWritesNothingAndPlansWhatARunDoes)
 {
