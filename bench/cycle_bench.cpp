@@ -147,7 +147,10 @@ void editFiles(size_t count)
 // plainly: no temporary, no rename, no record, no check.
 std::vector<uint8_t> barePicture(const std::vector<uint8_t>& bytes)
 {
-    const PngImage image = pictureOf(bytes, kDefaultDepth, kDefaultTilesPerRow, distinctColours(greyRamp(1u << kDefaultDepth)));
+    Arrangement plain;
+    plain.perRow = kDefaultTilesPerRow;
+    const SheetLayout layout = layoutOf(plain, tilesIn(bytes.size(), kDefaultDepth)).value();
+    const PngImage image = pictureOf(bytes, kDefaultDepth, layout, plain, distinctColours(greyRamp(1u << kDefaultDepth)));
     return encodeIndexedPng(image, kDefaultDepth).value();
 }
 

@@ -98,6 +98,8 @@ std::optional<bool> pictureGives(const fs::path& picture, std::span<const uint8_
     if (!image.ok()) return std::nullopt;
     ReadBack how;
     how.record = recorded;
+    const std::optional<PictureMap> map = readMapOf(picture, *image, recorded);
+    useMap(how, map);
     const Result<PictureBack> back = pictureBytes(*image, bytes, how);
     if (!back.ok()) return std::nullopt;
     return std::equal(back->bytes.begin(), back->bytes.end(), bytes.begin(), bytes.end());
@@ -112,30 +114,35 @@ std::vector<EditedPicture> editedPictures(const ExtractionLog& log, const Folder
     const bool recordRead = record.state == FolderRecord::State::read;
     for (size_t i = 0; i < log.entries.size() && i < listed.files.size(); ++i) {
         const fs::path file = graphicsFilePath(log.entries[i].name);
-        fs::path picture = file;
-        picture.replace_extension(".png");
-        std::error_code error;
-        if (!fs::is_regular_file(picture, error)) continue;
-        const auto found = recordRead ? record.record.pictures.find(recordKey(picture)) : record.record.pictures.end();
-        const RecordedPicture* recorded = recordRead && found != record.record.pictures.end() ? &found->second : nullptr;
-        const std::optional<ContentHash> now = fileHashOf(picture);
-        if (!now) continue;
-        const bool asWritten = recorded && *now == recorded->pictureHash;
-        // As conversor wrote it from the file as it is: the one case told without reading it.
-        if (asWritten && contentHashOf(listed.bytes[i]) == recorded->fileHash) continue;
-        const EditedPicture named{utf8FromPath(picture.filename()), utf8FromPath(file.filename()), asWritten};
+        // Its picture of tiles in rows, and every other the record knows of it (objects, parts, maps).
+        std::vector<fs::path> pictures = {fs::path(file).replace_extension(".png")};
+        if (recordRead)
+            for (const auto& [name, entry] : record.record.pictures)
+                if (entry.file == recordKey(file) && name != recordKey(pictures.front())) pictures.push_back(file.parent_path() / name);
+        for (const fs::path& picture : pictures) {
+            std::error_code error;
+            if (!fs::is_regular_file(picture, error)) continue;
+            const auto found = recordRead ? record.record.pictures.find(recordKey(picture)) : record.record.pictures.end();
+            const RecordedPicture* recorded = recordRead && found != record.record.pictures.end() ? &found->second : nullptr;
+            const std::optional<ContentHash> now = fileHashOf(picture);
+            if (!now) continue;
+            const bool asWritten = recorded && *now == recorded->pictureHash;
+            // As conversor wrote it from the file as it is: the one case told without reading it.
+            if (asWritten && contentHashOf(listed.bytes[i]) == recorded->fileHash) continue;
+            const EditedPicture named{utf8FromPath(picture.filename()), utf8FromPath(file.filename()), asWritten};
 #ifdef MMX2GFX_READS_PICTURES
-        // By content: the picture gives its file back (a picture written by a run that was
-        // killed before it recorded it), or it holds what the file lacks (an edit, or a file
-        // changed since, as a re-extraction replaces one).
-        if (const std::optional<bool> gives = pictureGives(picture, listed.bytes[i], recorded)) {
-            if (!*gives) edited.push_back(named);
-            continue;
-        }
+            // By content: the picture gives its file back (a picture written by a run that was
+            // killed before it recorded it), or it holds what the file lacks (an edit, or a file
+            // changed since, as a re-extraction replaces one).
+            if (const std::optional<bool> gives = pictureGives(picture, listed.bytes[i], recorded)) {
+                if (!*gives) edited.push_back(named);
+                continue;
+            }
 #endif
-        // A picture that cannot be read back says nothing by itself: edited when it is no longer
-        // the one conversor recorded.
-        if (recorded && !asWritten) edited.push_back(named);
+            // A picture that cannot be read back says nothing by itself: edited when it is no longer
+            // the one conversor recorded.
+            if (recorded && !asWritten) edited.push_back(named);
+        }
     }
     return edited;
 }

@@ -13,13 +13,25 @@
 #include "picture.h"
 #include "work_record.h"
 
-// The file a source is converted to: the .png beside a .bin, the .bin beside a .png; none for
-// another name.
-std::optional<std::filesystem::path> targetOf(const std::filesystem::path& source);
+// The file a source is converted to: the .bin beside a .png, whatever its arrangement; the .png
+// beside a .bin, named after the arrangement the options ask for, so that several pictures of one
+// file stand side by side: "grafico_05.png" for tiles in rows, "grafico_05.16x16.png" for
+// objects, "grafico_05.16+32.png" for a part (and "grafico_05.16x16.0+4.png"),
+// "grafico_05.mapa-tela.png" for the map tela.bin. None for another name.
+std::optional<std::filesystem::path> targetOf(const std::filesystem::path& source, const ConvertOptions& options);
+inline constexpr std::string_view kMapSuffix = "mapa-";
 
-// The picture of a graphics file at a view: its tiles laid out tilesPerRow to a row in those
-// colours, with the notes that bring it back (depth, length, tiles per row, colours).
-PngImage pictureOf(std::span<const uint8_t> bytes, unsigned depth, size_t tilesPerRow, std::span<const Rgb> colours);
+// The map a picture is laid out by: its entries' bytes and its path as the notes keep it.
+struct MapOfPicture {
+    std::vector<uint8_t> bytes;
+    std::string noted;
+};
+
+// The picture of a graphics file at a view: its tiles arranged (`arrangement.perRow` set) in
+// those colours (a map's rows one after another), with the notes that bring it back (depth,
+// length, what -l gave, colours, arrangement).
+PngImage pictureOf(std::span<const uint8_t> bytes, unsigned depth, const SheetLayout& layout, const Arrangement& arrangement,
+                   std::span<const Rgb> colours, const MapOfPicture* map = nullptr);
 
 // The folder a file's record lives in: the file's own.
 std::filesystem::path folderOf(const std::filesystem::path& file);

@@ -38,6 +38,20 @@ Status setTilesPerRow(ConvertOptions& options, std::span<const std::string> valu
     return {};
 }
 
+Status setObject(ConvertOptions& options, std::span<const std::string> values)
+{
+    options.object = parseObjectSize(values[0]);
+    if (!options.object) return Failure(kValueNotTaken);
+    return {};
+}
+
+Status setPart(ConvertOptions& options, std::span<const std::string> values)
+{
+    options.part = parsePart(values[0]);
+    if (!options.part) return Failure(kValueNotTaken);
+    return {};
+}
+
 Status setRow(ConvertOptions& options, std::span<const std::string> values)
 {
     const auto row = parseNumber<unsigned>(values[0]);
@@ -53,11 +67,17 @@ constexpr FixedText kExportHelp = joinedText({"grava a paleta escolhida (com -p 
 
 constexpr FixedText kDepthHelp = joinedText({"bits por pixel dos tiles (padrão ", decimalText(kDefaultDepth).view(), ")"});
 constexpr FixedText kTilesPerRowHelp =
-    joinedText({"tiles por linha da imagem (padrão ", decimalText(kDefaultTilesPerRow).view(), ")"});
+    joinedText({"tiles por linha da imagem (padrão ", decimalText(kDefaultTilesPerRow).view(), "); com -o, objetos; com -a, entradas (padrão ",
+                decimalText(kDefaultMapEntriesPerRow).view(), ")"});
+constexpr FixedText kObjectHelp = joinedText({"objetos de LxA pixels (", kObjectSizeText.view(), ") de uma tabela de ",
+                                              decimalText(kNameTableTiles).view(), " tiles de largura"});
 
 constexpr auto kOptions = bindOptions<ConvertOptions>({
     {{"-b", 1, "[-b 2|4|8]", false, kDepthHelp.view()}, setDepth},
     {{"-l", 1, "[-l TILES_POR_LINHA]", false, kTilesPerRowHelp.view()}, setTilesPerRow},
+    {{"-o", 1, "[-o LxA]", false, kObjectHelp.view()}, setObject},
+    {{"-t", 1, "[-t PRIMEIRO+QUANTOS]", false, "só esses tiles (ou objetos, com -o), a partir de 0; volta só eles ao .bin"}, setPart},
+    {{"-a", 1, "[-a MAPA]", false, "a tela que o MAPA de fundo (entradas de 16 bits: tile, linha da paleta, espelhos) monta com os tiles"}, setText<ConvertOptions, &ConvertOptions::mapPath>},
     {{"-p", 1, "[-p PALETA]", false, kPaletteHelp.view()}, setText<ConvertOptions, &ConvertOptions::palettePath>},
     {{"-r", 1, "[-r LINHA]", false, "a linha da paleta, a partir de 0"}, setRow},
     {{"-f", 0, "[-f]", false, "sobrescreve um .png mesmo com edições que não voltaram ao .bin"}, setFlag<ConvertOptions, &ConvertOptions::overwrite>},
@@ -73,6 +93,8 @@ bool readOptions(const Arguments& arguments, ConvertOptions& options)
 {
     if (!applyOptions(arguments, kOptions, options).ok()) return false;
     options.files = arguments.operands;
+    // A map places every tile itself: no object size, part or palette row besides.
+    if (options.mapPath && (options.object || options.part || options.row)) return false;
     return !options.files.empty() || options.paletteExport;
 }
 

@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "tiles.h"
+#include "arrangement.h"
 
 struct ConvertOptions {
     std::optional<unsigned> depth;  // -b
-    std::optional<size_t> tilesPerRow;  // -l: kDefaultTilesPerRow when a picture is written
+    std::optional<size_t> tilesPerRow;  // -l: tiles, objects or map entries a row (defaultPerRow)
+    std::optional<ObjectSize> object;   // -o
+    std::optional<Part> part;           // -t
+    std::optional<std::string> mapPath; // -a
     std::optional<std::string> palettePath;
     std::optional<unsigned> row;    // -r
     bool overwrite = false;         // -f: a picture with edits not yet converted back is overwritten all the same

@@ -40,6 +40,10 @@ inline constexpr Message<std::string> kGalleryWriteFailed = "Erro de escrita da 
 inline constexpr Message<std::string> kWriteFailed = "não foi possível gravar %s";
 inline constexpr Message<> kNoMatch = "nenhum arquivo corresponde ao padrão";
 inline constexpr Message<> kNoGraphicsInFolder = "a pasta não tem nenhum grafico_*.bin";
+// The picture's name.
+inline constexpr Message<std::string> kNameLikeAnArrangement =
+    "a imagem se chamaria %s, que volta a outro .bin (o nome termina como o de uma imagem de objetos, parte ou mapa): "
+    "renomeie o .bin";
 inline constexpr Message<> kUnknownExtension = "extensão desconhecida (use .bin ou .png)";
 inline constexpr Message<std::string, std::string> kPngHasEdits =
     "%s tem edições que não estão em %s: converta-o de volta primeiro, ou use -f para sobrescrevê-lo";

@@ -117,7 +117,7 @@ Result<OutputCheck> checkOutputs(std::span<const std::pair<std::string, Result<s
     for (const auto& [operand, files] : expanded) {
         if (!files.ok()) continue;
         for (const fs::path& source : *files) {
-            const std::optional<fs::path> target = targetOf(source);
+            const std::optional<fs::path> target = targetOf(source, options);
             const std::string sourceIdentity = fileIdentity(source);
             if (!target || !sources.insert(sourceIdentity).second) continue;
             if (lowerExtension(source) == ".bin") check.anyPicture = true;

@@ -10,24 +10,17 @@
 namespace {
 
 constexpr size_t kValues = 4;  // of a 2bpp pixel
-constexpr size_t kPixels = kTileSide * kTileSide;
-using Pixels = std::array<uint8_t, kPixels>;
+using Pixels = TilePixels;
 using Histogram = std::array<double, kValues>;
 using Joint = std::array<Histogram, kValues>;
 // A pixel's neighbours in its own tile, the one to its left (else above) and the one above
 // (else to its left), as 4 * left + above; the first pixel, which has none, on its own.
 constexpr size_t kContexts = kValues * kValues + 1;
 
+// The pixels of one plane pair read as a 2bpp tile of its own.
 Pixels pairPixels(std::span<const uint8_t> bytes, size_t at)
 {
-    Pixels pixels{};
-    for (size_t row = 0; row < kTileSide; ++row)
-        for (size_t column = 0; column < kTileSide; ++column) {
-            const unsigned bit = 7 - static_cast<unsigned>(column);
-            pixels[row * kTileSide + column] =
-                static_cast<uint8_t>((bytes[at + 2 * row] >> bit & 1) | (bytes[at + 2 * row + 1] >> bit & 1) << 1);
-        }
-    return pixels;
+    return decodeTile(bytes, at, 2);
 }
 
 size_t contextOf(const Pixels& pixels, size_t x, size_t y)

@@ -7,6 +7,7 @@
 #include "file_io.h"
 #include "gallery_assets.h"
 #include "tiles.h"
+#include "work_record.h"
 
 namespace fs = std::filesystem;
 

@@ -21,20 +21,21 @@ constexpr std::string_view kWrittenImage = "gravada";
 constexpr std::string_view kCleanCopy = "copia";
 constexpr std::string_view kExtracted = "extraido";
 constexpr std::string_view kPicture = "imagem";
+// The named fields of an "imagem" line; the colours, which hold blanks, last.
+constexpr std::string_view kDepthField = "bpp";
+constexpr std::string_view kPerRowField = "linha";
+constexpr std::string_view kPictureHashField = "png";
+constexpr std::string_view kFileHashField = "bin";
+constexpr std::string_view kObjectField = "objeto";
+constexpr std::string_view kPartField = "parte";
+constexpr std::string_view kMapField = "mapa";
+constexpr std::string_view kMapHashField = "mapahash";
+constexpr std::string_view kColoursField = "cores";
 // Far past the record of 165 graphics files and their pictures in 256 colours.
 constexpr uintmax_t kMaxRecordSize = 4 << 20;
-// The fields of an "imagem" line before its colours.
-constexpr size_t kPictureFields = 7;
 // No file the record hashes is larger: far past the largest picture or image the programs read.
 constexpr uint64_t kMostHashedSize = uint64_t{1} << 32;
 constexpr size_t kMostColours = 256;
-
-std::string hashText(const ContentHash& hash)
-{
-    char crc[9];
-    std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(hash.crc));
-    return std::to_string(hash.size) + ":" + crc;
-}
 
 template <class Number>
 bool parseNumber(std::string_view text, Number& value, int base = 10)
@@ -43,7 +44,16 @@ bool parseNumber(std::string_view text, Number& value, int base = 10)
     return !text.empty() && error == std::errc{} && end == text.data() + text.size();
 }
 
-std::optional<ContentHash> parseHash(std::string_view text)
+}  // namespace
+
+std::string contentHashText(const ContentHash& hash)
+{
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(hash.crc));
+    return std::to_string(hash.size) + ":" + crc;
+}
+
+std::optional<ContentHash> parseContentHash(std::string_view text)
 {
     const size_t colon = text.find(':');
     ContentHash hash;
@@ -52,6 +62,8 @@ std::optional<ContentHash> parseHash(std::string_view text)
         return std::nullopt;
     return hash;
 }
+
+namespace {
 
 // A path as given: text with no control character (a NUL or a line end would name another file).
 bool isPathText(std::string_view text)
@@ -95,6 +107,85 @@ bool splitFields(std::string_view line, size_t count, std::vector<std::string_vi
     return true;
 }
 
+// A field's value: printable ASCII with no blank, as the notes keep a path and a size.
+bool isFieldText(std::string_view text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c > ' ' && c < 0x7f; });
+}
+
+bool validPicture(const RecordedPicture& picture)
+{
+    return (picture.depth == 2 || picture.depth == 4 || picture.depth == 8) && picture.tilesPerRow > 0 &&
+           picture.tilesPerRow <= kMaxTilesPerRow && isFileName(picture.file, ".bin") && isColourList(picture.colours);
+}
+
+// "imagem <png> <bin> " and then the first version's fields, or named ones.
+bool parsePicture(std::string_view line, WorkRecord& record)
+{
+    std::vector<std::string_view> fields;
+    std::string_view rest;
+    if (!splitFields(line, 2, fields, rest) || !isFileName(fields[0], ".png")) return false;
+    const std::string name(fields[0]);
+    RecordedPicture picture;
+    picture.file = fields[1];
+    if (rest.find('=') == std::string_view::npos || rest.find('=') > rest.find(' ')) {
+        // The first version: bpp, tiles per row, the two hashes, the colours.
+        if (!splitFields(rest, 4, fields, rest)) return false;
+        const std::optional<ContentHash> pictureHash = parseContentHash(fields[2]);
+        const std::optional<ContentHash> fileHash = parseContentHash(fields[3]);
+        if (!parseNumber(fields[0], picture.depth) || !parseNumber(fields[1], picture.tilesPerRow) || !pictureHash || !fileHash)
+            return false;
+        picture.pictureHash = *pictureHash;
+        picture.fileHash = *fileHash;
+        picture.colours = rest;
+        return validPicture(picture) && record.pictures.emplace(name, std::move(picture)).second;
+    }
+    std::vector<std::string> seen;
+    bool hashes[2] = {false, false};
+    bool depth = false, perRow = false;
+    while (true) {
+        const size_t equals = rest.find('=');
+        if (equals == std::string_view::npos || equals == 0) return false;
+        const std::string key(rest.substr(0, equals));
+        if (std::find(seen.begin(), seen.end(), key) != seen.end()) return false;
+        seen.push_back(key);
+        if (key == kColoursField) {
+            picture.colours = rest.substr(equals + 1);
+            break;
+        }
+        const size_t blank = rest.find(' ');
+        if (blank == std::string_view::npos || blank < equals) return false;
+        const std::string_view value = rest.substr(equals + 1, blank - equals - 1);
+        rest.remove_prefix(blank + 1);
+        if (!isFieldText(value)) return false;
+        if (key == kDepthField) {
+            if (!parseNumber(value, picture.depth)) return false;
+            depth = true;
+        } else if (key == kPerRowField) {
+            if (!parseNumber(value, picture.tilesPerRow)) return false;
+            perRow = true;
+        } else if (key == kPictureHashField || key == kFileHashField) {
+            const std::optional<ContentHash> hash = parseContentHash(value);
+            if (!hash) return false;
+            (key == kPictureHashField ? picture.pictureHash : picture.fileHash) = *hash;
+            hashes[key == kFileHashField] = true;
+        } else if (key == kObjectField) {
+            picture.object = value;
+        } else if (key == kPartField) {
+            picture.part = value;
+        } else if (key == kMapField) {
+            picture.map = value;
+        } else if (key == kMapHashField) {
+            picture.mapHash = parseContentHash(value);
+            if (!picture.mapHash) return false;
+        } else {
+            picture.unknownFields.push_back(key + "=" + std::string(value));
+        }
+    }
+    return depth && perRow && hashes[0] && hashes[1] && validPicture(picture) &&
+           record.pictures.emplace(name, std::move(picture)).second;
+}
+
 // One line after the heading read into the record; false for a line that is not one.
 bool parseLine(std::string_view line, WorkRecord& record)
 {
@@ -114,13 +205,13 @@ bool parseLine(std::string_view line, WorkRecord& record)
     }
     if (kind == kCleanRom) {
         if (!splitFields(rest, 1, fields, rest) || !isPathText(rest) || record.cleanRom) return false;
-        const std::optional<ContentHash> hash = parseHash(fields[0]);
+        const std::optional<ContentHash> hash = parseContentHash(fields[0]);
         if (!hash) return false;
         record.cleanRom = RecordedRom{*hash, std::string(rest)};
         return true;
     }
     if (kind == kWrittenImage) {
-        const std::optional<ContentHash> hash = parseHash(rest);
+        const std::optional<ContentHash> hash = parseContentHash(rest);
         if (!hash || record.written.size() >= kMostWrittenImages) return false;
         record.written.push_back(*hash);
         return true;
@@ -130,30 +221,14 @@ bool parseLine(std::string_view line, WorkRecord& record)
         std::vector<ContentHash> hashes;
         while (!rest.empty()) {
             const size_t blank = rest.find(' ');
-            const std::optional<ContentHash> hash = parseHash(rest.substr(0, blank));
+            const std::optional<ContentHash> hash = parseContentHash(rest.substr(0, blank));
             if (!hash) return false;
             hashes.push_back(*hash);
             rest = blank == std::string_view::npos ? std::string_view{} : rest.substr(blank + 1);
         }
         return !hashes.empty() && record.extracted.emplace(std::string(fields[0]), std::move(hashes)).second;
     }
-    if (kind == kPicture) {
-        if (!splitFields(rest, kPictureFields - 1, fields, rest)) return false;
-        RecordedPicture picture;
-        picture.file = fields[1];
-        const std::optional<ContentHash> pictureHash = parseHash(fields[4]);
-        const std::optional<ContentHash> fileHash = parseHash(fields[5]);
-        if (!parseNumber(fields[2], picture.depth) || !parseNumber(fields[3], picture.tilesPerRow) || !pictureHash ||
-            !fileHash || !isFileName(fields[0], ".png") || !isFileName(picture.file, ".bin") || !isColourList(rest))
-            return false;
-        if ((picture.depth != 2 && picture.depth != 4 && picture.depth != 8) || picture.tilesPerRow == 0 ||
-            picture.tilesPerRow > kMaxTilesPerRow)
-            return false;
-        picture.pictureHash = *pictureHash;
-        picture.fileHash = *fileHash;
-        picture.colours = rest;
-        return record.pictures.emplace(std::string(fields[0]), std::move(picture)).second;
-    }
+    if (kind == kPicture) return parsePicture(rest, record);
     return false;
 }
 
@@ -176,23 +251,35 @@ std::string formatWorkRecord(const WorkRecord& record)
     const std::string end(kLogLineEnd);
     std::string text = std::string(kHeading) + end;
     if (record.cleanRom)
-        text += std::string(kCleanRom) + " " + hashText(record.cleanRom->hash) + " " + record.cleanRom->path + end;
+        text += std::string(kCleanRom) + " " + contentHashText(record.cleanRom->hash) + " " + record.cleanRom->path + end;
     if (record.cleanRom && record.cleanRom->unconfirmed) text += std::string(kUnconfirmed) + end;
     if (record.cleanCopy) text += std::string(kCleanCopy) + " " + *record.cleanCopy + end;
     const size_t firstKept = record.written.size() > kMostWrittenImages ? record.written.size() - kMostWrittenImages : 0;
-    for (size_t i = firstKept; i < record.written.size(); ++i) text += std::string(kWrittenImage) + " " + hashText(record.written[i]) + end;
+    for (size_t i = firstKept; i < record.written.size(); ++i) text += std::string(kWrittenImage) + " " + contentHashText(record.written[i]) + end;
     for (const auto& [name, hashes] : record.extracted) {
         text += std::string(kExtracted) + " " + name;
         for (const ContentHash& hash : hashes) {
             text += ' ';  // appended apart: mingw's GCC 12 warns falsely of " " + a temporary
-            text += hashText(hash);
+            text += contentHashText(hash);
         }
         text += end;
     }
-    for (const auto& [name, picture] : record.pictures)
-        text += std::string(kPicture) + " " + name + " " + picture.file + " " + std::to_string(picture.depth) + " " +
-                std::to_string(picture.tilesPerRow) + " " + hashText(picture.pictureHash) + " " +
-                hashText(picture.fileHash) + " " + picture.colours + end;
+    for (const auto& [name, picture] : record.pictures) {
+        std::string line = std::string(kPicture) + " " + name + " " + picture.file;
+        auto field = [&](std::string_view key, const std::string& value) {
+            if (!value.empty()) line += " " + std::string(key) + "=" + value;
+        };
+        field(kDepthField, std::to_string(picture.depth));
+        field(kPerRowField, std::to_string(picture.tilesPerRow));
+        field(kPictureHashField, contentHashText(picture.pictureHash));
+        field(kFileHashField, contentHashText(picture.fileHash));
+        field(kObjectField, picture.object);
+        field(kPartField, picture.part);
+        field(kMapField, picture.map);
+        if (picture.mapHash) field(kMapHashField, contentHashText(*picture.mapHash));
+        for (const std::string& other : picture.unknownFields) line += " " + other;
+        text += line + " " + std::string(kColoursField) + "=" + picture.colours + end;
+    }
     return text;
 }
 

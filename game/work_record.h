@@ -11,9 +11,16 @@
 //                                  (so no clean ROM), one a line, the latest kMostWrittenImages
 //   extraido <file.bin> <hash>...  a graphics file as extracted; while an extraction replaces
 //                                  the files, its old hash and its new, either being no edit
-//   imagem <file.png> <file.bin> <bpp> <tiles per row> <hash of the png> <hash of the bin>
-//          <colours>               a picture and its graphics file as conversor last wrote
-//                                  either from the other; the colours as "rrggbb rrggbb ..."
+//   imagem <file.png> <file.bin> <name>=<value>... cores=<colours>
+//                                  a picture and its graphics file as conversor last wrote
+//                                  either from the other, in named fields: bpp, linha (what -l
+//                                  gave), png and bin (their hashes), and for an arrangement
+//                                  objeto, parte, mapa (its path, as the picture's notes keep
+//                                  it) and mapahash; the colours last, as "rrggbb rrggbb ...".
+//                                  A field this version does not know is kept, and the entry
+//                                  then describes no picture. The line of the first version,
+//   imagem <file.png> <file.bin> <bpp> <tiles per row> <hash of the png> <hash of the bin> <colours>,
+//                                  still reads.
 // A hash is "<size>:<crc32>", the size in decimal and the CRC-32 in 8 hexadecimal digits. Names
 // of graphics files and pictures are in lower case; paths as they were given, the rest of the line.
 #pragma once
@@ -40,6 +47,9 @@ struct ContentHash {
     bool operator==(const ContentHash&) const = default;
 };
 ContentHash contentHashOf(std::span<const uint8_t> bytes);
+// "<size>:<crc32>", and back (none for another text).
+std::string contentHashText(const ContentHash& hash);
+std::optional<ContentHash> parseContentHash(std::string_view text);
 // The hash of the file's bytes; none when it cannot be read.
 std::optional<ContentHash> fileHashOf(const std::filesystem::path& filePath);
 
@@ -56,6 +66,13 @@ struct RecordedPicture {
     ContentHash pictureHash;  // the picture as written, or as converted back
     ContentHash fileHash;     // the graphics file then
     std::string colours;
+    // The arrangement, as the picture's notes write it; empty for tiles in rows.
+    std::string object;
+    std::string part;
+    std::string map;
+    std::optional<ContentHash> mapHash;
+    // "name=value" fields of a later version, as read: then the entry is no description.
+    std::vector<std::string> unknownFields;
 };
 
 // How many images written a record keeps: those of far more runs than a clean ROM waits through.

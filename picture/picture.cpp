@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "decimal.h"
+#include "file_io.h"
 #include "picture_messages.h"
 #include "palette.h"
 #include "tiles.h"
@@ -27,7 +28,27 @@ struct KnownFacts {
     std::optional<size_t> length;
     std::optional<size_t> tilesPerRow;
     std::optional<std::vector<Rgb>> colours;
+    // Known when the notes or the record describe the picture at all; else what the options say.
+    std::optional<Arrangement> arrangement;
+    std::optional<ContentHash> mapHash;
 };
+
+// The arrangement that notes (or a record's fields) write: object size, part, whether by a map.
+Result<Arrangement> arrangementOf(std::string_view object, std::string_view part, bool byMap)
+{
+    Arrangement arrangement;
+    if (!object.empty()) {
+        arrangement.object = parseObjectSize(object);
+        if (!arrangement.object) return Failure(kNoteInvalid, std::string(object));
+    }
+    if (!part.empty()) {
+        arrangement.part = parsePart(part);
+        if (!arrangement.part) return Failure(kNoteInvalid, std::string(part));
+    }
+    arrangement.byMap = byMap;
+    if (byMap && (arrangement.object || arrangement.part)) return Failure(kNoteInvalid, std::string(kMapKey));
+    return arrangement;
+}
 
 Result<KnownFacts> knownFacts(const PngImage& image, const ReadBack& how)
 {
@@ -50,14 +71,33 @@ Result<KnownFacts> knownFacts(const PngImage& image, const ReadBack& how)
         facts.colours = parsePaletteText(*text);
         if (!facts.colours) return Failure(kBadPaletteChunk, *text);
     }
+    if (facts.depth) {
+        const std::optional<std::string> map = noted(image, kMapKey);
+        Result<Arrangement> arrangement = arrangementOf(noted(image, kObjectKey).value_or(""), noted(image, kPartKey).value_or(""),
+                                                        map.has_value());
+        if (!arrangement.ok()) return arrangement.failure();
+        facts.arrangement = *arrangement;
+        if (const std::optional<std::string> hash = noted(image, kMapHashKey)) {
+            facts.mapHash = parseContentHash(*hash);
+            if (!facts.mapHash) return Failure(kNoteInvalid, *hash);
+        }
+    }
     // The record stands in for the notes an editor dropped; an entry that does not hold
-    // together (its colours not 2^depth) is no description.
-    if (const RecordedPicture* record = how.record) {
+    // together (its colours not 2^depth, or a row for each map row) is no description.
+    if (const RecordedPicture* record = how.record; record && record->unknownFields.empty()) {
         const std::optional<std::vector<Rgb>> colours = parsePaletteText(record->colours);
-        if (isTileDepth(record->depth) && record->tilesPerRow > 0 && colours && colours->size() == size_t{1} << record->depth) {
+        const Result<Arrangement> arrangement = arrangementOf(record->object, record->part, !record->map.empty());
+        const size_t count = size_t{1} << record->depth;
+        if (isTileDepth(record->depth) && record->tilesPerRow > 0 && colours && !colours->empty() &&
+            colours->size() % count == 0 && (record->map.empty() ? colours->size() == count : colours->size() <= 256) &&
+            arrangement.ok()) {
             if (!facts.depth) facts.depth = record->depth;
             if (!facts.tilesPerRow) facts.tilesPerRow = record->tilesPerRow;
             if (!facts.colours && *facts.depth == record->depth) facts.colours = colours;
+            if (!facts.arrangement) {
+                facts.arrangement = *arrangement;
+                facts.mapHash = record->mapHash;
+            }
         }
     }
     return facts;
@@ -83,8 +123,9 @@ size_t heightFor(size_t length, unsigned depth, size_t width)
     return (tiles + perRow - 1) / perRow * kTileSide;
 }
 
-// kWrongSize for a picture that is not the size the file asks for, at the width in tiles when it
-// is known, else at the picture's own width; a picture scaled up by a whole factor is named so.
+// kWrongSize for a picture of tiles in rows that is not the size the file asks for, at the width in
+// tiles when it is known, else at the picture's own width; a picture scaled up by a whole factor is
+// named so.
 Status checkSize(const PngImage& image, size_t length, unsigned depth, std::optional<size_t> tilesPerRow)
 {
     const size_t width = tilesPerRow ? *tilesPerRow * kTileSide : image.width;
@@ -102,6 +143,17 @@ Status checkSize(const PngImage& image, size_t length, unsigned depth, std::opti
         }
     }
     return Failure(kWrongSize, image.width, image.height, width, height, why.empty() ? why : " (" + why + ")");
+}
+
+// The same for an arranged picture, whose layout gives its size.
+Status checkLayoutSize(const PngImage& image, const SheetLayout& layout)
+{
+    const size_t width = layout.columns * kTileSide, height = layout.rows * kTileSide;
+    if (image.width == width && image.height == height) return {};
+    for (size_t factor = 2; factor <= 4; ++factor)
+        if (image.width == factor * width && image.height == factor * height)
+            return Failure(kWrongSize, image.width, image.height, width, height, " (" + kScaledUp.format(factor) + ")");
+    return Failure(kWrongSize, image.width, image.height, width, height, std::string());
 }
 
 // "0 e 1", "0, 3 e 5".
@@ -127,21 +179,25 @@ Rgb colourAt(const PngImage& image, size_t i)
     return {image.pixels[3 * i], image.pixels[3 * i + 1], image.pixels[3 * i + 2]};
 }
 
-// The colours to map through, or none to take the indices as they are.
+// The colours to map through, or none to take the indices as they are; a map's picture holds
+// one row of 2^depth after another.
 struct Mapping {
     std::optional<std::vector<Rgb>> colours;
 };
 
-Result<Mapping> mappingColours(const PngImage& image, unsigned depth, const KnownFacts& facts, const ReadBack& how)
+// `rows`: how many palette rows the picture shows (1 but for a map).
+Result<Mapping> mappingColours(const PngImage& image, unsigned depth, const KnownFacts& facts, const ReadBack& how,
+                               size_t rows)
 {
     const size_t count = size_t{1} << depth;
-    if (facts.colours && facts.colours->size() != count) return Failure(kBadPaletteChunk, paletteText(*facts.colours));
+    if (facts.colours && facts.colours->size() != count && facts.colours->size() != rows * count)
+        return Failure(kBadPaletteChunk, paletteText(*facts.colours));
     if (how.choice) {
-        Result<std::vector<Rgb>> row = rowColours(*how.choice, depth);
-        if (!row.ok()) return row.failure();
+        Result<std::vector<Rgb>> shown = shownColours(*how.choice, depth, rows);
+        if (!shown.ok()) return shown.failure();
         // The exact colours the picture was written in, where the palette is the same game colours.
-        if (facts.colours && sameGameColours(*facts.colours, *row)) return Mapping{facts.colours};
-        return Mapping{std::move(*row)};
+        if (facts.colours && sameGameColours(*facts.colours, *shown)) return Mapping{facts.colours};
+        return Mapping{std::move(*shown)};
     }
     if (facts.colours) return Mapping{facts.colours};
     const std::vector<Rgb> grey = greyRamp(static_cast<unsigned>(count));
@@ -249,6 +305,7 @@ struct OffPalette {
     std::vector<uint32_t> colours;  // distinct, as found
     size_t x = 0, y = 0;            // the first
     Rgb first{};
+    unsigned row = 0;               // of the first's cell
 };
 
 std::string counted(size_t count, const Message<size_t>& one, const Message<size_t>& many)
@@ -265,40 +322,61 @@ Failure offPaletteFailure(const OffPalette& off, ColourMatcher& matcher)
                    unsigned{near[0]}, unsigned{near[1]}, unsigned{near[2]});
 }
 
+// Each pixel's index in its own palette row: `rows` gives each pixel's row of the mapping (none
+// when the mapping is one row); `current` the graphics file's indices there, where it decides.
 Result<PictureBack> pixelIndices(const PngImage& image, const Mapping& mapping, unsigned depth, const ReadBack& how,
-                                 const std::optional<PixelSheet>& current)
+                                 const std::optional<PixelSheet>& current, std::span<const uint8_t> rows)
 {
     const unsigned count = 1u << depth;
     PictureBack back;
     back.bytes.assign(image.width * image.height, 0);
     std::vector<uint8_t>& indices = back.bytes;
+    auto rowOf = [&](size_t i) -> unsigned { return rows.empty() ? 0 : rows[i]; };
+    // The mapping's rows, each 2^depth colours, matched apart.
+    std::vector<std::vector<Rgb>> rowColours;
+    if (mapping.colours)
+        for (size_t first = 0; first < mapping.colours->size(); first += count)
+            rowColours.emplace_back(mapping.colours->begin() + static_cast<std::ptrdiff_t>(first),
+                                    mapping.colours->begin() + static_cast<std::ptrdiff_t>(first + count));
     const bool direct = image.indexed && (!mapping.colours || image.palette == *mapping.colours);
     if (direct) {
         // The picture's own palette: its indices as they are, but among twins the graphics file
         // still decides (an editor that maps pixels onto the palette may move them between twins).
-        std::optional<ColourMatcher> twinsOf;
-        if (mapping.colours && current) twinsOf.emplace(*mapping.colours);
+        std::vector<ColourMatcher> twinsOf;
+        if (mapping.colours && current)
+            for (const std::vector<Rgb>& row : rowColours) twinsOf.emplace_back(row);
+        const size_t entries = mapping.colours ? mapping.colours->size() : rows.empty() ? count : std::min(256u, 8 * count);
         for (size_t i = 0; i < indices.size(); ++i) {
             if (!image.transparent.empty() && image.transparent[i]) continue;
-            if (image.pixels[i] >= count)
-                return Failure(kIndexTooHigh, i % image.width, i / image.width, unsigned{image.pixels[i]}, count);
-            indices[i] = image.pixels[i];
-            if (twinsOf)
-                if (const std::optional<uint8_t> kept = twinsOf->fileDecides((*mapping.colours)[image.pixels[i]], current->indices[i]))
+            const unsigned pixel = image.pixels[i];
+            if (pixel >= entries) return Failure(kIndexTooHigh, i % image.width, i / image.width, pixel, unsigned(entries));
+            if (pixel / count != rowOf(i))
+                return Failure(kOtherRow, i % image.width, i / image.width, pixel / count, rowOf(i));
+            indices[i] = static_cast<uint8_t>(pixel % count);
+            if (!twinsOf.empty())
+                if (const std::optional<uint8_t> kept =
+                        twinsOf[rowOf(i)].fileDecides(rowColours[rowOf(i)][indices[i]], current->indices[i]))
                     indices[i] = *kept;
         }
         return back;
     }
     if (image.indexed && std::any_of(image.pixels.begin(), image.pixels.end(), [&](uint8_t p) { return p >= image.palette.size(); }))
         return Failure(kPngDamaged);
-    ColourMatcher matcher(*mapping.colours);
+    std::vector<ColourMatcher> matchers;
+    for (const std::vector<Rgb>& row : rowColours) matchers.emplace_back(row);
     OffPalette off;
     for (size_t i = 0; i < indices.size(); ++i) {
         if (!image.transparent.empty() && image.transparent[i]) continue;
         const Rgb colour = colourAt(image, i);
+        ColourMatcher& matcher = matchers[rowOf(i)];
         const Match& match = matcher.of(colour);
         const size_t x = i % image.width, y = i / image.width;
         const int here = current ? int{current->indices[i]} : -1;
+        if (match.entries.empty() && !how.approximate)
+            // A colour of another row than the cell's is the wrong row, not a colour off the palette.
+            for (size_t other = 0; other < matchers.size(); ++other)
+                if (other != rowOf(i) && !matchers[other].of(colour).entries.empty())
+                    return Failure(kOtherRow, x, y, unsigned(other), rowOf(i));
         if (const std::optional<uint8_t> kept = matcher.fileDecides(colour, here)) {
             indices[i] = *kept;
         } else if (match.entries.size() == 1) {
@@ -313,12 +391,12 @@ Result<PictureBack> pixelIndices(const PngImage& image, const Mapping& mapping, 
             indices[i] = matcher.nearest(colour, here);
             ++back.approximated;
         } else {
-            if (off.pixels++ == 0) off = {1, {}, x, y, colour};
+            if (off.pixels++ == 0) off = {1, {}, x, y, colour, rowOf(i)};
             if (std::find(off.colours.begin(), off.colours.end(), packed(colour)) == off.colours.end())
                 off.colours.push_back(packed(colour));
         }
     }
-    if (off.pixels > 0) return offPaletteFailure(off, matcher);
+    if (off.pixels > 0) return offPaletteFailure(off, matchers[off.row]);
     return back;
 }
 
@@ -333,6 +411,135 @@ Result<std::vector<Rgb>> rowColours(const PaletteChoice& choice, unsigned depth)
     return distinctColours(std::span(choice.colours).subspan(first, count));
 }
 
+Result<std::vector<Rgb>> shownColours(const PaletteChoice& choice, unsigned depth, size_t rows)
+{
+    if (rows <= 1) return rowColours(choice, depth);
+    const size_t count = size_t{1} << depth;
+    if (choice.colours.size() < rows * count)
+        return Failure(kPaletteTooShort, choice.path, choice.colours.size(), unsigned(rows - 1), unsigned(count));
+    return distinctColours(std::span(choice.colours).first(rows * count));
+}
+
+size_t paletteRowsShown(const SheetLayout& layout, unsigned depth)
+{
+    if (depth >= 8) return 1;  // a 256-colour tile has all the palette; a map's row does not apply
+    unsigned last = 0;
+    for (const Placement& cell : layout.cells)
+        if (cell.shown) last = std::max(last, cell.row);
+    return size_t{last} + 1;
+}
+
+std::string notedPath(std::string_view utf8)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte > ' ' && byte < 0x7f && byte != '%') {
+            text += c;
+        } else {
+            text += '%';
+            text += kDigits[byte >> 4];
+            text += kDigits[byte & 15];
+        }
+    }
+    return text;
+}
+
+std::optional<std::string> pathFromNote(std::string_view text)
+{
+    std::string utf8;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte <= ' ' || byte >= 0x7f) return std::nullopt;
+        if (byte != '%') {
+            utf8 += text[i];
+            continue;
+        }
+        unsigned value = 0;
+        if (i + 2 >= text.size()) return std::nullopt;
+        for (size_t k = 1; k <= 2; ++k) {
+            const char digit = text[i + k];
+            value = value * 16 + static_cast<unsigned>(digit >= '0' && digit <= '9' ? digit - '0'
+                                                        : digit >= 'A' && digit <= 'F' ? digit - 'A' + 10
+                                                                                       : 99);
+        }
+        if (value > 255) return std::nullopt;
+        utf8 += static_cast<char>(value);
+        i += 2;
+    }
+    if (utf8.empty() || utf8.find('\0') != std::string::npos) return std::nullopt;
+    return utf8;
+}
+
+std::optional<NamedMap> mapOfPicture(const std::filesystem::path& picture, const PngImage& image, const RecordedPicture* record)
+{
+    std::optional<std::string> noted = image.texts.count(kMapKey) ? std::optional(image.texts.at(kMapKey)) : std::nullopt;
+    std::optional<ContentHash> hash;
+    if (noted && image.texts.count(kMapHashKey)) hash = parseContentHash(image.texts.at(kMapHashKey));
+    if (!noted && image.texts.count(kDepthKey) == 0 && record && !record->map.empty()) {
+        noted = record->map;
+        hash = record->mapHash;
+    }
+    if (!noted) return std::nullopt;
+    const std::optional<std::string> path = pathFromNote(*noted);
+    if (!path) return NamedMap{std::filesystem::path(), hash};
+    std::filesystem::path map = pathFromUtf8(*path);
+    if (map.is_relative()) map = picture.parent_path() / map;
+    return NamedMap{map, hash};
+}
+
+std::optional<PictureMap> readMapOf(const std::filesystem::path& picture, const PngImage& image, const RecordedPicture* record,
+                                    const std::optional<std::string>& asked)
+{
+    std::optional<NamedMap> named = mapOfPicture(picture, image, record);
+    if (!named && asked) named = NamedMap{pathFromUtf8(*asked), std::nullopt};
+    if (!named) return std::nullopt;
+    PictureMap map;
+    map.name = utf8FromPath(named->path);
+    std::vector<uint8_t> bytes;
+    std::error_code error;
+    // No map of more entries than a picture has pixels.
+    if (!named->path.empty() && std::filesystem::is_regular_file(named->path, error) &&
+        readWholeFile(named->path, bytes, kMaxPngPixels))
+        map.bytes = std::move(bytes);
+    return map;
+}
+
+void useMap(ReadBack& how, const std::optional<PictureMap>& map)
+{
+    if (!map) return;
+    how.mapName = map->name;
+    if (map->bytes) how.map = std::span<const uint8_t>(*map->bytes);
+}
+
+namespace {
+
+std::string arrangementWords(const Arrangement& arrangement)
+{
+    std::string words;
+    if (arrangement.byMap) words = "-a";
+    if (arrangement.object) words = "-o " + objectText(*arrangement.object);
+    if (arrangement.part) words += (words.empty() ? "" : " ") + std::string("-t ") + partText(*arrangement.part);
+    return words.empty() ? kPlainTiles.format() : words;
+}
+
+// The arrangement the picture is read in: what is known of it, which the options must not
+// contradict, else the options'.
+Result<Arrangement> readArrangement(const KnownFacts& facts, const ReadBack& how)
+{
+    Arrangement asked;
+    asked.object = how.object;
+    asked.part = how.part;
+    asked.byMap = how.byMap;
+    if (!facts.arrangement) return asked;
+    const bool anyAsked = asked.object || asked.part || asked.byMap;
+    if (anyAsked && !(asked == *facts.arrangement)) return Failure(kArrangementDiffers, arrangementWords(*facts.arrangement), arrangementWords(asked));
+    return *facts.arrangement;
+}
+
+}  // namespace
+
 Result<PictureBack> pictureBytes(const PngImage& image, std::optional<std::span<const uint8_t>> current, const ReadBack& how)
 {
     if (image.width == 0 || image.height == 0 || image.width % kTileSide != 0 || image.height % kTileSide != 0)
@@ -344,28 +551,49 @@ Result<PictureBack> pictureBytes(const PngImage& image, std::optional<std::span<
     if (how.tilesPerRow && facts->tilesPerRow && *how.tilesPerRow != *facts->tilesPerRow)
         return Failure(kTilesPerRowDiffers, *facts->tilesPerRow, *how.tilesPerRow);
     const std::optional<size_t> tilesPerRow = facts->tilesPerRow ? facts->tilesPerRow : how.tilesPerRow;
+    Result<Arrangement> arrangement = readArrangement(*facts, how);
+    if (!arrangement.ok()) return arrangement.failure();
+    const bool plain = !arrangement->object && !arrangement->part && !arrangement->byMap;
     size_t length = image.width / kTileSide * (image.height / kTileSide) * tileBytes(*depth);
     if (facts->length) length = *facts->length;
     else if (current && !current->empty()) length = current->size();
     else if (how.record && how.record->fileHash.size > 0) length = static_cast<size_t>(how.record->fileHash.size);
-    // Colours first: a picture in colours nothing here knows may not be at the depth taken either.
-    const Result<Mapping> mapping = mappingColours(image, *depth, *facts, how);
-    if (!mapping.ok()) return mapping.failure();
-    if (Status size = checkSize(image, length, *depth, tilesPerRow); !size.ok()) return size.failure();
-    // The current file laid out as the picture is, when it fills the same sheet: what decides
-    // among twins, while it is the file the picture was written from (as the record says, where
-    // it describes the picture), not some other content of that name.
-    std::optional<PixelSheet> currentSheet;
-    const bool currentIsOrigin = current && (!how.record || contentHashOf(*current) == how.record->fileHash);
-    if (currentIsOrigin && mapping->colours) {
-        PixelSheet sheet = tilesToSheet(*current, *depth, image.width / kTileSide);
-        if (sheet.width == image.width && sheet.height == image.height) currentSheet = std::move(sheet);
+    // A part or a map shows some tiles: the rest are the current file's, which must be the file's length.
+    const bool showsSome = arrangement->part || arrangement->byMap;
+    if (showsSome && (!current || current->size() != length)) return Failure(kNeedsCurrentFile, length);
+    std::vector<uint16_t> entries;
+    if (arrangement->byMap) {
+        if (!how.map) return Failure(kMapMissing, how.mapName);
+        if (facts->mapHash && contentHashOf(*how.map) != *facts->mapHash) return Failure(kMapChanged, how.mapName);
+        std::optional<std::vector<uint16_t>> read = mapEntries(*how.map);
+        if (!read) return Failure(kMapOddLength, how.mapName);
+        entries = std::move(*read);
     }
-    Result<PictureBack> back = pixelIndices(image, *mapping, *depth, how, currentSheet);
+    // A picture of tiles in rows with no width known is as wide as it is.
+    arrangement->perRow = plain && !tilesPerRow ? std::optional(std::max<size_t>(1, image.width / kTileSide)) : tilesPerRow;
+    const Result<SheetLayout> layout = layoutOf(*arrangement, tilesIn(length, *depth), entries);
+    if (!layout.ok()) return layout.failure();
+    const size_t rows = paletteRowsShown(*layout, *depth);
+    // Colours first: a picture in colours nothing here knows may not be at the depth taken either.
+    const Result<Mapping> mapping = mappingColours(image, *depth, *facts, how, rows);
+    if (!mapping.ok()) return mapping.failure();
+    const Status size = plain ? checkSize(image, length, *depth, tilesPerRow) : checkLayoutSize(image, *layout);
+    if (!size.ok()) return size.failure();
+    // The current file laid out as the picture is: what decides among twins, while it is the file
+    // the picture was written from (as the record says, where it describes the picture), not some
+    // other content of that name.
+    std::optional<PixelSheet> currentSheet;
+    const bool currentIsOrigin = current && current->size() == length &&
+                                 (!how.record || contentHashOf(*current) == how.record->fileHash);
+    if (currentIsOrigin && mapping->colours) currentSheet = drawLayout(*layout, *current, *depth);
+    const size_t colourRows = mapping->colours ? mapping->colours->size() >> *depth : rows;
+    const std::vector<uint8_t> pixelRows = colourRows > 1 ? rowsOfPixels(*layout) : std::vector<uint8_t>();
+    Result<PictureBack> back = pixelIndices(image, *mapping, *depth, how, currentSheet, pixelRows);
     if (!back.ok()) return back.failure();
     const PixelSheet sheet{image.width, image.height, std::move(back->bytes)};
-    if (const auto outside = firstPixelPastLength(sheet, *depth, length))
-        return Failure(kPastTheFile, outside->first, outside->second, length);
-    back->bytes = sheetToTiles(sheet, *depth, length);
+    const std::vector<uint8_t> zeros(showsSome ? 0 : length, 0);
+    Result<std::vector<uint8_t>> bytes = tilesFromSheet(*layout, sheet, *depth, showsSome ? *current : std::span<const uint8_t>(zeros));
+    if (!bytes.ok()) return bytes.failure();
+    back->bytes = std::move(*bytes);
     return back;
 }

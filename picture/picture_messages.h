@@ -48,6 +48,29 @@ inline constexpr Message<size_t> kColourOne = "%zu cor";
 inline constexpr Message<size_t> kColourMany = "%zu cores";
 inline constexpr Message<size_t, size_t, size_t> kPastTheFile =
     "o pixel (%zu,%zu) está fora do arquivo (de %zu bytes) e deve ter o índice 0";
+// The part, how many tiles or objects the file has, and which of the two (kTilesWord, kObjectsWord).
+inline constexpr Message<std::string, size_t, std::string> kPartOutside =
+    "a parte %s não cabe no arquivo, que tem %zu %s (a primeira é a 0)";
+inline constexpr Message<> kTilesWord = "tiles";
+inline constexpr Message<> kObjectsWord = "objetos";
+// The tile, and a pixel of each place where it is drawn otherwise.
+inline constexpr Message<size_t, size_t, size_t, size_t, size_t> kTileDrawnTwice =
+    "o tile %zu aparece em (%zu,%zu) e em (%zu,%zu) desenhado de dois jeitos: no jogo é um tile só, desenhe-o igual nos dois";
+// The pixel, the palette row its colour is of, and the row its map entry gives it.
+inline constexpr Message<size_t, size_t, unsigned, unsigned> kOtherRow =
+    "o pixel (%zu,%zu) tem uma cor da linha %u da paleta, e a entrada do mapa dele usa a linha %u: "
+    "desenhe cada tile com as cores da linha dele";
+// What the picture was written as, and what the options ask for.
+inline constexpr Message<std::string, std::string> kArrangementDiffers = "a imagem foi gravada como %s, e as opções pedem %s";
+inline constexpr Message<> kPlainTiles = "tiles em linhas";
+inline constexpr Message<std::string> kNoteInvalid = "anotação [%s] inválida no PNG";
+// The file's length, as the picture was written from it.
+inline constexpr Message<size_t> kNeedsCurrentFile =
+    "a imagem mostra só parte do arquivo, e o .bin de %zu bytes de que ela foi gravada não está ao lado: ponha-o de volta";
+inline constexpr Message<std::string> kMapMissing = "o mapa [%s] com que a imagem foi gravada não foi encontrado: ponha-o de volta";
+inline constexpr Message<std::string> kMapChanged =
+    "o mapa [%s] mudou desde que a imagem foi gravada: volte o mapa de antes, ou grave a imagem de novo";
+inline constexpr Message<std::string> kMapOddLength = "o mapa [%s] tem um número ímpar de bytes: não é um mapa de entradas de 16 bits";
 inline constexpr Message<std::string> kBadPaletteChunk = "cores gravadas [%s] inválidas no PNG";
 // Reasons that reading a PNG gives.
 inline constexpr Message<> kNotPng = "não é um PNG";

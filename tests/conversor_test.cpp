@@ -400,10 +400,22 @@ TEST_F(Conversion, ArgumentsThatCannotBeUsed)
     writeBytes("g.bin", Bytes(32, 1));
     const std::string usage =
         kBanner +
-        "Uso:\nconversor [-b 2|4|8] [-l TILES_POR_LINHA] [-p PALETA] [-r LINHA] [-f] [-i] [-m] [-g GALERIA.html] "
-        "[-x PALETA.gpl|.pal] ARQUIVO...\n\n";
-    for (const auto& args : std::vector<std::vector<std::string>>{
-             {}, {"-b", "3", "g.bin"}, {"-l", "0", "g.bin"}, {"-b"}, {"g.bin", "-p"}, {"-r", "x", "g.bin"}}) {
+        "Uso:\nconversor [-b 2|4|8] [-l TILES_POR_LINHA] [-o LxA] [-t PRIMEIRO+QUANTOS] [-a MAPA] [-p PALETA] [-r LINHA] "
+        "[-f] [-i] [-m] [-g GALERIA.html] [-x PALETA.gpl|.pal] ARQUIVO...\n\n";
+    for (const auto& args : std::vector<std::vector<std::string>>{{},
+                                                                  {"-b", "3", "g.bin"},
+                                                                  {"-l", "0", "g.bin"},
+                                                                  {"-b"},
+                                                                  {"g.bin", "-p"},
+                                                                  {"-r", "x", "g.bin"},
+                                                                  {"-o", "24x24", "g.bin"},
+                                                                  {"-o", "16X16", "g.bin"},
+                                                                  {"-t", "0+0", "g.bin"},
+                                                                  {"-t", "4", "g.bin"},
+                                                                  {"-t", "+4", "g.bin"},
+                                                                  {"-a", "g.bin", "-o", "16x16", "g.bin"},
+                                                                  {"-a", "g.bin", "-t", "0+1", "g.bin"},
+                                                                  {"-a", "g.bin", "-r", "1", "g.bin"}}) {
         const Outcome run = convert(args);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.output, usage);

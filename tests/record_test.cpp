@@ -85,7 +85,13 @@ TEST(WorkRecordText, ReadsBackWhatItWritesAndRefusesWhatIsNotOne)
     record.written = {{1572864, 0x01020304}, {1572864, 0x05060708}};
     record.cleanCopy = "pasta com espa\xc3\xa7o/limpa.original.smc";
     record.extracted["grafico_86fa01.bin"] = {{2048, 0xdeadbeef}, {2048, 0x00000001}};
-    record.pictures["grafico_86fa01.png"] = {"grafico_86fa01.bin", 4, 16, {5120, 0x12345678}, {2048, 0xdeadbeef}, "000000 ffffff"};
+    RecordedPicture& picture = record.pictures["grafico_86fa01.png"];
+    picture.file = "grafico_86fa01.bin";
+    picture.depth = 4;
+    picture.tilesPerRow = 16;
+    picture.pictureHash = {5120, 0x12345678};
+    picture.fileHash = {2048, 0xdeadbeef};
+    picture.colours = "000000 ffffff";
     const std::string text = formatWorkRecord(record);
     const std::optional<WorkRecord> back = parseWorkRecord(text);
     ASSERT_TRUE(back);
@@ -95,6 +101,25 @@ TEST(WorkRecordText, ReadsBackWhatItWritesAndRefusesWhatIsNotOne)
     EXPECT_EQ(back->written, record.written);
     EXPECT_EQ(back->extracted.at("grafico_86fa01.bin").size(), 2u);
     EXPECT_EQ(back->pictures.at("grafico_86fa01.png").colours, "000000 ffffff");
+
+    // Named fields: an arrangement's facts, a field of a later version kept (its entry then
+    // describes nothing), and the line of the first version read as the same entry.
+    const std::optional<WorkRecord> named = parseWorkRecord(
+        "mmx2gfx registro 1\nimagem a.png a.bin bpp=2 linha=4 png=1:00000001 bin=1:00000002 objeto=16x16 parte=0+4 "
+        "futuro=1 cores=000000 ffffff 000000 ffffff\n"
+        "imagem b.png b.bin 4 16 1:00000001 1:00000002 000000\n");
+    ASSERT_TRUE(named);
+    const RecordedPicture& a = named->pictures.at("a.png");
+    EXPECT_EQ(a.depth, 2u);
+    EXPECT_EQ(a.tilesPerRow, 4u);
+    EXPECT_EQ(a.object, "16x16");
+    EXPECT_EQ(a.part, "0+4");
+    EXPECT_EQ(a.unknownFields, std::vector<std::string>{"futuro=1"});
+    EXPECT_EQ(a.colours, "000000 ffffff 000000 ffffff");
+    EXPECT_EQ(named->pictures.at("b.png").fileHash, (ContentHash{1, 2}));
+    EXPECT_NE(formatWorkRecord(*named).find(" futuro=1 cores="), std::string::npos);
+    EXPECT_NE(formatWorkRecord(*named).find("imagem b.png b.bin bpp=4 linha=16 png=1:00000001 bin=1:00000002 cores=000000"),
+              std::string::npos);
 
     const char* damaged[] = {
         "",
@@ -118,6 +143,12 @@ TEST(WorkRecordText, ReadsBackWhatItWritesAndRefusesWhatIsNotOne)
         "mmx2gfx registro 1\nlimpa 10:00000001 rom\x01.smc\n",
         "mmx2gfx registro 1\ngravada 10:0000001\n",
         "mmx2gfx registro 1\nincerta\n",
+        // Named fields: one given twice, one missing, a value with a control character, no colours.
+        "mmx2gfx registro 1\nimagem a.png a.bin bpp=4 bpp=4 linha=16 png=1:00000001 bin=1:00000001 cores=000000\n",
+        "mmx2gfx registro 1\nimagem a.png a.bin bpp=4 png=1:00000001 bin=1:00000001 cores=000000\n",
+        "mmx2gfx registro 1\nimagem a.png a.bin bpp=4 linha=16 png=1:00000001 bin=1:00000001 mapa=a\x01 cores=000000\n",
+        "mmx2gfx registro 1\nimagem a.png a.bin bpp=4 linha=16 png=1:00000001 bin=1:00000001\n",
+        "mmx2gfx registro 1\nimagem a.png a.bin bpp=4 linha=16 png=1:00000001 bin=1:00000001 mapahash=1 cores=000000\n",
     };
     for (const char* text : damaged) EXPECT_FALSE(parseWorkRecord(text)) << text;
 }
