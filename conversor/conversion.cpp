@@ -135,6 +135,8 @@ Result<Converted> binToPng(const fs::path& source, const fs::path& target, const
         shown.depthGuessed = !options.depth;
         shown.tilesPerRow = options.tilesPerRow.value_or(kDefaultTilesPerRow);
         shown.paletteRow = options.row.value_or(0);
+        if (options.object) shown.object = objectText(*options.object);
+        if (options.part) shown.part = partText(*options.part);
         shown.bytes = bytes;
         written.push_back(std::move(shown));
     }

@@ -311,12 +311,20 @@ GalleryColours galleryColours(const std::optional<PaletteChoice>& choice)
         const unsigned depth = kGalleryDepths[d];
         if (!choice) {
             colours.rows[d].push_back(distinctColours(greyRamp(1u << depth)));
+            colours.mapRows[d] = colours.rows[d];
             continue;
         }
         colours.palettePath = choice->path;
         PaletteChoice row = *choice;
         for (row.row = 0; (size_t{row.row} + 1) << depth <= choice->colours.size(); ++row.row)
             if (Result<std::vector<Rgb>> rowOf = rowColours(row, depth); rowOf.ok()) colours.rows[d].push_back(std::move(*rowOf));
+        // A map's picture holds its rows as one palette, each entry told apart from all before it.
+        const size_t count = size_t{1} << depth;
+        const size_t rows = depth >= 8 ? 1 : std::min<size_t>(colours.rows[d].size(), kMapRowMask + 1);
+        if (Result<std::vector<Rgb>> all = shownColours(*choice, depth, rows); all.ok())
+            for (size_t r = 0; r < rows; ++r)
+                colours.mapRows[d].emplace_back(all->begin() + static_cast<std::ptrdiff_t>(r * count),
+                                                all->begin() + static_cast<std::ptrdiff_t>((r + 1) * count));
     }
     return colours;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "arrangement.h"
 #include "file_io.h"
 #include "gallery_assets.h"
 #include "tiles.h"
@@ -95,18 +96,16 @@ constexpr const char* kShell = "cmd";
 constexpr const char* kShell = "posix";
 #endif
 
-// What the script reads: the palette's name, the shell of the commands and, by depth, each row's
-// colours as "rrggbb".
-std::string coloursJson(const GalleryColours& colours)
+// By depth, each row's colours as "rrggbb".
+std::string rowsJson(const std::array<std::vector<std::vector<Rgb>>, kGalleryDepths.size()>& rows)
 {
-    std::string json = "{\"paleta\":" + (colours.palettePath ? jsonString(*colours.palettePath) : std::string("null")) +
-                       ",\"shell\":\"" + kShell + "\",\"maxTiles\":" + std::to_string(kMaxTilesPerRow) + ",\"cores\":{";
+    std::string json = "{";
     for (size_t d = 0; d < kGalleryDepths.size(); ++d) {
         json += (d ? ",\"" : "\"") + std::to_string(kGalleryDepths[d]) + "\":[";
-        for (size_t r = 0; r < colours.rows[d].size(); ++r) {
+        for (size_t r = 0; r < rows[d].size(); ++r) {
             json += r ? ",[" : "[";
-            for (size_t i = 0; i < colours.rows[d][r].size(); ++i) {
-                const Rgb& c = colours.rows[d][r][i];
+            for (size_t i = 0; i < rows[d][r].size(); ++i) {
+                const Rgb& c = rows[d][r][i];
                 char hex[8];
                 std::snprintf(hex, sizeof hex, "%02x%02x%02x", c[0], c[1], c[2]);
                 json += (i ? ",\"" : "\"") + std::string(hex) + "\"";
@@ -115,7 +114,45 @@ std::string coloursJson(const GalleryColours& colours)
         }
         json += "]";
     }
-    return json + "}}";
+    return json + "}";
+}
+
+// The geometry conversor lays pictures out by, for the page to lay its cards out by the same:
+// the name table's width, each object size in tiles, the default widths, a map entry's fields
+// and, by plane and pixel row, the byte of a tile that holds the plane.
+std::string geometryJson()
+{
+    // Appended piece by piece: GCC 12 warns falsely of chains of + on temporaries.
+    std::string json;
+    auto add = [&](std::initializer_list<std::string_view> pieces) {
+        for (const std::string_view piece : pieces) json += piece;
+    };
+    auto number = [](size_t value) { return std::to_string(value); };
+    add({"{\"tabela\":", number(kNameTableTiles), ",\"objetos\":{"});
+    for (size_t i = 0; i < kObjectSizeNames.size(); ++i) {
+        const ObjectSize size = *parseObjectSize(kObjectSizeNames[i]);
+        add({i ? ",\"" : "\"", kObjectSizeNames[i], "\":[", number(size.width / kTileSide), ",", number(size.height / kTileSide), "]"});
+    }
+    add({"},\"porLinha\":{\"tiles\":", number(kDefaultTilesPerRow), ",\"mapa\":", number(kDefaultMapEntriesPerRow), "}"});
+    add({",\"mapa\":{\"bytes\":", number(kMapEntryBytes), ",\"tile\":", number(kMapTileMask), ",\"linhaDesde\":",
+         number(kMapRowShift), ",\"linha\":", number(kMapRowMask), ",\"h\":", number(kMapHorizontalFlip), ",\"v\":",
+         number(kMapVerticalFlip), "},\"planos\":["});
+    for (unsigned plane = 0; plane < 8; ++plane) {
+        add({plane ? ",[" : "["});
+        for (size_t row = 0; row < kTileSide; ++row) add({row ? "," : "", number(planeByte(plane, row))});
+        add({"]"});
+    }
+    add({"]}"});
+    return json;
+}
+
+// What the script reads: the palette's name, the shell of the commands, the colours of each
+// row by depth (and of a map's rows), and the geometry.
+std::string coloursJson(const GalleryColours& colours)
+{
+    return "{\"paleta\":" + (colours.palettePath ? jsonString(*colours.palettePath) : std::string("null")) + ",\"shell\":\"" +
+           kShell + "\",\"maxTiles\":" + std::to_string(kMaxTilesPerRow) + ",\"cores\":" + rowsJson(colours.rows) +
+           ",\"coresMapa\":" + rowsJson(colours.mapRows) + ",\"geometria\":" + geometryJson() + "}";
 }
 
 std::string cardOf(const GalleryItem& item, std::string_view id)
@@ -124,6 +161,8 @@ std::string cardOf(const GalleryItem& item, std::string_view id)
                        "\" data-linha=\"" + std::to_string(item.paletteRow) + "\" data-tiles=\"" +
                        std::to_string(item.tilesPerRow) + "\"";
     if (item.depthGuessed) card += " data-estimado=\"" + std::to_string(item.depth) + "\"";
+    if (!item.object.empty()) card += " data-objeto=\"" + escaped(item.object) + "\"";
+    if (!item.part.empty()) card += " data-parte=\"" + escaped(item.part) + "\"";
     card += " data-arquivo=\"" + escaped(utf8FromPath(item.file)) + "\"";
     if (const std::string where = whereItLives(item); !where.empty()) card += " data-onde=\"" + where + "\"";
     return card + " data-bytes=\"" + base64(item.bytes) + "\"></section>\n";

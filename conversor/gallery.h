@@ -22,6 +22,8 @@ struct GalleryItem {
     bool depthGuessed = false;
     size_t tilesPerRow = 0;
     unsigned paletteRow = 0;
+    std::string object;  // -o, -t, as the options wrote them
+    std::string part;
     // Where the graphic lives in the ROM, as log.txt says, when it lists the file.
     std::optional<uint32_t> entryAddress;
     std::optional<uint32_t> pointer;
@@ -34,6 +36,8 @@ inline constexpr std::array<unsigned, 3> kGalleryDepths = {2, 4, 8};
 struct GalleryColours {
     std::optional<std::string> palettePath;  // -p as given, for the commands the page shows
     std::array<std::vector<std::vector<Rgb>>, kGalleryDepths.size()> rows;  // by kGalleryDepths
+    // The same rows as a map's picture shows them: all of them, told apart as one palette (shownColours).
+    std::array<std::vector<std::vector<Rgb>>, kGalleryDepths.size()> mapRows;
 };
 
 // Whether the bytes are a page that writeGallery wrote (which it may then write over): it names

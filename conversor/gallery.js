@@ -12,6 +12,16 @@
       return [v >> 16, (v >> 8) & 255, v & 255];
     }));
   }
+  // A map's cells take their rows from all the palette's, told apart as conversor writes them.
+  const mapColours = {};
+  for (const [depth, rows] of Object.entries(data.coresMapa)) {
+    mapColours[depth] = rows.map((row) => row.map((hex) => {
+      const v = parseInt(hex, 16);
+      return [v >> 16, (v >> 8) & 255, v & 255];
+    }));
+  }
+  // Where each tile goes and how its planes lie: conversor's own table of its geometry.
+  const geometry = data.geometria;
   const depths = Object.keys(colours).map(Number);
   const rowsAt = (depth) => (colours[depth] ? colours[depth].length : 0);
   const cards = Array.from(document.querySelectorAll("section.cartao"));
@@ -25,36 +35,109 @@
     return card.bytes;
   }
 
-  // The tiles laid out perRow to a row, as conversor does: a byte past the file reads 0. A pixel
-  // is past the file when a byte it is made of is.
-  function sheetOf(bytes, depth, perRow) {
+  // The view's arrangement, as conversor reads its options: objects of a size, a part
+  // ("FIRST+COUNT"), or the entries of a map card's bytes.
+  function arrangementOf(v) {
+    const part = /^([0-9]+)\+([0-9]+)$/.exec(v.parte || "");
+    return {
+      object: v.mapa ? null : geometry.objetos[v.objeto] ? v.objeto : null,
+      part: !v.mapa && part && Number(part[2]) > 0 ? { first: Number(part[1]), count: Number(part[2]) } : null,
+      map: v.mapa ? cards.find((c) => c.id === v.mapa) || null : null,
+      perRow: Number(v.tiles),
+    };
+  }
+
+  function defaultPerRow(v) {
+    if (v.mapa) return geometry.porLinha.mapa;
+    if (geometry.objetos[v.objeto]) return geometry.tabela / geometry.objetos[v.objeto][0];
+    return geometry.porLinha.tiles;
+  }
+
+  // `units` blocks of unitColumns x unitRows cells, perRow to a row; place(unit, x, y) gives a cell.
+  function blocks(units, unitColumns, unitRows, perRow, place) {
+    const columns = perRow * unitColumns;
+    const rows = Math.ceil(units / perRow) * unitRows;
+    const cells = new Array(columns * rows).fill(null);
+    for (let unit = 0; unit < units; ++unit) {
+      const left = (unit % perRow) * unitColumns;
+      const top = Math.floor(unit / perRow) * unitRows;
+      for (let y = 0; y < unitRows; ++y)
+        for (let x = 0; x < unitColumns; ++x) cells[(top + y) * columns + left + x] = place(unit, x, y);
+    }
+    return { columns, rows, cells };
+  }
+
+  // Each cell's tile, flips and palette row, as conversor lays them out; a string saying why
+  // when the view shows nothing (a part outside the file, a map of no whole entries).
+  function layoutOf(arrangement, tiles) {
+    const tile = (n) => ({ shown: n < tiles, tile: n, h: false, v: false, row: 0 });
+    if (arrangement.map) {
+      const bytes = bytesOf(arrangement.map);
+      const m = geometry.mapa;
+      if (bytes.length % m.bytes !== 0) return "o mapa tem um número ímpar de bytes";
+      return blocks(bytes.length / m.bytes, 1, 1, arrangement.perRow, (unit) => {
+        const entry = bytes[m.bytes * unit] | (bytes[m.bytes * unit + 1] << 8);
+        const cell = tile(entry & m.tile);
+        if (!cell.shown) return cell;
+        cell.row = (entry >> m.linhaDesde) & m.linha;
+        cell.h = (entry & m.h) !== 0;
+        cell.v = (entry & m.v) !== 0;
+        return cell;
+      });
+    }
+    if (arrangement.object) {
+      const [columns, rows] = geometry.objetos[arrangement.object];
+      const tableAcross = geometry.tabela / columns;
+      const objects = Math.ceil(Math.ceil(tiles / geometry.tabela) / rows) * tableAcross;
+      const part = arrangement.part || { first: 0, count: objects };
+      if (part.first >= objects || part.count > objects - part.first) return "a parte não cabe nos " + objects + " objetos";
+      const across = arrangement.part ? Math.min(arrangement.perRow, part.count) : arrangement.perRow;
+      return blocks(part.count, columns, rows, across, (unit, x, y) => {
+        const n = part.first + unit;
+        return tile((Math.floor(n / tableAcross) * rows + y) * geometry.tabela + (n % tableAcross) * columns + x);
+      });
+    }
+    const part = arrangement.part || { first: 0, count: tiles };
+    if (part.first >= tiles || part.count > tiles - part.first) return "a parte não cabe nos " + tiles + " tiles";
+    const across = arrangement.part ? Math.min(arrangement.perRow, part.count) : arrangement.perRow;
+    return blocks(part.count, 1, 1, across, (unit) => tile(part.first + unit));
+  }
+
+  // The picture of a layout: each cell's tile decoded through the planes' table and flipped, and
+  // each pixel's palette row. A pixel is past the file when its cell shows no tile of it or a
+  // byte it is made of lies past the end.
+  function sheetOf(bytes, depth, layout) {
     const perTile = 8 * depth;
-    const tiles = Math.ceil(bytes.length / perTile);
-    const width = perRow * 8;
-    const height = Math.ceil(tiles / perRow) * 8;
+    const width = layout.columns * 8;
+    const height = layout.rows * 8;
     const indices = new Uint8Array(width * height);
-    const past = new Uint8Array(width * height);
-    const byteAt = (i) => (i < bytes.length ? bytes[i] : 0);
-    for (let tile = 0; tile < (height / 8) * perRow; ++tile) {
-      const left = (tile % perRow) * 8;
-      const top = Math.floor(tile / perRow) * 8;
-      for (let row = 0; row < 8; ++row) {
-        const lastByte = tile * perTile + (depth / 2 - 1) * 16 + 2 * row + 1;
-        for (let column = 0; column < 8; ++column) {
-          const bit = 7 - column;
+    const rows = new Uint8Array(width * height);
+    const past = new Uint8Array(width * height).fill(1);
+    const planes = geometry.planos;
+    layout.cells.forEach((cell, at) => {
+      if (!cell || !cell.shown) return;
+      const left = (at % layout.columns) * 8;
+      const top = Math.floor(at / layout.columns) * 8;
+      const start = cell.tile * perTile;
+      for (let y = 0; y < 8; ++y) {
+        const row = cell.v ? 7 - y : y;
+        let last = 0;
+        for (let plane = 0; plane < depth; ++plane) last = Math.max(last, start + planes[plane][row]);
+        for (let x = 0; x < 8; ++x) {
+          const bit = 7 - (cell.h ? 7 - x : x);
           let index = 0;
-          for (let pair = 0; pair < depth / 2; ++pair) {
-            const at = tile * perTile + pair * 16 + 2 * row;
-            index |= ((byteAt(at) >> bit) & 1) << (2 * pair);
-            index |= ((byteAt(at + 1) >> bit) & 1) << (2 * pair + 1);
+          for (let plane = 0; plane < depth; ++plane) {
+            const i = start + planes[plane][row];
+            if (i < bytes.length) index |= ((bytes[i] >> bit) & 1) << plane;
           }
-          const pixel = (top + row) * width + left + column;
+          const pixel = (top + y) * width + left + x;
           indices[pixel] = index;
-          past[pixel] = lastByte >= bytes.length ? 1 : 0;
+          rows[pixel] = cell.row;
+          past[pixel] = last >= bytes.length ? 1 : 0;
         }
       }
-    }
-    return { width, height, indices, past };
+    });
+    return { width, height, indices, rows, past, layout };
   }
 
   // The canvas at the sheet's size, one canvas pixel per graphic pixel, shown `scale` times as
@@ -68,10 +151,11 @@
     return [context, context.createImageData(sheet.width, sheet.height)];
   }
 
-  function paint(canvas, sheet, rowColours, scale) {
+  // In one row's colours, or, for a map (`byRow`), each pixel in its cell's row.
+  function paint(canvas, sheet, rowColours, scale, byRow) {
     const [context, image] = sized(canvas, sheet, scale);
     for (let i = 0; i < sheet.indices.length; ++i) {
-      const colour = rowColours[sheet.indices[i]];
+      const colour = (byRow ? byRow[byRow.length === 1 ? 0 : sheet.rows[i]] : rowColours)[sheet.indices[i]];
       image.data.set([colour[0], colour[1], colour[2], 255], 4 * i);
     }
     context.putImageData(image, 0, 0);
@@ -104,9 +188,13 @@
   // The command that writes this view's picture, or "" when a name cannot be quoted safely.
   function commandOf(card) {
     const v = card.dataset;
+    const arrangement = arrangementOf(v);
     const args = ["conversor", "-b", v.bpp];
-    if (hasPalette) args.push("-r", v.linha);
+    if (hasPalette && !arrangement.map) args.push("-r", v.linha);
     args.push("-l", v.tiles);
+    if (arrangement.object) args.push("-o", arrangement.object);
+    if (arrangement.part) args.push("-t", arrangement.part.first + "+" + arrangement.part.count);
+    if (arrangement.map) args.push("-a", quoted(arrangement.map.dataset.arquivo));
     if (hasPalette) args.push("-p", quoted(data.paleta));
     args.push(quoted(v.arquivo));
     return args.includes(null) ? "" : args.join(" ");
@@ -114,7 +202,13 @@
 
   function addressOf(card) {
     const v = card.dataset;
-    return "#" + encodeURIComponent(card.id) + "&b=" + v.bpp + (hasPalette ? "&r=" + v.linha : "") + "&l=" + v.tiles;
+    const arrangement = arrangementOf(v);
+    let address = "#" + encodeURIComponent(card.id) + "&b=" + v.bpp + (hasPalette && !arrangement.map ? "&r=" + v.linha : "") +
+                  "&l=" + v.tiles;
+    if (arrangement.object) address += "&o=" + arrangement.object;
+    if (arrangement.part) address += "&t=" + arrangement.part.first + "+" + arrangement.part.count;
+    if (arrangement.map) address += "&a=" + encodeURIComponent(arrangement.map.id);
+    return address;
   }
 
   function option(select, value, text) {
@@ -139,40 +233,79 @@
   }
 
   function fillRows(select, count, chosen) {
-    select.replaceChildren();
-    for (let r = 0; r < count; ++r) option(select, r, String(r));
+    if (select.options.length !== count) {
+      select.replaceChildren();
+      for (let r = 0; r < count; ++r) option(select, r, String(r));
+    }
     select.value = String(chosen);
   }
 
-  // The view set, within what the palette and the layout allow, and the card drawn again.
-  function setView(card, depth, row, perRow) {
+  // The view set, within what the palette and the layout allow, and the card drawn again. A
+  // change of arrangement (objects, part, map) starts its row at the arrangement's own width.
+  function setView(card, view) {
     const v = card.dataset;
-    if (depths.includes(depth)) v.bpp = String(depth);
+    if (depths.includes(view.b)) v.bpp = String(view.b);
     const rows = rowsAt(Number(v.bpp));
-    if (Number.isInteger(row) && row >= 0 && row < rows) v.linha = String(row);
+    if (Number.isInteger(view.r) && view.r >= 0 && view.r < rows) v.linha = String(view.r);
     else if (Number(v.linha) >= rows) v.linha = "0";
-    if (Number.isInteger(perRow) && perRow >= 1 && perRow <= data.maxTiles) v.tiles = String(perRow);
+    const before = [v.objeto || "", v.mapa || ""].join("|");
+    if (view.o !== undefined) v.objeto = geometry.objetos[view.o] ? view.o : "";
+    if (view.t !== undefined) v.parte = /^[0-9]+\+[0-9]*[1-9][0-9]*$/.test(view.t) ? view.t : "";
+    if (view.a !== undefined) v.mapa = cards.some((c) => c.id === view.a) ? view.a : "";
+    if (v.mapa) {
+      v.objeto = "";
+      v.parte = "";
+    }
+    if ([v.objeto || "", v.mapa || ""].join("|") !== before && !Number.isInteger(view.l)) v.tiles = String(defaultPerRow(v));
+    if (Number.isInteger(view.l) && view.l >= 1 && view.l <= data.maxTiles) v.tiles = String(view.l);
     draw(card);
+  }
+
+  // The sheet of the card's view, or why there is none.
+  function sheetOfCard(card) {
+    const v = card.dataset;
+    const depth = Number(v.bpp);
+    const bytes = bytesOf(card);
+    const arrangement = arrangementOf(v);
+    const layout = layoutOf(arrangement, Math.ceil(bytes.length / (8 * depth)));
+    if (typeof layout === "string") return layout;
+    if (layout.columns === 0 || layout.rows === 0) return "nada a mostrar";
+    const sheet = sheetOf(bytes, depth, layout);
+    if (arrangement.map && depth < 8) {
+      const last = Math.max(0, ...layout.cells.filter((c) => c && c.shown).map((c) => c.row));
+      if (hasPalette && last >= mapColours[depth].length) return "a paleta não tem a linha " + last;
+      sheet.byRow = mapColours[depth];
+    }
+    return sheet;
   }
 
   function draw(card) {
     const v = card.dataset;
     const depth = Number(v.bpp);
-    const perRow = Number(v.tiles);
     const bytes = bytesOf(card);
-    const sheet = sheetOf(bytes, depth, perRow);
     const parts = card.parts;
-    paint(parts.canvas, sheet, colours[depth][Number(v.linha)], kScale);
-    hatch(parts.hatch, sheet, kScale);
+    const sheet = sheetOfCard(card);
     const tiles = Math.ceil(bytes.length / (8 * depth));
     parts.facts.textContent = bytes.length + " bytes, " + tiles + " tiles, " + depth + " bpp" +
                               (v.estimado === v.bpp ? ", estimado" : "");
+    parts.problem.textContent = typeof sheet === "string" ? sheet : "";
+    parts.screen.hidden = typeof sheet === "string";
+    if (typeof sheet !== "string") {
+      paint(parts.canvas, sheet, colours[depth][Number(v.linha)], kScale, sheet.byRow);
+      hatch(parts.hatch, sheet, kScale);
+      parts.sheet = sheet;
+    }
     parts.depth.value = v.bpp;
     fillRows(parts.row, rowsAt(depth), Number(v.linha));
-    parts.row.parentElement.hidden = !hasPalette;
+    parts.row.parentElement.hidden = !hasPalette || Boolean(v.mapa);
     parts.perRow.value = v.tiles;
+    parts.object.value = v.objeto || "";
+    parts.part.value = v.parte || "";
+    parts.map.value = v.mapa || "";
+    parts.object.disabled = parts.part.disabled = Boolean(v.mapa);
+    parts.perRowLabel.firstChild.textContent = (v.mapa ? "entradas" : v.objeto ? "objetos" : "tiles") + " por linha ";
     parts.command.textContent = commandOf(card);
-    parts.finderButton.hidden = !hasPalette || rowsAt(depth) < 2;
+    parts.finderButton.hidden = !hasPalette || rowsAt(depth) < 2 || Boolean(v.mapa);
     if (!parts.finder.hidden) drawFinder(card);
   }
 
@@ -180,9 +313,10 @@
   function drawFinder(card) {
     const v = card.dataset;
     const depth = Number(v.bpp);
-    const sheet = sheetOf(bytesOf(card), depth, Number(v.tiles));
+    const sheet = sheetOfCard(card);
     const finder = card.parts.finder;
     finder.replaceChildren();
+    if (typeof sheet === "string") return;
     colours[depth].forEach((rowColours, row) => {
       const figure = document.createElement("figure");
       figure.dataset.linha = String(row);
@@ -192,15 +326,25 @@
       const caption = document.createElement("figcaption");
       caption.textContent = "linha " + row;
       figure.append(canvas, caption);
-      figure.addEventListener("click", () => changed(card, depth, row, Number(v.tiles)));
+      figure.addEventListener("click", () => changed(card, { r: row }));
       finder.append(figure);
     });
   }
 
   // A change made on a card: drawn, and kept in the address, so that the view can be sent.
-  function changed(card, depth, row, perRow) {
-    setView(card, depth, row, perRow);
+  function changed(card, view) {
+    setView(card, view);
     history.replaceState(null, "", addressOf(card));
+  }
+
+  // The tile under the pointer, so that a font's tiles can be matched to a text table's codes.
+  function showTileUnder(card, event) {
+    const parts = card.parts;
+    const sheet = parts.sheet;
+    if (!sheet) return;
+    const x = Math.floor(event.offsetX / kScale / 8), y = Math.floor(event.offsetY / kScale / 8);
+    const cell = x < sheet.layout.columns && y < sheet.layout.rows ? sheet.layout.cells[y * sheet.layout.columns + x] : null;
+    parts.under.textContent = cell && cell.shown ? "tile " + cell.tile + " (0x" + cell.tile.toString(16) + ")" : "";
   }
 
   function build(card) {
@@ -217,12 +361,26 @@
     row.className = "linha";
     const perRow = tilesInput();
     perRow.className = "tiles";
+    const object = document.createElement("select");
+    object.className = "objeto";
+    option(object, "", "tiles");
+    for (const size of Object.keys(geometry.objetos)) option(object, size, size);
+    const part = document.createElement("input");
+    part.className = "parte";
+    part.placeholder = "tudo";
+    part.size = 9;
+    const map = document.createElement("input");
+    map.className = "mapa";
+    map.setAttribute("list", "mapas");
+    map.placeholder = "nenhum";
     const finderButton = document.createElement("button");
     finderButton.className = "achar";
     finderButton.textContent = "todas as linhas";
     const controls = document.createElement("div");
     controls.className = "controles";
-    controls.append(labelled("profundidade", depth), labelled("linha", row), labelled("tiles por linha", perRow), finderButton);
+    const perRowLabel = labelled("tiles por linha", perRow);
+    controls.append(labelled("profundidade", depth), labelled("linha", row), perRowLabel, labelled("objetos", object),
+                    labelled("parte", part), labelled("mapa", map), finderButton);
     const screen = document.createElement("div");
     screen.className = "tela";
     const canvas = document.createElement("canvas");
@@ -230,18 +388,27 @@
     const hatchLayer = document.createElement("canvas");
     hatchLayer.className = "fim";
     screen.append(canvas, hatchLayer);
+    const problem = document.createElement("p");
+    problem.className = "problema";
+    const under = document.createElement("p");
+    under.className = "sob";
     const finder = document.createElement("div");
     finder.className = "linhas";
     finder.hidden = true;
     const command = document.createElement("code");
     command.className = "comando";
-    card.append(title, facts, where, controls, screen, command, finder);
-    card.parts = { facts, depth, row, perRow, canvas, hatch: hatchLayer, command, finder, finderButton };
+    card.append(title, facts, where, controls, problem, screen, under, command, finder);
+    card.parts = { facts, depth, row, perRow, perRowLabel, object, part, map, canvas, hatch: hatchLayer, screen, problem, under,
+                   command, finder, finderButton };
     card.searchText = (card.id + " " + (v.arquivo || "") + " " + (v.onde || "")).toLowerCase();
-    const current = () => [Number(v.bpp), Number(v.linha), Number(v.tiles)];
-    depth.addEventListener("change", () => { const [, r, l] = current(); changed(card, Number(depth.value), r, l); });
-    row.addEventListener("change", () => { const [b, , l] = current(); changed(card, b, Number(row.value), l); });
-    perRow.addEventListener("change", () => { const [b, r] = current(); changed(card, b, r, Number(perRow.value)); });
+    depth.addEventListener("change", () => changed(card, { b: Number(depth.value) }));
+    row.addEventListener("change", () => changed(card, { r: Number(row.value) }));
+    perRow.addEventListener("change", () => changed(card, { l: Number(perRow.value) }));
+    object.addEventListener("change", () => changed(card, { o: object.value }));
+    part.addEventListener("change", () => changed(card, { t: part.value.trim() }));
+    map.addEventListener("change", () => changed(card, { a: map.value.trim() }));
+    canvas.addEventListener("mousemove", (event) => showTileUnder(card, event));
+    canvas.addEventListener("mouseleave", () => { under.textContent = ""; });
     finderButton.addEventListener("click", () => {
       finder.hidden = !finder.hidden;
       if (!finder.hidden) drawFinder(card);
@@ -273,7 +440,11 @@
     controls.append(labelled("buscar", search), count, " ", labelled("todas: profundidade", depth));
     if (hasPalette) controls.append(labelled("linha", row));
     controls.append(labelled("tiles por linha", perRow));
-    bar.append(controls);
+    // The maps a card can take: every graphic of the page.
+    const maps = document.createElement("datalist");
+    maps.id = "mapas";
+    for (const card of cards) option(maps, card.id, card.id);
+    bar.append(controls, maps);
     const showCount = () => {
       const shown = cards.filter((card) => !card.hidden).length;
       count.textContent = shown + " de " + cards.length + " gráficos";
@@ -284,39 +455,40 @@
       showCount();
     });
     const everyCard = (view) => {
-      for (const card of cards) {
-        const [b, r, l] = view(card.dataset);
-        setView(card, b, r, l);
-      }
+      for (const card of cards) setView(card, view);
     };
     depth.addEventListener("change", () => {
-      if (depth.value !== "") everyCard((v) => [Number(depth.value), Number(v.linha), Number(v.tiles)]);
+      if (depth.value !== "") everyCard({ b: Number(depth.value) });
     });
     row.addEventListener("change", () => {
-      if (row.value !== "") everyCard((v) => [Number(v.bpp), Number(row.value), Number(v.tiles)]);
+      if (row.value !== "") everyCard({ r: Number(row.value) });
     });
-    perRow.addEventListener("change", () => everyCard((v) => [Number(v.bpp), Number(v.linha), Number(perRow.value)]));
+    perRow.addEventListener("change", () => everyCard({ l: Number(perRow.value) }));
     showCount();
   }
 
-  // "#NAME&b=2&r=5&l=8": that card, at that view, brought into sight.
+  // "#NAME&b=2&r=5&l=8&o=16x16&t=0+4&a=MAP": that card, at that view, brought into sight.
   function followAddress() {
     if (location.hash.length < 2) return;
     const [name, ...settings] = location.hash.slice(1).split("&");
-    let id;
-    try {
-      id = decodeURIComponent(name);
-    } catch (error) {
-      return;
-    }
+    const decoded = (text) => {
+      try {
+        return decodeURIComponent(text);
+      } catch (error) {
+        return null;
+      }
+    };
+    const id = decoded(name);
     const card = cards.find((c) => c.id === id);
     if (!card) return;
-    const view = {};
+    const view = { o: "", t: "", a: "" };
     for (const setting of settings) {
-      const [key, value] = setting.split("=");
-      if (/^[0-9]+$/.test(value || "")) view[key] = Number(value);
+      const [key, value = ""] = setting.split("=");
+      if (["b", "r", "l"].includes(key) && /^[0-9]+$/.test(value)) view[key] = Number(value);
+      if (key === "o" || key === "t") view[key] = value;
+      if (key === "a") view.a = decoded(value) || "";
     }
-    setView(card, view.b, view.r, view.l);
+    setView(card, view);
     for (const c of cards) c.classList.toggle("alvo", c === card);
     card.scrollIntoView();
   }

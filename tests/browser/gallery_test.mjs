@@ -62,7 +62,8 @@ const page_file = path.join(work, "galeria.html");
 const html = fs.readFileSync(page_file, "utf8");
 check(!/\s(src|href)=/.test(html), "a página nomeia outro arquivo");
 const graphicBytes = Object.values(graphics).reduce((sum, bytes) => sum + bytes.length, 0);
-check(html.length <= 1.5 * graphicBytes + 24 * 1024, "a página tem " + html.length + " bytes");
+// The script, the colours (each row, and a map's rows as one palette) and the geometry: a fixed part.
+check(html.length <= 1.5 * graphicBytes + 40 * 1024, "a página tem " + html.length + " bytes");
 
 const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
                                         args: ["--no-sandbox"] });
@@ -127,6 +128,66 @@ for (const [name, depth, row, perRow] of views) {
         label + ": comando " + command);
 }
 function CSS_escape(id) { return id.replace(/\./g, "\\."); }
+
+// 1b. Every arrangement, opened from the address, is conversor's picture of it: objects of each
+// size, parts of tiles and of objects, and a map (one of the page's own graphics) with its flips
+// and palette rows. A map file beside the others, made of entries that use rows 0-7, both flips
+// and tiles past the file.
+{
+  const entries = [];
+  for (let i = 0; i < 70; ++i) entries.push((i * 37) % 90 | (i % 8) << 10 | (i % 3 === 0 ? 0x4000 : 0) | (i % 5 === 0 ? 0x8000 : 0));
+  const map = new Uint8Array(2 * entries.length);
+  entries.forEach((e, i) => { map[2 * i] = e & 255; map[2 * i + 1] = e >> 8; });
+  fs.writeFileSync(path.join(work, "arquivos", "grafico_mapa.bin"), map);
+  run(["-p", "cgram.bin", "-g", "arranjos.html", "arquivos/grafico_86fa01.bin", "arquivos/grafico_86fa15.bin",
+       "arquivos/grafico_86fa20.bin", "arquivos/grafico_mapa.bin"], work);
+  const arranged = pathToFileURL(path.join(work, "arranjos.html")).href;
+  pages.push(arranged);
+  fs.copyFileSync(path.join(work, "arquivos", "grafico_mapa.bin"), path.join(work, "vistas", "grafico_mapa.bin"));
+  const cases = [
+    ["grafico_86fa20.bin", 4, 2, 8, "&o=16x16", ["-o", "16x16"], ".16x16"],
+    ["grafico_86fa20.bin", 2, 1, 2, "&o=32x64", ["-o", "32x64"], ".32x64"],
+    ["grafico_86fa20.bin", 2, 0, 5, "&o=8x16", ["-o", "8x16"], ".8x16"],
+    ["grafico_86fa01.bin", 4, 3, 4, "&t=3+9", ["-t", "3+9"], ".3+9"],
+    ["grafico_86fa20.bin", 4, 1, 3, "&o=16x16&t=2+5", ["-o", "16x16", "-t", "2+5"], ".16x16.2+5"],
+    ["grafico_86fa20.bin", 4, 0, 10, "&a=grafico_mapa.bin", ["-a", "vistas/grafico_mapa.bin"], ".mapa-grafico_mapa"],
+    ["grafico_86fa20.bin", 2, 0, 7, "&a=grafico_mapa.bin", ["-a", "vistas/grafico_mapa.bin"], ".mapa-grafico_mapa"],
+  ];
+  await page.goto(arranged);
+  for (const [name, depth, row, perRow, address, options, suffix] of cases) {
+    const label = name + " " + options.join(" ") + " -b " + depth + " -l " + perRow;
+    const rowOptions = options[0] === "-a" ? [] : ["-r", String(row)];
+    fs.copyFileSync(path.join(work, "arquivos", name), path.join(work, "vistas", name));
+    run(["-f", "-b", String(depth), ...rowOptions, "-l", String(perRow), ...options, "-p", "cgram.bin", "vistas/" + name], work);
+    await page.goto(arranged + "#" + name + "&b=" + depth + (rowOptions.length ? "&r=" + row : "") + "&l=" + perRow + address);
+    const shown = await canvasPixels(name);
+    const written = await pngPixels(path.join(work, "vistas", name.replace(".bin", suffix + ".png")));
+    check(shown.width === written.width && shown.height === written.height,
+          label + ": " + shown.width + "x" + shown.height + " contra " + written.width + "x" + written.height);
+    const differing = shown.data.filter((value, i) => value !== written.data[i]).length;
+    check(differing === 0, label + ": " + differing + " valores diferem da imagem do conversor");
+    const command = await page.$eval("#" + CSS_escape(name) + " .comando", (code) => code.textContent);
+    const mapOption = options[0] === "-a" ? ["-a", "arquivos/grafico_mapa.bin"] : options;
+    check(command === ["conversor", "-b", depth, ...rowOptions, "-l", perRow, ...mapOption, "-p", "cgram.bin", "arquivos/" + name].join(" "),
+          label + ": comando " + command);
+    check(new URL(page.url()).hash.endsWith(address), label + ": endereço " + page.url());
+  }
+  // The card's controls choose the arrangement too, and the row starts at its width; the tile
+  // under the pointer is named.
+  await page.goto(arranged + "#grafico_86fa20.bin&b=4&r=0&l=16");
+  await page.selectOption("#grafico_86fa20\\.bin select.objeto", "32x32");
+  check(new URL(page.url()).hash === "#grafico_86fa20.bin&b=4&r=0&l=4&o=32x32", "endereço depois de objetos: " + page.url());
+  await page.fill("#grafico_86fa20\\.bin input.parte", "1+2");
+  await page.press("#grafico_86fa20\\.bin input.parte", "Enter");
+  check(new URL(page.url()).hash === "#grafico_86fa20.bin&b=4&r=0&l=4&o=32x32&t=1+2", "endereço depois da parte: " + page.url());
+  // Object 1 of 32x32 starts at tile 4: its pixel (9, 1) is in tile 5, at 3x on the screen.
+  await page.hover("#grafico_86fa20\\.bin canvas.grafico", { position: { x: 9 * 3 + 1, y: 1 * 3 + 1 } });
+  const under = await page.$eval("#grafico_86fa20\\.bin .sob", (p) => p.textContent);
+  check(under === "tile 5 (0x5)", "sob o ponteiro: " + under);
+  await page.fill("#grafico_86fa20\\.bin input.mapa", "grafico_mapa.bin");
+  await page.press("#grafico_86fa20\\.bin input.mapa", "Enter");
+  check(new URL(page.url()).hash === "#grafico_86fa20.bin&b=4&l=32&a=grafico_mapa.bin", "endereço depois do mapa: " + page.url());
+}
 
 // 2. Pixels past the file are hatched on the layer above, none within it.
 await page.goto(base + "#grafico_86fa15.bin&b=4&r=0&l=16");
