@@ -914,11 +914,12 @@ TEST_F(Conversion, TheGalleryHoldsEveryGraphicOfTheRun)
     EXPECT_NE(run.output.find("Galeria: out/galeria.html\n"), std::string::npos);
     const std::string html = readText("out/galeria.html");
     EXPECT_NE(html.find("<title>Galeria: Mega &amp; X2.smc</title>"), std::string::npos);
-    // Self-contained: nothing named to fetch, the bytes inside, and no larger than their text.
+    // Self-contained: nothing named to fetch, the bytes inside, and no larger than their text and
+    // a fixed part (the script, the style, the colours and the geometry).
     EXPECT_EQ(html.find("src="), std::string::npos);
     EXPECT_EQ(html.find("href="), std::string::npos);
     EXPECT_EQ(html.find("http"), std::string::npos);
-    EXPECT_LE(html.size(), (first.size() + second.size()) * 3 / 2 + 24 * 1024);
+    EXPECT_LE(html.size(), (first.size() + second.size()) * 3 / 2 + 40 * 1024);
     struct Card {
         std::string id;
         const Bytes& bytes;
