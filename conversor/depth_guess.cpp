@@ -3,6 +3,9 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <limits>
+#include <utility>
+#include <vector>
 
 #include "picture.h"
 #include "tiles.h"
@@ -93,6 +96,29 @@ double conditionalInformation(const std::array<Joint, kContexts>& byContext)
     return total > 0 ? bits / total : 0;
 }
 
+// The mean and the variance of a sample.
+std::pair<double, double> meanAndVariance(const std::vector<double>& sample)
+{
+    if (sample.empty()) return {0, 0};
+    double mean = 0;
+    for (const double value : sample) mean += value;
+    mean /= static_cast<double>(sample.size());
+    double variance = 0;
+    for (const double value : sample) variance += (value - mean) * (value - mean);
+    return {mean, variance / static_cast<double>(std::max<size_t>(1, sample.size() - 1))};
+}
+
+// How far the first sample's mean stands above the second's, in standard errors (Welch's t).
+double standardErrorsAbove(const std::vector<double>& first, const std::vector<double>& second)
+{
+    const auto [mean1, variance1] = meanAndVariance(first);
+    const auto [mean2, variance2] = meanAndVariance(second);
+    const double error = std::sqrt(variance1 / static_cast<double>(std::max<size_t>(1, first.size())) +
+                                   variance2 / static_cast<double>(std::max<size_t>(1, second.size())));
+    if (error > 0) return (mean1 - mean2) / error;
+    return mean1 > mean2 ? std::numeric_limits<double>::infinity() : 0;
+}
+
 }  // namespace
 
 unsigned guessDepth(std::span<const uint8_t> bytes)
@@ -100,22 +126,40 @@ unsigned guessDepth(std::span<const uint8_t> bytes)
     const size_t pairs = bytes.size() / kPlanePairBytes;
     if (pairs < 2) return kDefaultDepth;
     // By place (even, odd): the pixels of the pairs there, and each such pair's pixels against
-    // the next pair's at the same spot, plainly and in the next pair's neighbours.
+    // the next pair's at the same spot, plainly, in the next pair's neighbours, and pair by pair.
+    // At even places also: the pair's edge rows and columns against the next pair's same ones,
+    // and against the next pair's far side, as if it lay below or beside.
     std::array<Histogram, 2> byPlace{};
     std::array<Joint, 2> withNext{};
     std::array<std::array<Joint, kContexts>, 2> withNextInContext{};
+    std::array<std::vector<double>, 2> pairByPair;
+    Joint edgesBelow{}, sameRows{}, edgesBeside{}, sameColumns{};
     Pixels previous = pairPixels(bytes, 0);
     for (const uint8_t value : previous) ++byPlace[0][value];
     for (size_t pair = 1; pair < pairs; ++pair) {
         const Pixels pixels = pairPixels(bytes, pair * kPlanePairBytes);
         const size_t place = (pair - 1) % 2;
+        Joint thisPair{};
         for (size_t y = 0; y < kTileSide; ++y)
             for (size_t x = 0; x < kTileSide; ++x) {
                 const size_t i = y * kTileSide + x;
                 ++byPlace[pair % 2][pixels[i]];
                 ++withNext[place][previous[i]][pixels[i]];
                 ++withNextInContext[place][contextOf(pixels, x, y)][previous[i]][pixels[i]];
+                ++thisPair[previous[i]][pixels[i]];
             }
+        pairByPair[place].push_back(mutualInformation(thisPair));
+        if (place == 0) {
+            constexpr size_t last = kTileSide - 1;
+            for (size_t k = 0; k < kTileSide; ++k) {
+                ++edgesBelow[previous[last * kTileSide + k]][pixels[k]];
+                ++sameRows[previous[last * kTileSide + k]][pixels[last * kTileSide + k]];
+                ++sameRows[previous[k]][pixels[k]];
+                ++edgesBeside[previous[k * kTileSide + last]][pixels[k * kTileSide]];
+                ++sameColumns[previous[k * kTileSide + last]][pixels[k * kTileSide + last]];
+                ++sameColumns[previous[k * kTileSide]][pixels[k * kTileSide]];
+            }
+        }
         previous = pixels;
     }
     Histogram all{};
@@ -123,11 +167,16 @@ unsigned guessDepth(std::span<const uint8_t> bytes)
     if (entropy(all) == 0) return kDefaultDepth;
     // Planes 2-3 of another kind than 0-1 (a graphic that keeps to a few colours) say 4 alone;
     // else the pairs must be tied more at even places than at odd, also where each pixel's
-    // neighbours are known.
-    if (divergence(byPlace[0], byPlace[1]) > kPlaneKinds) return 4;
+    // neighbours are known, and pair by pair beyond chance.
     const bool tied = mutualInformation(withNext[0]) - mutualInformation(withNext[1]) > kPlaneTies;
     const bool tiedPixelForPixel = conditionalInformation(withNextInContext[0]) -
                                        conditionalInformation(withNextInContext[1]) >
                                    kPlaneTiesInContext;
-    return tied && tiedPixelForPixel ? 4 : 2;
+    const bool four = divergence(byPlace[0], byPlace[1]) > kPlaneKinds ||
+                      (tied && tiedPixelForPixel && standardErrorsAbove(pairByPair[0], pairByPair[1]) > kPairTies);
+    // Pairs that continue each other across their edge are the halves of a larger tile (a glyph of
+    // 8x16 or 16x16 pixels in 2bpp), not two planes of the same pixels.
+    const bool halves = std::max(mutualInformation(edgesBelow) - mutualInformation(sameRows),
+                                 mutualInformation(edgesBeside) - mutualInformation(sameColumns)) > kHalvesTies;
+    return four && !halves ? 4 : 2;
 }

@@ -218,6 +218,44 @@ TEST(DepthGuess, TellsTwoBitsFromFourOnTheLabelledCorpus)
     for (const auto& [depth, counts] : byDepth) EXPECT_GE(counts.first * 100, counts.second * 80) << depth << " bpp: " << figures;
 }
 
+// Font sheets of 2bpp and 4bpp glyphs in the styles games use (one colour, a body and a shadow,
+// an outline; 8x8, 8x16 and 16x16 cells): the hardest case, where a 2bpp font's tiles in pairs
+// pass for one 4bpp tile's planes.
+TEST(DepthGuess, TellsTwoBitsFromFourOnFontSheets)
+{
+    const fs::path folder = fs::path(SOURCE_DIR) / "tests" / "data" / "fonts";
+    std::istringstream manifest(readText(folder / "manifest.tsv"));
+    std::string line;
+    std::getline(manifest, line);  // file, bpp, font, style, cell
+    std::map<std::string, std::pair<size_t, size_t>> byKind;  // "<bpp> bpp <style> <cell>" -> right, files
+    std::map<unsigned, std::pair<size_t, size_t>> byDepth;
+    size_t right = 0, files = 0;
+    while (std::getline(manifest, line)) {
+        std::istringstream fields(line);
+        std::string name, font, style, cell;
+        unsigned depth = 0;
+        fields >> name >> depth >> font >> style >> cell;
+        const bool ok = guessDepth(readBytes(folder / name)) == depth;
+        ++files;
+        right += ok;
+        byDepth[depth].first += ok;
+        ++byDepth[depth].second;
+        auto& kind = byKind[std::to_string(depth) + " bpp " + style + " " + cell];
+        kind.first += ok;
+        ++kind.second;
+    }
+    std::string figures = std::to_string(right) + " of " + std::to_string(files);
+    for (const auto& [depth, counts] : byDepth)
+        figures += "; " + std::to_string(depth) + " bpp " + std::to_string(counts.first) + " of " + std::to_string(counts.second);
+    for (const auto& [kind, counts] : byKind)
+        if (counts.first < counts.second) figures += "; " + kind + " " + std::to_string(counts.first) + " of " + std::to_string(counts.second);
+    RecordProperty("guessed", figures);
+    std::cout << "font sheets guessed right: " << figures << "\n";
+    ASSERT_EQ(files, 240u);
+    EXPECT_GE(right * 100, files * 90) << figures;
+    for (const auto& [depth, counts] : byDepth) EXPECT_GE(counts.first * 100, counts.second * 80) << depth << " bpp: " << figures;
+}
+
 TEST(DepthGuess, WhatTheBytesShowAndWhatTheyCannot)
 {
     // A real 2bpp font, and the same pixels stored as 4bpp: each tile's planes 2-3 clear.
