@@ -1,9 +1,12 @@
-// demo_rom make OUT.smc [--header]   writes a synthetic image of the expected game
+// demo_rom make OUT.smc [--header]   writes a synthetic image of the expected game, its first
+//                                    entries a font, sprites and a title screen with its map
+// demo_rom paleta OUT.bin            writes their palette, as an emulator dumps CGRAM
 // demo_rom edit FILE...              inverts the first tile of each graphics file in place
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "demo_graphics.h"
 #include "rom_builder.h"
 #include "file_io.h"
 
@@ -14,7 +17,7 @@ constexpr size_t kEditedBytes = 32;
 
 int usage()
 {
-    std::cout << "uso: demo_rom make SAIDA.smc [--header] | demo_rom edit ARQUIVO...\n";
+    std::cout << "uso: demo_rom make SAIDA.smc [--header] | demo_rom paleta SAIDA.bin | demo_rom edit ARQUIVO...\n";
     return 1;
 }
 
@@ -24,13 +27,21 @@ int main(int argc, char** argv)
 {
     const std::vector<std::string> args(argv, argv + argc);
     if (args.size() >= 3 && args[1] == "make") {
-        const GameRom game = buildGameRom(kDemoSeed);
+        const GameRom game = buildGameRom(kDemoSeed, kDemoRomSize, demoGraphics());
         const bool header = args.size() > 3 && args[3] == "--header";
         if (!writeWholeFile(args[2], header ? withCopierHeader(game.image) : game.image)) {
             std::cout << "erro de escrita: " << args[2] << '\n';
             return 1;
         }
         std::cout << "ROM de demonstração: " << args[2] << '\n';
+        return 0;
+    }
+    if (args.size() == 3 && args[1] == "paleta") {
+        if (!writeWholeFile(args[2], demoPalette())) {
+            std::cout << "erro de escrita: " << args[2] << '\n';
+            return 1;
+        }
+        std::cout << "paleta de demonstração: " << args[2] << '\n';
         return 0;
     }
     if (args.size() >= 3 && args[1] == "edit") {

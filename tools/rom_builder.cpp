@@ -88,7 +88,7 @@ std::vector<uint8_t> tileGraphics(uint32_t seed, size_t size)
     return bytes;
 }
 
-GameRom buildGameRom(uint32_t seed, size_t romSize)
+GameRom buildGameRom(uint32_t seed, size_t romSize, const std::map<uint32_t, std::vector<uint8_t>>& given)
 {
     GameRom game;
     game.image.assign(romSize, 0);
@@ -96,8 +96,13 @@ GameRom buildGameRom(uint32_t seed, size_t romSize)
     std::vector<uint8_t> block;
     uint32_t offset = kDemoBlocksOffset;
     for (uint32_t index = 0; index < kTableEntries; ++index) {
-        const size_t size = kTileBytes * (16 + random.below(113));
+        // Drawn from the seed whether given or not, so that the other entries stay as they were.
+        size_t size = kTileBytes * (16 + random.below(113));
         std::vector<uint8_t> graphics = tileGraphics(seed * 1000 + index, size);
+        if (const auto drawn = given.find(index); drawn != given.end()) {
+            graphics = drawn->second;
+            size = graphics.size();
+        }
         block.resize(maxBlockLength(size));
         const uint32_t length = compressBlock(graphics, block);
         if (offset + length > romSize) throw std::length_error("ROM too small for its blocks");

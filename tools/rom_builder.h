@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -34,5 +35,7 @@ struct GameRom {
 };
 
 // A whole image: header with the expected title, every entry's block compressed and packed
-// from kDemoBlocksOffset on, graphics of 512 to 4096 bytes.
-GameRom buildGameRom(uint32_t seed, size_t romSize = kDemoRomSize);
+// from kDemoBlocksOffset on, graphics of 512 to 4096 bytes, or, for the entries `given` holds,
+// those graphics.
+GameRom buildGameRom(uint32_t seed, size_t romSize = kDemoRomSize,
+                     const std::map<uint32_t, std::vector<uint8_t>>& given = {});
