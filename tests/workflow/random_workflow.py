@@ -25,7 +25,9 @@ The invariants, after every step:
     ROM unless the run said it may not be;
   - no file outside the folder changed;
   - a compressor or descompressor run that refused changed nothing, and no run that ended by
-    itself left a temporary or a lock behind.
+    itself left a temporary or a lock behind;
+  - an arranged picture (objects, a part, a map) converted back changes no byte of its graphics
+    file outside the tiles it shows.
 """
 
 import argparse
@@ -44,6 +46,15 @@ TABLE_ENTRIES = 165
 TABLE_ADDRESS = 0x86FA01
 ENTRY_SIZE = 5
 TIMEOUT = 120
+# The arranged pictures a step writes: the options, and the suffix of the picture's name. The map
+# is the demo's own, a graphics file of the folder.
+DEMO_MAP = "grafico_86fa10.bin"
+ARRANGEMENTS = {
+    "objetos": (["-o", "16x16"], ".16x16"),
+    "parte": (["-t", "2+3"], ".2+3"),
+    "objetos-parte": (["-o", "8x16", "-t", "1+2"], ".8x16.1+2"),
+    "mapa": (["-a", "arquivos/" + DEMO_MAP], ".mapa-" + DEMO_MAP[:-4]),
+}
 
 
 def entry_name(index):
@@ -246,6 +257,59 @@ class Workflow:
             # was replaced by the user's choice.
             self.converted[picture] = (binary, self.read(binary))
             self.user[binary] = self.read(binary)
+        return ("conversor", run, [])
+
+    def arranged_picture(self, index, kind):
+        return os.path.join("arquivos", entry_name(int(index)) + ARRANGEMENTS[kind][1] + ".png")
+
+    def shown_tiles(self, kind, tiles):
+        """The tiles an arranged picture of a file of `tiles` 4bpp tiles shows, as README says."""
+        if kind == "objetos":
+            return set(range(tiles))
+        if kind == "parte":
+            return set(range(2, 5))
+        if kind == "objetos-parte":
+            # 8x16 objects 1 and 2 of a table 16 tiles wide: tiles 1 and 17, 2 and 18.
+            return {1, 17, 2, 18}
+        mapped = os.path.join("arquivos", DEMO_MAP)
+        data = self.read(mapped) if os.path.isfile(self.path(mapped)) else b""
+        return {(data[i] | data[i + 1] << 8) & 0x3FF for i in range(0, len(data) - 1, 2)}
+
+    def do_arranged(self, index, kind):
+        return ("conversor", self.run("conversor", ARRANGEMENTS[kind][0] + [os.path.join("arquivos", entry_name(int(index)) + ".bin")]), [])
+
+    def do_draw_arranged(self, index, kind, x, y, level):
+        relative = self.arranged_picture(index, kind)
+        if not os.path.isfile(self.path(relative)) or os.path.islink(self.path(relative)):
+            return None
+        grey = int(level) * 17
+        edited = self.path(relative) + ".editado.png"
+        before = pixels(self.path(relative))
+        subprocess.run(["convert", self.path(relative), "-fill", "rgb(%d,%d,%d)" % (grey, grey, grey), "-draw",
+                        "point %s,%s" % (x, y), edited], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.replace(edited, self.path(relative))
+        if relative in self.user or pixels(self.path(relative)) != before:
+            self.user[relative] = self.read(relative)
+        return None
+
+    def do_convert_back_arranged(self, index, kind):
+        relative = self.arranged_picture(index, kind)
+        if not os.path.isfile(self.path(relative)):
+            return None
+        binary = os.path.join("arquivos", entry_name(int(index)) + ".bin")
+        old = self.read(binary) if os.path.isfile(self.path(binary)) else None
+        # As the map is before the run: the graphics file may be the map itself.
+        shown = self.shown_tiles(kind, (len(old) + 31) // 32) if old is not None else set()
+        picture = self.read(relative)
+        run = self.run("conversor", [relative])
+        if run.status == 0 and os.path.isfile(self.path(binary)):
+            new = self.read(binary)
+            if old is not None and len(old) == len(new) and kind != "objetos":
+                moved = sorted({i // 32 for i in range(len(old)) if old[i] != new[i]} - shown)
+                if moved:
+                    raise Failure("%s changed tiles it does not show (%s):\n%s" % (relative, moved, run.output))
+            self.converted[picture] = (binary, new)
+            self.user[binary] = new
         return ("conversor", run, [])
 
     def hand_over(self, args):
@@ -507,6 +571,10 @@ class Workflow:
             (6, lambda: "draw %d %d %d %d" % (entry % 8, r.randrange(8), r.randrange(8), r.randrange(16))),
             (5, lambda: "convert-back %d" % (entry % 8)),
             (1, lambda: "crop %d %d" % (entry % 8, r.choice([8, 16, 24]))),
+            (2, lambda: "arranged %d %s" % (entry % 8, r.choice(sorted(ARRANGEMENTS)))),
+            (3, lambda: "draw-arranged %d %s %d %d %d" % (entry % 8, r.choice(sorted(ARRANGEMENTS)), r.randrange(32),
+                                                          r.randrange(16), r.randrange(16))),
+            (2, lambda: "convert-back-arranged %d %s" % (entry % 8, r.choice(sorted(ARRANGEMENTS)))),
             (4, lambda: "compress -e"),
             (2, lambda: "compress"),
             (3, lambda: "compress -e -b " + patch),
