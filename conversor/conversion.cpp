@@ -133,10 +133,12 @@ Result<Converted> binToPng(const fs::path& source, const fs::path& target, const
         shown.file = source;
         shown.depth = options.depth ? *options.depth : guessDepth(bytes);
         shown.depthGuessed = !options.depth;
-        shown.tilesPerRow = options.tilesPerRow.value_or(kDefaultTilesPerRow);
+        shown.tilesPerRow = perRowOf(askedArrangement(options));
         shown.paletteRow = options.row.value_or(0);
         if (options.object) shown.object = objectText(*options.object);
         if (options.part) shown.part = partText(*options.part);
+        // The card takes the map when the page shows it too (a graphics file of the run).
+        if (options.mapPath) shown.map = utf8FromPath(pathFromUtf8(*options.mapPath).filename());
         shown.bytes = bytes;
         written.push_back(std::move(shown));
     }

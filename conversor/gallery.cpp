@@ -163,6 +163,7 @@ std::string cardOf(const GalleryItem& item, std::string_view id)
     if (item.depthGuessed) card += " data-estimado=\"" + std::to_string(item.depth) + "\"";
     if (!item.object.empty()) card += " data-objeto=\"" + escaped(item.object) + "\"";
     if (!item.part.empty()) card += " data-parte=\"" + escaped(item.part) + "\"";
+    if (!item.map.empty()) card += " data-mapa=\"" + escaped(item.map) + "\"";
     card += " data-arquivo=\"" + escaped(utf8FromPath(item.file)) + "\"";
     if (const std::string where = whereItLives(item); !where.empty()) card += " data-onde=\"" + where + "\"";
     return card + " data-bytes=\"" + base64(item.bytes) + "\"></section>\n";

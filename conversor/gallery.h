@@ -24,6 +24,7 @@ struct GalleryItem {
     unsigned paletteRow = 0;
     std::string object;  // -o, -t, as the options wrote them
     std::string part;
+    std::string map;     // -a's file name, which names its card when the page shows it
     // Where the graphic lives in the ROM, as log.txt says, when it lists the file.
     std::optional<uint32_t> entryAddress;
     std::optional<uint32_t> pointer;

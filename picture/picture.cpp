@@ -113,14 +113,15 @@ Result<unsigned> pictureDepth(const PngImage& image, const KnownFacts& facts, co
     return kDefaultDepth;
 }
 
-// The height, in pixels, that `length` bytes of tiles take at this width; none fit a width of no
-// whole tile, which no picture of them has.
+// The height, in pixels, of the picture of `length` bytes of tiles in rows at this width, as the
+// layout lays them out; none fit a width of no whole tile, which no picture of them has.
 size_t heightFor(size_t length, unsigned depth, size_t width)
 {
-    const size_t tiles = (length + tileBytes(depth) - 1) / tileBytes(depth);
-    const size_t perRow = width / kTileSide;
-    if (perRow == 0) return 0;
-    return (tiles + perRow - 1) / perRow * kTileSide;
+    Arrangement plain;
+    plain.perRow = width / kTileSide;
+    if (*plain.perRow == 0) return 0;
+    const Result<SheetLayout> layout = layoutOf(plain, tilesIn(length, depth));
+    return layout.ok() ? layout->rows * kTileSide : 0;
 }
 
 // kWrongSize for a picture of tiles in rows that is not the size the file asks for, at the width in
