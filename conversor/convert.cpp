@@ -107,6 +107,7 @@ Result<OutputCheck> checkOutputs(std::span<const std::pair<std::string, Result<s
 {
     std::map<std::string, std::string> inputs;  // identity -> name, for messages
     if (options.palettePath) inputs.emplace(fileIdentity(pathFromUtf8(*options.palettePath)), *options.palettePath);
+    if (options.mapPath) inputs.emplace(fileIdentity(pathFromUtf8(*options.mapPath)), *options.mapPath);
     const std::map<std::string, std::string> roms = romsOf(expanded, records);
     for (const auto& [operand, files] : expanded)
         if (files.ok())

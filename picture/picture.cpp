@@ -564,6 +564,9 @@ Result<PictureBack> pictureBytes(const PngImage& image, std::optional<std::span<
     if (showsSome && (!current || current->size() != length)) return Failure(kNeedsCurrentFile, length);
     std::vector<uint16_t> entries;
     if (arrangement->byMap) {
+        // A map the picture names is read only to be checked against the hash it had: a picture
+        // that names a file with no hash of it is no picture conversor wrote.
+        if (facts->arrangement && facts->arrangement->byMap && !facts->mapHash) return Failure(kNoteInvalid, std::string(kMapHashKey));
         if (!how.map) return Failure(kMapMissing, how.mapName);
         if (facts->mapHash && contentHashOf(*how.map) != *facts->mapHash) return Failure(kMapChanged, how.mapName);
         std::optional<std::vector<uint16_t>> read = mapEntries(*how.map);

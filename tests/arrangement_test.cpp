@@ -146,12 +146,10 @@ TEST_F(Arranged, APartShowsJustItsTilesAndLeavesTheRest)
         for (size_t x = 0; x < objects.width; ++x)
             ASSERT_EQ(objects.pixels[y * objects.width + x], objectPixel(graphics, 2, 16, 16, 2, 9, 2, x, y)) << x << "," << y;
 
-    if (!fs::exists("/usr/bin/convert") || std::system("convert -version >/dev/null 2>&1") != 0) MISSING_TOOL("ImageMagick");
-    // Pixel (9, 3) of the part is pixel (1, 3) of tile 6, drawn in grey 3; and pixel (20, 12) of
-    // the objects' picture, in object 10 at (4, 12): tile 5 * 16... by the model.
-    const Rgb grey = readImage("g.5+7.png").palette[3];
-    const std::string ink = "'rgb(" + std::to_string(grey[0]) + "," + std::to_string(grey[1]) + "," + std::to_string(grey[2]) + ")'";
-    ASSERT_EQ(std::system(("convert g.5+7.png -fill " + ink + " -draw 'point 9,3' g.5+7.png").c_str()), 0);
+    // Pixel (9, 3) of the part is pixel (1, 3) of tile 6, drawn in grey 3.
+    PngImage part = readImage("g.5+7.png");
+    part.pixels[3 * part.width + 9] = 3;
+    ASSERT_TRUE(writeIndexedPng("g.5+7.png", part, 2));
     const Outcome back = convert({"g.5+7.png"});
     ASSERT_EQ(back.status, 0) << back.output;
     Bytes expected = graphics;
@@ -161,7 +159,9 @@ TEST_F(Arranged, APartShowsJustItsTilesAndLeavesTheRest)
 
     // The objects' picture, drawn over one pixel of its second object (object 10: table row 1,
     // column 2, so its top left tile is 16 * 2 + 4 = 36), at (17, 0): pixel (1, 0) of tile 36.
-    ASSERT_EQ(std::system(("convert g.16x16.9+2.png -fill " + ink + " -draw 'point 17,0' g.16x16.9+2.png").c_str()), 0);
+    PngImage drawn = readImage("g.16x16.9+2.png");
+    drawn.pixels[17] = 3;
+    ASSERT_TRUE(writeIndexedPng("g.16x16.9+2.png", drawn, 2));
     ASSERT_EQ(convert({"g.16x16.9+2.png"}).status, 0);
     expected[36 * 16] |= 0x40;
     expected[36 * 16 + 1] |= 0x40;
@@ -293,54 +293,81 @@ TEST_F(Arranged, AMapComposesTheScreenAndComesBack)
     EXPECT_EQ(changed.status, 1);
     EXPECT_NE(changed.output.find("o mapa [tela.bin] mudou"), std::string::npos) << changed.output;
     EXPECT_EQ(readBytes("g.bin"), expected);
+    // A picture that names a map with no hash of it is none conversor wrote: the file it names is
+    // not read as a map.
+    PngImage unhashed = readImage("g.mapa-tela.png");
+    unhashed.texts.erase("snes-map-hash");
+    unhashed.texts["snes-map"] = "outro.bin";
+    writeBytes("outro.bin", mapBytes(entries));
+    ASSERT_TRUE(writeIndexedPng("g.mapa-tela.png", unhashed, 8));
+    const Outcome named = convert({"g.mapa-tela.png"});
+    EXPECT_EQ(named.status, 1);
+    EXPECT_NE(named.output.find("[snes-map-hash] inv"), std::string::npos) << named.output;
+    EXPECT_EQ(readBytes("g.bin"), expected);
 }
 
-// Every arrangement comes back with no option when an editor drops the notes: the record has it.
-// The record of the first version still reads.
-TEST_F(Arranged, TheRecordBringsEachArrangementBack)
+namespace {
+
+// The cases below: each arrangement's options, its picture, and the tile of its first cell.
+struct ArrangedCase {
+    std::vector<std::string> args;
+    std::string picture;
+    size_t firstTile;  // by the model
+};
+
+std::vector<ArrangedCase> arrangedCases()
 {
-    if (!fs::exists("/usr/bin/convert") || std::system("convert -version >/dev/null 2>&1") != 0) MISSING_TOOL("ImageMagick");
-    const Bytes graphics = randomBytes(48 * 32, 5);
     writeBytes("tela.bin", mapBytes({0x0001, 0x4002, 0x8005, 0x0010}));
-    struct Case {
-        std::vector<std::string> args;
-        std::string picture;
-        size_t firstTile;  // the tile of the picture's first cell, by the model
-    };
-    const Case cases[] = {
+    return {
         {{"-o", "32x32", "g.bin"}, "g.32x32.png", 0},
         {{"-o", "8x16", "-t", "3+4", "-l", "2", "g.bin"}, "g.8x16.3+4.png", 3},
         {{"-t", "10+20", "g.bin"}, "g.10+20.png", 10},
         {{"-a", "tela.bin", "-l", "2", "g.bin"}, "g.mapa-tela.png", 1},
     };
-    for (const Case& c : cases) {
+}
+
+// The graphics with pixel (0, 0) of a tile set to 3, at 4 bpp.
+Bytes withCornerThree(Bytes bytes, size_t tile)
+{
+    for (unsigned plane = 0; plane < 4; ++plane) {
+        uint8_t& byte = bytes[tile * 32 + plane / 2 * 16 + plane % 2];
+        byte = static_cast<uint8_t>(plane < 2 ? byte | 0x80 : byte & 0x7f);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+// Every arrangement comes back with no option when an editor drops the notes: the record has it.
+// The record of the first version still reads.
+TEST_F(Arranged, TheRecordBringsEachArrangementBack)
+{
+    const Bytes graphics = randomBytes(48 * 32, 5);
+    for (const ArrangedCase& c : arrangedCases()) {
         SCOPED_TRACE(c.picture);
         writeBytes("g.bin", graphics);
         ASSERT_EQ(convert(c.args).status, 0);
-        // Stripped of its notes, pixel (0, 0) drawn in grey 3 (of the picture's own palette).
-        const Rgb grey = readImage(c.picture).palette[3];
-        const std::string ink = "'rgb(" + std::to_string(grey[0]) + "," + std::to_string(grey[1]) + "," + std::to_string(grey[2]) + ")'";
-        ASSERT_EQ(std::system(("convert " + c.picture + " -strip -fill " + ink + " -draw 'point 0,0' " + c.picture + " 2>/dev/null").c_str()), 0);
-        ASSERT_EQ(readImage(c.picture).texts.count("snes-bpp"), 0u);
+        // Its notes dropped, pixel (0, 0) drawn in grey 3, as a true-colour copy.
+        PngImage image = readImage(c.picture);
+        image.texts.clear();
+        image.pixels[0] = 3;
+        ASSERT_TRUE(writeIndexedPng(c.picture, image, 8));
         const Outcome back = convert({c.picture});
         ASSERT_EQ(back.status, 0) << back.output;
-        Bytes expected = graphics;
-        for (unsigned plane = 0; plane < 4; ++plane) {
-            uint8_t& byte = expected[c.firstTile * 32 + plane / 2 * 16 + plane % 2];
-            byte = static_cast<uint8_t>(plane < 2 ? byte | 0x80 : byte & 0x7f);
-        }
-        EXPECT_EQ(readBytes("g.bin"), expected);
+        EXPECT_EQ(readBytes("g.bin"), withCornerThree(graphics, c.firstTile));
     }
-    // A record of the first version: its picture line read, and so a stripped picture in the
-    // game's colours comes back with no option (without the record, it could not).
+    // A record of the first version: its picture line read, and so a picture in the game's
+    // colours without notes comes back with no option (without the record, it could not).
     writeBytes("g.bin", graphics);
     std::vector<Rgb> game = fourRows();
     game.resize(16);
     writeJasc("game.pal", game);
     fs::remove("registro.txt");
     ASSERT_EQ(convert({"-p", "game.pal", "-l", "8", "g.bin"}).status, 0);
-    const std::string colours = readImage("g.png").texts.at("snes-palette");
-    ASSERT_EQ(std::system("convert g.png -strip g.png 2>/dev/null"), 0);
+    PngImage image = readImage("g.png");
+    const std::string colours = image.texts.at("snes-palette");
+    image.texts.clear();
+    ASSERT_TRUE(writeIndexedPng("g.png", image, 4));
     fs::remove("registro.txt");
     writeBytes("g.bin", Bytes(graphics.size(), 0));
     EXPECT_EQ(convert({"g.png"}).status, 1) << "nothing says the colours";
@@ -350,3 +377,25 @@ TEST_F(Arranged, TheRecordBringsEachArrangementBack)
     ASSERT_EQ(old.status, 0) << old.output;
     EXPECT_EQ(readBytes("g.bin"), graphics);
 }
+
+// What ImageMagick does to each arrangement's picture: its notes stripped (the palette reordered)
+// and a pixel drawn; each comes back to exactly that pixel's bits.
+#ifndef _WIN32  // the host's image editors: run by the host's builds, not under Wine
+TEST_F(Arranged, ImageMagicksDrawingsComeBackToTheirTiles)
+{
+    if (!fs::exists("/usr/bin/convert") || std::system("convert -version >/dev/null 2>&1") != 0) MISSING_TOOL("ImageMagick");
+    const Bytes graphics = randomBytes(48 * 32, 5);
+    for (const ArrangedCase& c : arrangedCases()) {
+        SCOPED_TRACE(c.picture);
+        writeBytes("g.bin", graphics);
+        ASSERT_EQ(convert(c.args).status, 0);
+        const Rgb grey = readImage(c.picture).palette[3];
+        const std::string ink = "'rgb(" + std::to_string(grey[0]) + "," + std::to_string(grey[1]) + "," + std::to_string(grey[2]) + ")'";
+        ASSERT_EQ(std::system(("convert " + c.picture + " -strip -fill " + ink + " -draw 'point 0,0' " + c.picture + " 2>/dev/null").c_str()), 0);
+        ASSERT_EQ(readImage(c.picture).texts.count("snes-bpp"), 0u);
+        const Outcome back = convert({c.picture});
+        ASSERT_EQ(back.status, 0) << back.output;
+        EXPECT_EQ(readBytes("g.bin"), withCornerThree(graphics, c.firstTile));
+    }
+}
+#endif

@@ -218,7 +218,10 @@ class Workflow:
         return ("conversor", self.run("conversor", list(args) + ["arquivos"]), [])
 
     def do_draw(self, index, x, y, level):
-        relative = os.path.join("arquivos", entry_name(int(index)) + ".png")
+        return self.draw_point(os.path.join("arquivos", entry_name(int(index)) + ".png"), x, y, level)
+
+    def draw_point(self, relative, x, y, level):
+        """A pixel drawn with ImageMagick in grey `level` (of 16) on a picture of the folder."""
         if not os.path.isfile(self.path(relative)) or os.path.islink(self.path(relative)):
             return None
         grey = int(level) * 17
@@ -279,18 +282,7 @@ class Workflow:
         return ("conversor", self.run("conversor", ARRANGEMENTS[kind][0] + [os.path.join("arquivos", entry_name(int(index)) + ".bin")]), [])
 
     def do_draw_arranged(self, index, kind, x, y, level):
-        relative = self.arranged_picture(index, kind)
-        if not os.path.isfile(self.path(relative)) or os.path.islink(self.path(relative)):
-            return None
-        grey = int(level) * 17
-        edited = self.path(relative) + ".editado.png"
-        before = pixels(self.path(relative))
-        subprocess.run(["convert", self.path(relative), "-fill", "rgb(%d,%d,%d)" % (grey, grey, grey), "-draw",
-                        "point %s,%s" % (x, y), edited], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.replace(edited, self.path(relative))
-        if relative in self.user or pixels(self.path(relative)) != before:
-            self.user[relative] = self.read(relative)
-        return None
+        return self.draw_point(self.arranged_picture(index, kind), x, y, level)
 
     def do_convert_back_arranged(self, index, kind):
         relative = self.arranged_picture(index, kind)
