@@ -10,6 +10,7 @@
 #include "file_io.h"
 #include "insert.h"
 #include "rom_builder.h"
+#include "text_run.h"
 #include "support/workspace.h"
 #ifdef HAVE_CONVERSOR
 #include "convert.h"
@@ -36,6 +37,8 @@ std::vector<Program> programs()
          "-i", "Descompressor v1.0\n"},
         {"compressor", {"-n"}, [](const std::vector<std::string>& args, std::ostream& out) { return runCompressor(args, out); },
          "-p", "Compressor v1.0\n"},
+        {"texto", {"-d", "rom.smc", "-t", "t.tbl", "-p", "808000", "1"},
+         [](const std::vector<std::string>& args, std::ostream& out) { return runTexto(args, out); }, "-t", "Texto v1.0\n"},
     };
 #ifdef HAVE_CONVERSOR
     all.push_back({"conversor", {"arquivos"}, [](const std::vector<std::string>& args, std::ostream& out) { return runConversor(args, out); },

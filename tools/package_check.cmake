@@ -17,7 +17,7 @@ if(NOT count EQUAL 1 OR NOT IS_DIRECTORY "${top}")
   message(FATAL_ERROR "o pacote deve ter uma pasta só no topo: ${top}")
 endif()
 
-set(programs descompressor compressor conversor)
+set(programs descompressor compressor conversor texto)
 foreach(program IN LISTS programs)
   set(path "${top}/${PROGRAM_DIR}/${program}${SUFFIX}")
   if(NOT EXISTS "${path}")

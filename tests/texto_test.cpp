@@ -1,0 +1,199 @@
+// texto through the program, on images of our own making: tables in their forms and refusals, and
+// the dump of every kind of string as a plain model of the table reads it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "checksum.h"
+#include "rom_builder.h"
+#include "script_text.h"
+#include "text_run.h"
+#include "text_table.h"
+
+#include "support/workspace.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Texto : public Workspace {};
+
+Outcome texto(const std::vector<std::string>& arguments)
+{
+    return runProgram("texto", arguments, runTexto);
+}
+
+// A LoROM image of 256 KiB with the internal header, and bytes placed at ROM-data offsets.
+Bytes loRomImage()
+{
+    Bytes image(0x40000, 0xEE);
+    writeInternalHeader(image, "TEXT", 0x20);
+    return image;
+}
+
+void place(Bytes& image, size_t offset, const Bytes& bytes)
+{
+    std::copy(bytes.begin(), bytes.end(), image.begin() + static_cast<std::ptrdiff_t>(offset));
+}
+
+const std::string kTable =
+    "# a table with a two-byte code, a line break and an end\n"
+    "41=A\n42=B\n43=C\n20= \n8140=é\n7B={\n*FE\n/FF\n";
+
+}  // namespace
+
+// Every form a table may take, and each line that is refused with the file's line.
+TEST(TextTable, FormsAndRefusals)
+{
+    const Result<TextTable> table = parseTextTable("\xEF\xBB\xBF" "41=A\r\n\r\n# comment\r\n8140=ção\r\n/FF=<fim>\r\n*FE\r\n", "t.tbl");
+    ASSERT_TRUE(table.ok()) << table.failure().text();
+    ASSERT_EQ(table->entries.size(), 2u);
+    EXPECT_EQ(table->entries[1].code, (std::vector<uint8_t>{0x81, 0x40}));
+    EXPECT_EQ(table->entries[1].text, "ção");
+    EXPECT_EQ(table->end->code, std::vector<uint8_t>{0xFF});
+    EXPECT_EQ(table->end->text, "<fim>");
+    EXPECT_EQ(table->lineBreak->code, std::vector<uint8_t>{0xFE});
+    // The library's own character table: one byte each, "@" the end, the first of a code winning.
+    const Result<TextTable> characters = parseTextTable("41=A\n20= \n41=Z\n1A3=x\n40=@\n", "c.tbl");
+    ASSERT_TRUE(characters.ok()) << characters.failure().text();
+    ASSERT_EQ(characters->entries.size(), 3u);
+    EXPECT_EQ(characters->entries[0].text, "A");
+    EXPECT_EQ(characters->entries[1].text, " ");
+    EXPECT_EQ(characters->entries[2].code, std::vector<uint8_t>{0xA3});
+    EXPECT_EQ(characters->end->code, std::vector<uint8_t>{0x40});
+
+    const std::pair<const char*, const char*> refused[] = {
+        {"41=A\n41=B\n", "t.tbl, linha 2: o código já foi dado numa linha anterior"},
+        {"4G=A\n", "t.tbl, linha 1: o código não é de 1 a 4 bytes em hexadecimal (como 41 ou 8140)"},
+        {"414=A\n", "t.tbl, linha 1: o código não é de 1 a 4 bytes em hexadecimal (como 41 ou 8140)"},
+        {"0102030405=A\n", "t.tbl, linha 1: o código não é de 1 a 4 bytes em hexadecimal (como 41 ou 8140)"},
+        {"41\n", "t.tbl, linha 1: a linha não é XX=texto, /XX (fim) nem *XX (quebra de linha)"},
+        {"41=\n", "t.tbl, linha 1: falta o texto depois do ="},
+        {"/FF\n/FE\n", "t.tbl, linha 2: a tabela já tem um código de fim"},
+        {"*FE\n*FD\n", "t.tbl, linha 2: a tabela já tem um código de quebra de linha"},
+        {"41=\xE9\n", "t.tbl, linha 1: o texto não é UTF-8"},
+        {"/FF\n41=A\nFF=B\n", "t.tbl, linha 3: o código já foi dado numa linha anterior"},
+    };
+    for (const auto& [text, why] : refused) {
+        const Result<TextTable> bad = parseTextTable(text, "t.tbl");
+        ASSERT_FALSE(bad.ok()) << text;
+        EXPECT_EQ(bad.failure().text(), why) << text;
+    }
+}
+
+// Every string comes back to its bytes through the script: random strings of a table whose texts
+// overlap ("AB" is a code, and so are "A" and "B"; two codes share one text), bytes of no code,
+// "{" and "@" and blanks at the ends of lines.
+TEST(TextTable, EveryStringComesBackToItsBytes)
+{
+    const Result<TextTable> table = parseTextTable("41=A\n42=B\n43=AB\n44=A\n7B={\n40=@\n20= \n*FE\n/FF\n", "t.tbl");
+    ASSERT_TRUE(table.ok());
+    const CodeBook book(*table);
+    const uint8_t alphabet[] = {0x41, 0x42, 0x43, 0x44, 0x7B, 0x40, 0x20, 0xFE, 0x00, 0x99};
+    std::mt19937 random(7);
+    for (int round = 0; round < 2000; ++round) {
+        Bytes string;
+        const size_t length = random() % 12;
+        for (size_t i = 0; i < length; ++i) string.push_back(alphabet[random() % sizeof alphabet]);
+        Bytes data = string;
+        data.push_back(0xFF);
+        const std::optional<DecodedString> decoded = decodeString(data, 0, book, data.size());
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->length, data.size());
+        const Result<std::vector<uint8_t>> back = encodeText(decoded->lines, book, {"r.txt", 1});
+        ASSERT_TRUE(back.ok()) << back.failure().text();
+        EXPECT_EQ(*back, string);
+        for (const std::string& line : decoded->lines)
+            EXPECT_FALSE(!line.empty() && (line.front() == '@' || line.back() == ' ')) << line;
+    }
+}
+
+// The dump of each kind of string, as the table reads it: codes of two bytes, line breaks, bytes
+// of no code, "{" in a text, pointers that share a string, 24-bit pointers, a copier header, HiROM.
+TEST_F(Texto, DumpsEachStringAsTheTableReadsIt)
+{
+    writeText("t.tbl", kTable);
+    // 16-bit pointers at bus 0x818000 (LoROM bank 0x81 holds ROM-data offsets 0x8000-0xFFFF).
+    Bytes image = loRomImage();
+    place(image, 0x8000, {0x10, 0x80, 0x20, 0x80, 0x10, 0x80, 0x30, 0x80});  // strings at 818010, 818020, 818010, 818030
+    place(image, 0x8010, {0x41, 0x81, 0x40, 0x20, 0x42, 0xFE, 0x43, 0xFF});   // "Aé B", break, "C"
+    place(image, 0x8020, {0x41, 0x99, 0x7B, 0xFF});                             // "A", a byte of no code, "{"
+    place(image, 0x8030, {0xFF});                                               // empty
+    writeBytes("rom.smc", image);
+    const Outcome run = texto({"-d", "rom.smc", "-t", "t.tbl", "-p", "818000", "4"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "Texto v1.0\nRoteiro gravado: roteiro.txt (4 ponteiros, 3 textos)\n");
+    const std::string script = readText("roteiro.txt");
+    const std::string entries = script.substr(script.find("\n@") + 1);
+    EXPECT_EQ(entries, "@818000\nAé B\nC\n@818002\nA{99}{{\n@818004\nAé B\nC\n@818006\n");
+    EXPECT_EQ(script.substr(0, script.find('\n', script.find("# ponteiros"))),
+              "# mmx2gfx roteiro 1\n# rom 262144 " + formatted("%08x", crc32Of(image)) + " rom.smc\n# tabela t.tbl\n"
+              "# ponteiros 818000 4 16");
+
+    // A 24-bit pointer at 828000 (offset 0x10000) into another bank, 838000 (offset 0x18000), with
+    // a copier header before the image.
+    Bytes longImage = loRomImage();
+    place(longImage, 0x10000, {0x00, 0x80, 0x83});
+    place(longImage, 0x18000, {0x41, 0x42, 0xFF});
+    writeBytes("header.smc", withCopierHeader(longImage));
+    const Outcome longRun = texto({"-d", "header.smc", "-t", "t.tbl", "-p", "828000", "1", "-3", "-o", "longos.txt"});
+    ASSERT_EQ(longRun.status, 0) << longRun.output;
+    const std::string longScript = readText("longos.txt");
+    EXPECT_EQ(longScript.substr(longScript.find("\n@") + 1), "@828000\nAB\n");
+    EXPECT_NE(longScript.find("# ponteiros 828000 1 24"), std::string::npos);
+
+    // HiROM: banks 0xC0 on hold the data whole; the header at 0xFFC0 says so.
+    Bytes hiRom(0x20000, 0xEE);
+    writeInternalHeader(hiRom, "TEXT", 0x21, 0xFFC0);
+    place(hiRom, 0x12000, {0x00, 0x30});  // pointer at C12000 -> C13000
+    place(hiRom, 0x13000, {0x43, 0xFE, 0xFE, 0x41, 0xFF});
+    writeBytes("hirom.smc", hiRom);
+    const Outcome hiRun = texto({"-d", "hirom.smc", "-t", "t.tbl", "-p", "c12000", "1", "-o", "hi.txt"});
+    ASSERT_EQ(hiRun.status, 0) << hiRun.output;
+    const std::string hiScript = readText("hi.txt");
+    EXPECT_EQ(hiScript.substr(hiScript.find("\n@") + 1), "@c12000\nC\n\nA\n");
+}
+
+// What a dump refuses, writing nothing: a pointer that leads out of the ROM, a string with no end,
+// a table without an end code, a script of that name that holds another text.
+TEST_F(Texto, DumpRefusals)
+{
+    writeText("t.tbl", kTable);
+    Bytes image = loRomImage();
+    place(image, 0x8000, {0x10, 0x80, 0x00, 0x10});  // the second leads to 811000: RAM in LoROM
+    place(image, 0x8010, {0x41, 0xFF});
+    writeBytes("rom.smc", image);
+    const Outcome outside = texto({"-d", "rom.smc", "-t", "t.tbl", "-p", "818000", "2"});
+    EXPECT_EQ(outside.status, 1);
+    EXPECT_NE(outside.output.find("o ponteiro em 818002 leva a 811000, fora da ROM"), std::string::npos) << outside.output;
+    EXPECT_FALSE(fs::exists("roteiro.txt"));
+
+    Bytes endless = loRomImage();
+    place(endless, 0x8000, {0x10, 0x80});
+    for (size_t i = 0x8010; i < 0x10000; ++i) endless[i] = 0x41;
+    for (size_t i = 0x10000; i < 0x20000; ++i) endless[i] = 0x41;
+    writeBytes("sem-fim.smc", endless);
+    const Outcome noEnd = texto({"-d", "sem-fim.smc", "-t", "t.tbl", "-p", "818000", "1"});
+    EXPECT_EQ(noEnd.status, 1);
+    EXPECT_NE(noEnd.output.find("(em 818010)"), std::string::npos) << noEnd.output;
+
+    writeText("sem.tbl", "41=A\n");
+    const Outcome noEndCode = texto({"-d", "rom.smc", "-t", "sem.tbl", "-p", "818000", "1"});
+    EXPECT_EQ(noEndCode.status, 1);
+    EXPECT_NE(noEndCode.output.find("Tabela [sem.tbl] sem c"), std::string::npos) << noEndCode.output;
+
+    writeText("roteiro.txt", "as minhas edições\n");
+    const Outcome exists = texto({"-d", "rom.smc", "-t", "t.tbl", "-p", "818000", "1"});
+    EXPECT_EQ(exists.status, 1);
+    EXPECT_EQ(readText("roteiro.txt"), "as minhas edições\n");
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {}, {"-d", "rom.smc"}, {"-d", "rom.smc", "-t", "t.tbl", "-p", "xyz", "1"}, {"-t", "t.tbl", "-p", "818000", "1"},
+             {"-d", "rom.smc", "-t", "t.tbl", "-p", "818000", "0"}}) {
+        const Outcome run = texto(args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.output.find("Uso:\ntexto "), std::string::npos) << run.output;
+    }
+}

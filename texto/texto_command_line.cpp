@@ -1,0 +1,70 @@
+#include "texto_command_line.h"
+
+#include <charconv>
+#include <ostream>
+
+#include "console.h"
+#include "hex.h"
+#include "options.h"
+#include "script_file.h"
+#include "texto_messages.h"
+
+namespace {
+
+using namespace texto_messages;
+
+constexpr std::string_view kProgram = "texto";
+
+std::optional<uint32_t> parseHex(std::string_view text)
+{
+    size_t at = 0;
+    unsigned value = 0;
+    if (text.size() > 10 || !readHexNumber(text, at, value) || at != text.size()) return std::nullopt;
+    return value;
+}
+
+Status setPointers(TextOptions& options, std::span<const std::string> values)
+{
+    options.pointerTable = parseHex(values[0]);
+    if (!options.pointerTable || *options.pointerTable > 0xFFFFFF) return Failure(kBadNumber, values[0]);
+    size_t count = 0;
+    const std::string& text = values[1];
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size() || count == 0 || count > kMaxPointers)
+        return Failure(kBadNumber, text);
+    options.pointerCount = count;
+    return {};
+}
+
+constexpr auto kOptions = bindOptions<TextOptions>({
+    {{"-d", 1, "[-d ROM]", false, "extrai o texto da ROM para o roteiro"}, setText<TextOptions, &TextOptions::dumpRom>},
+    {{"-t", 1, "[-t TABELA.tbl]", false, "a tabela: que bytes são que letras"}, setText<TextOptions, &TextOptions::table>},
+    {{"-p", 2, "[-p ENDERECO QUANTOS]", false, "a tabela de ponteiros: endereço no barramento (hexadecimal) e quantos ponteiros"},
+     setPointers},
+    {{"-3", 0, "[-3]", false, "ponteiros de 24 bits (padrão: 16 bits, o texto no banco da tabela)"},
+     setFlag<TextOptions, &TextOptions::longPointers>},
+    {{"-o", 1, "[-o ROTEIRO]", false, "o roteiro gravado (padrão roteiro.txt)"}, setText<TextOptions, &TextOptions::scriptOut>},
+});
+
+}  // namespace
+
+std::optional<int> readCommandLine(std::span<const std::string> args, std::ostream& out, TextOptions& options)
+{
+    const std::string usage = usageLine(kProgram, kOptions.options);
+    const Result<Arguments> arguments = parseArguments(kOptions.options, args);
+    if (const std::optional<int> status = beginRun(out, kBanner, arguments, kOptions.options, usage)) return *status;
+    auto refuse = [&](const Failure& why) {
+        print(out, why);
+        print(out, kUsage, usage);
+        return 1;
+    };
+    if (!arguments->operands.empty()) {
+        print(out, kUnknownOption, arguments->operands.front());
+        print(out, kUsage, usage);
+        return 1;
+    }
+    if (Status applied = applyOptions(*arguments, kOptions, options); !applied.ok()) return refuse(applied.failure());
+    if (!options.dumpRom) return refuse(Failure(kOneMode));
+    if (options.dumpRom && (!options.table || !options.pointerTable)) return refuse(Failure(kDumpNeeds));
+    return std::nullopt;
+}
