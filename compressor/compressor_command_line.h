@@ -7,9 +7,8 @@
 #include <span>
 #include <string>
 
+#include "image_update.h"
 #include "region.h"
-
-enum class PatchFormat { bps, ips };
 
 struct InsertOptions {
     Region region;

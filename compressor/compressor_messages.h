@@ -8,8 +8,12 @@
 #include "message.h"
 #include "patch.h"
 #include "region.h"
+#include "update_messages.h"
 
 namespace compressor_messages {
+
+// The reasons the update library gives, shown by compressor as its own.
+using namespace update_messages;
 
 inline constexpr Message<> kBanner = "Compressor v1.0";
 inline constexpr Message<std::string> kBadRegionValue = "Valor inválido para -p: [%s] (um número hexadecimal de 32 bits).";
@@ -25,7 +29,6 @@ inline constexpr FixedText kRegionOverHeaderText =
 inline constexpr Message<unsigned, unsigned> kRegionOverHeader = kRegionOverHeaderText.c_str();
 inline constexpr Message<unsigned, unsigned, unsigned> kRegionOverTable =
     "A região %06x-%06x cobre a entrada %06x da tabela de gráficos.";
-inline constexpr Message<std::string> kRomNotFound = {"Rom [%s] não encontrada.", Ending::none};
 inline constexpr Message<std::string> kRomReadOnly =
     "A ROM [%s] não pode ser gravada (somente leitura?): libere a gravação dela, ou use -s com um arquivo novo.";
 inline constexpr Message<std::string, std::string> kNoPlaceForAFile =
@@ -42,10 +45,6 @@ inline constexpr Message<std::string, std::string> kCommitFoundDone =
 // A journal beside the image that names files no commit of this image writes: acted on never.
 inline constexpr Message<std::string> kJournalIgnored =
     "Atenção: [%s] não é o registro de uma gravação desta ROM e do patch dela; foi deixado como está (apague-o se não for seu).";
-inline constexpr Message<std::string> kCommitUnfinished =
-    "Uma execução interrompida deixou [%s] sem o patch dela, e não foi possível pô-lo no lugar: veja se a pasta aceita arquivos.";
-inline constexpr Message<std::string> kPatchBusy = "O patch [%s] está sendo gravado por outro processo.";
-inline constexpr Message<std::string> kCannotWrite = "Não é possível gravar [%s]: veja se a pasta existe e aceita arquivos.";
 inline constexpr Message<std::string, int> kFileReadError = "Erro de leitura de [%s]\nErro de compressão: %d";
 inline constexpr Message<std::string> kEmptyFile = "Arquivo vazio: [%s]";
 inline constexpr Message<std::string, size_t, unsigned> kLengthMismatch = "O arquivo [%s] tem %zu bytes; a tabela declara %u.";
@@ -91,15 +90,10 @@ inline constexpr Message<std::string, std::string> kPictureOutdated =
 inline constexpr Message<> kNothingChanged = "Nenhum gráfico mudou.";
 inline constexpr Message<int, unsigned> kEntryOutsideRom = "log.txt, linha %d: a entrada %06x fica fora da ROM.";
 inline constexpr Message<unsigned> kChecksumFixed = "checksum: %04x";
-inline constexpr Message<> kWriteError = "Erro de escrita.";
-inline constexpr FixedText kIpsOutOfReachText =
-    joinedText({"Um patch IPS não alcança os bytes além de ", decimalText(kIpsReach >> 20).view(), " MiB: use um patch .bps."});
-inline constexpr Message<> kIpsOutOfReach = kIpsOutOfReachText.c_str();
 inline constexpr FixedText kIpsHeadersDifferText =
     joinedText({"Um patch IPS vale para os arquivos como são, e só um de [%s] e [%s] tem o cabeçalho de copiadora (",
                 decimalText(kCopierHeaderSize).view(), " bytes): use um patch .bps, que o deixa de fora."});
 inline constexpr Message<std::string, std::string> kIpsHeadersDiffer = kIpsHeadersDifferText.c_str();
-inline constexpr Message<std::string> kPatchWriteError = "Erro de escrita do patch [%s].";
 // The patch, the file it applies to and the CRC-32 a patcher checks it by (of the ROM data for
 // BPS, of the whole file for IPS).
 inline constexpr Message<std::string, std::string, unsigned> kPatchWrittenFor = "Patch gravado: %s (aplica-se a %s, CRC32 %08x)";
@@ -114,15 +108,12 @@ inline constexpr Message<std::string> kPatchFromUnconfirmed =
     "que pode não ser a ROM limpa; se não for, dê a ROM limpa com -a.";
 inline constexpr Message<std::string, std::string> kCleanRomMissing =
     "Atenção: a ROM limpa [%s] não foi encontrada ou mudou; o patch aplica-se a [%s].";
-inline constexpr Message<std::string> kPatchSourceUnreadable = "A ROM do patch [%s] (-a) não foi encontrada ou não pode ser lida.";
 inline constexpr Message<std::string> kPatchSourceIsWritten =
     "A ROM do patch [%s] (-a) é a imagem que esta execução grava: o patch se aplicaria a bytes que deixam de existir; "
     "use -s com outro arquivo, ou dê outra ROM com -a.";
 inline constexpr Message<std::string> kCleanCopyKept = "Cópia da ROM limpa: %s";
 // In place, a patch applies to the image as read, which the run overwrites: it is kept for the patch.
 inline constexpr Message<std::string> kPatchSourceCopyKept = "Cópia da ROM a que o patch se aplica: %s";
-inline constexpr Message<std::string> kCleanCopyFailed =
-    "Não foi possível guardar a cópia da ROM limpa em [%s]: nada foi gravado.";
 inline constexpr Message<std::string> kRomUpdated = "ROM atualizada: %s";
 inline constexpr Message<std::string> kImageWritten = "ROM gravada: %s";
 inline constexpr Message<> kSuccess = "Arquivos comprimidos com sucesso!";

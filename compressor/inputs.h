@@ -8,19 +8,16 @@
 #include <vector>
 
 #include "extraction_log.h"
+#include "image_update.h"
 #include "message.h"
 #include "packing.h"
 #include "rom.h"
 #include "work_record.h"
 
-// An update as log.txt and the command line give it.
-struct Update {
+// An update as log.txt and the command line give it: the image read is the ROM the log names,
+// the record arquivos/registro.txt.
+struct Update : ImageUpdate {
     ExtractionLog log;
-    std::filesystem::path source;   // the ROM the log names
-    std::filesystem::path written;  // the image written: the ROM itself, or the file of -s
-    bool inPlace = true;            // the ROM itself is rewritten
-    FolderRecord record;            // arquivos/registro.txt, when there is one
-    std::optional<std::filesystem::path> patchPath;  // -b
 };
 
 // The ROM path of log.txt. One written on Windows may hold backslashes, which name no folder

@@ -94,6 +94,10 @@ Result<Update> prepare(const InsertOptions& options)
     update.inPlace = !options.saveAs || sameResolvedName(*options.saveAs, update.source);
     update.written = update.inPlace ? update.source : *options.saveAs;
     update.patchPath = options.patchPath;
+    update.patchFormat = options.patchFormat;
+    update.patchSource = options.patchSource;
+    update.inputs = runInputs(options, update);
+    update.tag = kTemporaryTag;
     if (Status outputs = checkOutputs(options, update); !outputs.ok()) return outputs.failure();
     return update;
 }
@@ -238,7 +242,7 @@ Status write(const Update& update, const Inputs& inputs, const Plan& plan, const
     std::optional<PatchSource> source;
     std::vector<uint8_t> patch;
     if (options.patchPath) {
-        Result<PatchSource> chosen = choosePatchSource(options, update, record, read, view);
+        Result<PatchSource> chosen = choosePatchSource(update, record, read, view);
         if (!chosen.ok()) return chosen.failure();
         source = std::move(*chosen);
         const std::span<const uint8_t> before = source->bytes;
@@ -262,7 +266,7 @@ Status write(const Update& update, const Inputs& inputs, const Plan& plan, const
         sayPatchSource(*source, update, record, out);
     }
     if (!outputStillOpen(out)) return Failure(kOutputClosed);
-    if (Status wrote = writeOutputs(options, update, patch, image, imageRewritten, interrupts); !wrote.ok()) return wrote;
+    if (Status wrote = writeOutputs(update, patch, image, imageRewritten, interrupts); !wrote.ok()) return wrote;
     // While nothing vouches for the clean ROM, the record keeps what compressor wrote: no clean
     // ROM, and no copy of it needed before a later run writes over it. An image written as it was
     // read (nothing changed) is no such evidence: it may be the clean ROM itself.
@@ -310,7 +314,7 @@ Result<Done> insert(const InsertOptions& options, std::istream* confirm, Interru
     // nothing: it only reads.
     OutputLocks locks;
     if (!options.simulate)
-        if (Status locked = lockOutputs(options, *update, locks); !locked.ok()) return locked.failure();
+        if (Status locked = lockOutputs(*update, locks); !locked.ok()) return locked.failure();
     const CommitRecovery& recovery = locks.recovery;
     for (const fs::path& journal : recovery.ignored) print(out, kJournalIgnored, utf8FromPath(journal));
     if (recovery.completed) print(out, kCommitCompleted, utf8FromPath(update->written), utf8FromPath(*recovery.completed));

@@ -1,5 +1,7 @@
 #include "outputs.h"
 
+#include "image_outputs.h"
+
 #include <algorithm>
 #include <cassert>
 #include <map>
@@ -17,19 +19,6 @@ namespace fs = std::filesystem;
 
 using namespace compressor_messages;
 
-Result<std::vector<uint8_t>> makePatch(std::span<const uint8_t> before, const KnownSource& known, std::span<const uint8_t> after,
-                                       PatchFormat format)
-{
-    if (format == PatchFormat::bps) {
-        return makeBpsPatch(before.subspan(romDataStart(before.size())), after.subspan(romDataStart(after.size())), known);
-    }
-    std::optional<std::vector<uint8_t>> ips = makeIpsPatch(before, after);
-    if (!ips) return Failure(kIpsOutOfReach);
-    return std::move(*ips);
-}
-
-namespace {
-
 // What the run reads: the ROM, log.txt, the image of -a and every listed graphics file.
 std::vector<fs::path> runInputs(const InsertOptions& options, const Update& update)
 {
@@ -38,8 +27,6 @@ std::vector<fs::path> runInputs(const InsertOptions& options, const Update& upda
     for (const LogEntry& entry : update.log.entries) inputs.push_back(graphicsFilePath(entry.name));
     return inputs;
 }
-
-}  // namespace
 
 Status checkOutputs(const InsertOptions& options, const Update& update)
 {
@@ -89,43 +76,6 @@ Status checkOutputs(const InsertOptions& options, const Update& update)
     return {};
 }
 
-Status lockOutputs(const InsertOptions& options, const Update& update, OutputLocks& locks)
-{
-    const fs::path& written = update.written;
-    const bool inPlace = update.inPlace;
-    switch (UpdateLock::acquire(written, locks.image)) {
-    case UpdateLock::Outcome::locked: break;
-    case UpdateLock::Outcome::busy: return Failure(kRomBusy, utf8FromPath(written));
-    case UpdateLock::Outcome::notALock:
-        return Failure(kNotALock, utf8FromPath(UpdateLock::lockFileOf(written)), utf8FromPath(written));
-    case UpdateLock::Outcome::failed: {
-        std::error_code error;
-        return inPlace && !fs::exists(written, error) ? Failure(kRomNotFound, utf8FromPath(written))
-                                                      : Failure(kCannotWrite, utf8FromPath(written));
-    }
-    }
-    // A journal's second file is only ever a patch, and never one of what the run reads.
-    auto isAPatch = [&](const fs::path& patch) {
-        const std::string extension = lowerExtension(patch);
-        if (extension != ".bps" && extension != ".ips") return false;
-        const std::vector<fs::path> inputs = runInputs(options, update);
-        return std::none_of(inputs.begin(), inputs.end(), [&](const fs::path& input) { return reachSameFile(patch, input); });
-    };
-    locks.recovery = recoverInterruptedCommit(written, kTemporaryTag, isAPatch);
-    if (locks.recovery.failed) return Failure(kCommitUnfinished, utf8FromPath(written));
-    removeLeftovers(written, kTemporaryTag);
-    if (!options.patchPath) return {};
-    switch (UpdateLock::acquire(*options.patchPath, locks.patch)) {
-    case UpdateLock::Outcome::locked: break;
-    case UpdateLock::Outcome::busy: return Failure(kPatchBusy, utf8FromPath(*options.patchPath));
-    case UpdateLock::Outcome::notALock:
-        return Failure(kNotALock, utf8FromPath(UpdateLock::lockFileOf(*options.patchPath)), utf8FromPath(*options.patchPath));
-    case UpdateLock::Outcome::failed: return Failure(kCannotWrite, utf8FromPath(*options.patchPath));
-    }
-    removeLeftovers(*options.patchPath, kTemporaryTag);
-    return {};
-}
-
 void applyPlan(std::vector<uint8_t>& image, const ExtractionLog& log, const Plan& plan)
 {
     const uint32_t header = romDataStart(image.size());
@@ -137,48 +87,3 @@ void applyPlan(std::vector<uint8_t>& image, const ExtractionLog& log, const Plan
     }
 }
 
-uint32_t fixChecksum(std::vector<uint8_t>& image)
-{
-    const std::optional<size_t> header = findInternalHeader(image, hasCopierHeaderForSize(image.size()));
-    assert(header);
-    // The sum is taken with the fields as a valid pair would leave them: complement FFFF, checksum 0.
-    store16(image, *header + kComplementField, 0xFFFF);
-    store16(image, *header + kChecksumField, 0x0000);
-    const uint16_t checksum = romChecksum(romData(image));
-    store16(image, *header + kComplementField, checksum ^ 0xFFFFu);
-    store16(image, *header + kChecksumField, checksum);
-    return checksum;
-}
-
-Status writeOutputs(const InsertOptions& options, const Update& update, std::span<const uint8_t> patch,
-                    std::span<const uint8_t> image, bool writeImage, InterruptScope& interrupts)
-{
-    const bool inPlace = update.inPlace;
-    std::error_code error;
-    std::optional<PendingFile> patchFile;
-    if (options.patchPath) {
-        patchFile.emplace(*options.patchPath, patch, kTemporaryTag);
-        if (!patchFile->ready()) return Failure(kPatchWriteError, utf8FromPath(*options.patchPath));
-    }
-    if (!writeImage) {
-        interrupts.letRunFinish();
-        if (patchFile && !patchFile->commit()) return Failure(kPatchWriteError, utf8FromPath(*options.patchPath));
-        return {};
-    }
-    // With -s the new image takes the ROM's permission bits.
-    const std::optional<fs::perms> permissions =
-        inPlace ? std::nullopt : std::optional(fs::status(update.source, error).permissions());
-    PendingFile imageFile(update.written, image, kTemporaryTag, permissions);
-    if (!imageFile.ready()) return Failure(kWriteError);
-    if (!patchFile) {
-        interrupts.letRunFinish();
-        if (!imageFile.commit()) return Failure(kWriteError);
-        return {};
-    }
-    switch (commitTogether(imageFile, *patchFile, interrupts, kTemporaryTag)) {
-    case CommitOutcome::done: return {};
-    case CommitOutcome::firstFailed: return Failure(kWriteError);
-    case CommitOutcome::secondFailed: return Failure(kPatchWriteError, utf8FromPath(*options.patchPath));
-    }
-    return Failure(kWriteError);
-}

@@ -15,43 +15,21 @@
 #include "inputs.h"
 #include "message.h"
 #include "packing.h"
+#include "image_outputs.h"
 #include "patch.h"
 
 // What the temporary files of an update are named after: "<rom>.compressor-tmp-...".
 inline constexpr std::string_view kTemporaryTag = "compressor-tmp";
+
+// What the run reads: the ROM, log.txt, the image of -a and every listed graphics file.
+std::vector<std::filesystem::path> runInputs(const InsertOptions& options, const Update& update);
 
 // No output of the run lands on one of its inputs (the ROM, log.txt, the graphics files) or on
 // the other output, and each goes to a place for a file. An -s name that is another link of
 // the ROM's file is refused: writing either name would change both.
 Status checkOutputs(const InsertOptions& options, const Update& update);
 
-struct OutputLocks {
-    std::unique_ptr<UpdateLock> image;
-    std::unique_ptr<UpdateLock> patch;
-    CommitRecovery recovery;  // of a run killed between its two renames
-};
-
-// Locks the image written (the ROM itself in place) and the patch, there yet or not, finishes
-// the commit of a run killed between putting the image and the patch in place (kCommitUnfinished
-// when it cannot), and removes what killed runs left of them.
-Status lockOutputs(const InsertOptions& options, const Update& update, OutputLocks& locks);
-
 // Patches the plan's pointers and blocks into the image in memory, growing it where a block
 // reaches past its end.
 void applyPlan(std::vector<uint8_t>& image, const ExtractionLog& log, const Plan& plan);
 
-// Sets the internal header's checksum and complement for the image as it now stands, and
-// returns the checksum. The image is the game's, so it has an internal header.
-uint32_t fixChecksum(std::vector<uint8_t>& image);
-
-// The patch from `before` (the image it applies to) to `after`: BPS over the ROM data (each one's
-// copier header left out, as patchers expect), made with what `known` says of `before`'s ROM data
-// (its blocks, its CRC-32); IPS over the files as they are (kIpsOutOfReach past its reach).
-Result<std::vector<uint8_t>> makePatch(std::span<const uint8_t> before, const KnownSource& known, std::span<const uint8_t> after,
-                                       PatchFormat format);
-
-// The new image and the patch (with -b), each written whole beside its file and then put in
-// place together: the image first, put back should the patch then fail. Without `writeImage`
-// (an image in place that comes out as it was read) only the patch is written.
-Status writeOutputs(const InsertOptions& options, const Update& update, std::span<const uint8_t> patch,
-                    std::span<const uint8_t> image, bool writeImage, InterruptScope& interrupts);

@@ -3,17 +3,15 @@
 #include <algorithm>
 #include <system_error>
 
-#include "extraction_log.h"
 #include "file_io.h"
 #include "graphics_table.h"
-#include "compressor_messages.h"
-#include "outputs.h"
+#include "update_messages.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using namespace compressor_messages;
+using namespace update_messages;
 
 // The bytes of the file, when it is a regular file that may be an image.
 std::optional<std::vector<uint8_t>> imageBytes(const fs::path& filePath)
@@ -31,7 +29,7 @@ bool holds(const fs::path& filePath, const ContentHash& hash)
 
 // Writes the bytes as the first free copy name beside `written` (or finds a copy of them there),
 // never the run's patch, which would then go over it.
-Result<std::string> writeCopy(const Update& update, std::span<const uint8_t> bytes, const ContentHash& hash)
+Result<std::string> writeCopy(const ImageUpdate& update, std::span<const uint8_t> bytes, const ContentHash& hash)
 {
     const fs::path& written = update.written;
     for (int n = 1; n <= kMostCopyNames; ++n) {
@@ -43,7 +41,7 @@ Result<std::string> writeCopy(const Update& update, std::span<const uint8_t> byt
             if (!fs::is_regular_file(status) || !holds(copy, hash)) continue;
         } else {
             const std::optional<fs::perms> permissions = fs::status(written, error).permissions();
-            if (!writeFileAtomically(copy, bytes, kTemporaryTag, permissions)) return Failure(kCleanCopyFailed, utf8FromPath(copy));
+            if (!writeFileAtomically(copy, bytes, update.tag, permissions)) return Failure(kCleanCopyFailed, utf8FromPath(copy));
         }
         return utf8FromPath(copy);
     }
@@ -62,7 +60,7 @@ std::optional<std::string> copyKept(const fs::path& written, const ContentHash& 
 
 // The bytes the run writes over: the image as read in place; with -s the file there, when it is
 // an image of the game (anything else is no clean ROM).
-std::optional<std::vector<uint8_t>> bytesWrittenOver(const Update& update)
+std::optional<std::vector<uint8_t>> bytesWrittenOver(const ImageUpdate& update)
 {
     std::error_code error;
     if (!fs::exists(update.written, error)) return std::nullopt;
@@ -73,7 +71,7 @@ std::optional<std::vector<uint8_t>> bytesWrittenOver(const Update& update)
 
 }  // namespace
 
-CleanRomView lookForCleanRom(const Update& update)
+CleanRomView lookForCleanRom(const ImageUpdate& update)
 {
     CleanRomView view;
     view.recorded = update.record.state == FolderRecord::State::read && update.record.record.cleanRom;
@@ -81,7 +79,7 @@ CleanRomView lookForCleanRom(const Update& update)
     return view;
 }
 
-Result<KeptClean> keepCleanCopy(const Update& update, const ImageAsRead& read, const CleanRomView& view, WorkRecord& record,
+Result<KeptClean> keepCleanCopy(const ImageUpdate& update, const ImageAsRead& read, const CleanRomView& view, WorkRecord& record,
                                 bool patchFromRead)
 {
     KeptClean kept;
@@ -167,7 +165,7 @@ Result<KeptClean> keepCleanCopy(const Update& update, const ImageAsRead& read, c
     return kept;
 }
 
-Result<PatchSource> choosePatchSource(const InsertOptions& options, const Update& update, const WorkRecord& record,
+Result<PatchSource> choosePatchSource(const ImageUpdate& update, const WorkRecord& record,
                                       const ImageAsRead& read, const CleanRomView& view)
 {
     PatchSource source;
@@ -180,10 +178,10 @@ Result<PatchSource> choosePatchSource(const InsertOptions& options, const Update
         source.name = std::move(name);
         source.theImageAsRead = false;
     };
-    if (options.patchSource) {
-        std::optional<std::vector<uint8_t>> bytes = imageBytes(*options.patchSource);
-        if (!bytes) return Failure(kPatchSourceUnreadable, utf8FromPath(*options.patchSource));
-        take(std::move(*bytes), utf8FromPath(*options.patchSource));
+    if (update.patchSource) {
+        std::optional<std::vector<uint8_t>> bytes = imageBytes(*update.patchSource);
+        if (!bytes) return Failure(kPatchSourceUnreadable, utf8FromPath(*update.patchSource));
+        take(std::move(*bytes), utf8FromPath(*update.patchSource));
         return source;
     }
     if (!view.recorded) {

@@ -1,6 +1,6 @@
 // The clean ROM: kept in a copy before a run first writes over it, and the image a patch applies
 // to, so that what players get applies to the ROM they have. The work record says which image it
-// is; without a record, a copy kept beside the log's ROM stands for it.
+// is; without a record, a copy kept beside the image read stands for it.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "compressor_command_line.h"
-#include "inputs.h"
+#include "image_update.h"
 #include "kept_copy.h"
 #include "message.h"
 
@@ -26,7 +25,7 @@ struct CleanRomView {
     bool recorded = false;              // the record is read and names a clean ROM
     std::optional<KeptCopy> keptBeside;  // without that, found by its name
 };
-CleanRomView lookForCleanRom(const Update& update);
+CleanRomView lookForCleanRom(const ImageUpdate& update);
 
 // A copy kept, or found, and whether `record` now says so.
 struct KeptClean {
@@ -44,7 +43,7 @@ struct KeptClean {
 // With `patchFromRead` (a patch made from the image as read, in place), those bytes are kept too
 // when no file holds them, so that the file the patch names exists. kCleanCopyFailed when a copy
 // could not be written.
-Result<KeptClean> keepCleanCopy(const Update& update, const ImageAsRead& read, const CleanRomView& view, WorkRecord& record,
+Result<KeptClean> keepCleanCopy(const ImageUpdate& update, const ImageAsRead& read, const CleanRomView& view, WorkRecord& record,
                                 bool patchFromRead);
 
 // The image a patch is made from.
@@ -66,5 +65,5 @@ struct PatchSource {
 // -a's image; else the recorded clean ROM (the log's ROM as read when it still is that, else its
 // file or its copy, checked by their hash); without a record, the copy kept beside the log's ROM;
 // else the log's ROM as read. kPatchSourceUnreadable when -a names no image that can be read.
-Result<PatchSource> choosePatchSource(const InsertOptions& options, const Update& update, const WorkRecord& record,
+Result<PatchSource> choosePatchSource(const ImageUpdate& update, const WorkRecord& record,
                                       const ImageAsRead& read, const CleanRomView& view);
