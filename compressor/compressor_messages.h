@@ -37,14 +37,6 @@ inline constexpr Message<std::string, std::string> kAnotherNameOfTheRom =
     "[%s] é a mesma ROM que [%s] (um link físico): gravar num dos nomes mudaria os dois; use -s com um arquivo novo.";
 inline constexpr Message<std::string, std::string> kOutputIsInput =
     "[%s] é o mesmo arquivo que [%s], que esta execução lê ou grava: escolha outro nome.";
-// A run killed between putting the image and its patch in place, finished by the next run on the image.
-inline constexpr Message<std::string, std::string> kCommitCompleted =
-    "Atenção: uma execução interrompida depois de gravar [%s] foi concluída: o patch [%s] também está no lugar.";
-inline constexpr Message<std::string, std::string> kCommitFoundDone =
-    "Atenção: uma execução interrompida depois de gravar [%s] já tinha posto o patch [%s] no lugar; só restos dela foram removidos.";
-// A journal beside the image that names files no commit of this image writes: acted on never.
-inline constexpr Message<std::string> kJournalIgnored =
-    "Atenção: [%s] não é o registro de uma gravação desta ROM e do patch dela; foi deixado como está (apague-o se não for seu).";
 inline constexpr Message<std::string, int> kFileReadError = "Erro de leitura de [%s]\nErro de compressão: %d";
 inline constexpr Message<std::string> kEmptyFile = "Arquivo vazio: [%s]";
 inline constexpr Message<std::string, size_t, unsigned> kLengthMismatch = "O arquivo [%s] tem %zu bytes; a tabela declara %u.";
@@ -90,32 +82,9 @@ inline constexpr Message<std::string, std::string> kPictureOutdated =
 inline constexpr Message<> kNothingChanged = "Nenhum gráfico mudou.";
 inline constexpr Message<int, unsigned> kEntryOutsideRom = "log.txt, linha %d: a entrada %06x fica fora da ROM.";
 inline constexpr Message<unsigned> kChecksumFixed = "checksum: %04x";
-inline constexpr FixedText kIpsHeadersDifferText =
-    joinedText({"Um patch IPS vale para os arquivos como são, e só um de [%s] e [%s] tem o cabeçalho de copiadora (",
-                decimalText(kCopierHeaderSize).view(), " bytes): use um patch .bps, que o deixa de fora."});
-inline constexpr Message<std::string, std::string> kIpsHeadersDiffer = kIpsHeadersDifferText.c_str();
-// The patch, the file it applies to and the CRC-32 a patcher checks it by (of the ROM data for
-// BPS, of the whole file for IPS).
-inline constexpr Message<std::string, std::string, unsigned> kPatchWrittenFor = "Patch gravado: %s (aplica-se a %s, CRC32 %08x)";
-// Without a record of the clean ROM: the copy kept beside the log's ROM, or the log's ROM itself.
-inline constexpr Message<std::string, std::string> kPatchFromKeptCopy =
-    "Sem registro da ROM limpa: o patch aplica-se a [%s], a cópia guardada ao lado de [%s].";
-inline constexpr Message<std::string> kPatchMaybeNotClean =
-    "Atenção: sem registro da ROM limpa nem cópia dela, o patch aplica-se a [%s], que pode não ser a ROM limpa; "
-    "se não for, dê a ROM limpa com -a.";
-inline constexpr Message<std::string> kPatchFromUnconfirmed =
-    "Atenção: a ROM limpa do registro foi tomada quando a pasta tinha perdido o registro; o patch aplica-se a [%s], "
-    "que pode não ser a ROM limpa; se não for, dê a ROM limpa com -a.";
-inline constexpr Message<std::string, std::string> kCleanRomMissing =
-    "Atenção: a ROM limpa [%s] não foi encontrada ou mudou; o patch aplica-se a [%s].";
 inline constexpr Message<std::string> kPatchSourceIsWritten =
     "A ROM do patch [%s] (-a) é a imagem que esta execução grava: o patch se aplicaria a bytes que deixam de existir; "
     "use -s com outro arquivo, ou dê outra ROM com -a.";
-inline constexpr Message<std::string> kCleanCopyKept = "Cópia da ROM limpa: %s";
-// In place, a patch applies to the image as read, which the run overwrites: it is kept for the patch.
-inline constexpr Message<std::string> kPatchSourceCopyKept = "Cópia da ROM a que o patch se aplica: %s";
-inline constexpr Message<std::string> kRomUpdated = "ROM atualizada: %s";
-inline constexpr Message<std::string> kImageWritten = "ROM gravada: %s";
 inline constexpr Message<> kSuccess = "Arquivos comprimidos com sucesso!";
 
 // A run started by a double click asks before it writes: the files it recompresses, the image.

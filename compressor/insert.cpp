@@ -98,6 +98,7 @@ Result<Update> prepare(const InsertOptions& options)
     update.patchSource = options.patchSource;
     update.inputs = runInputs(options, update);
     update.tag = kTemporaryTag;
+    update.recordFolder = kGraphicsDirectory;
     if (Status outputs = checkOutputs(options, update); !outputs.ok()) return outputs.failure();
     return update;
 }
@@ -193,35 +194,9 @@ std::vector<SourceStretch> movedBlocks(std::span<const uint8_t> before, std::spa
 
 // The clean ROM kept before this run writes over it, and named; the record written when it
 // learnt of a copy.
-Result<KeptClean> keepCleanRom(const Update& update, const ImageAsRead& read, const CleanRomView& view, WorkRecord& record,
-                               bool patchFromRead, std::ostream& out)
-{
-    Result<KeptClean> kept = keepCleanCopy(update, read, view, record, patchFromRead);
-    if (!kept.ok()) return kept.failure();
-    if (kept->recordChanged && !writeWorkRecord(kGraphicsDirectory, record, kTemporaryTag))
-        print(out, kRecordNotWritten, utf8FromPath(recordPathIn(kGraphicsDirectory)));
-    if (kept->made) print(out, kCleanCopyKept, *kept->made);
-    if (kept->sourceCopy) print(out, kPatchSourceCopyKept, *kept->sourceCopy);
-    return kept;
-}
-
-// What the user is told of the patch's source before it is written: a lost clean ROM, or no
-// record of one.
-void sayPatchSource(const PatchSource& source, const Update& update, const WorkRecord& record, std::ostream& out)
-{
-    switch (source.doubt) {
-    case PatchSource::Doubt::none: break;
-    case PatchSource::Doubt::cleanRomLost: print(out, kCleanRomMissing, record.cleanRom->path, source.name); break;
-    case PatchSource::Doubt::fromKeptCopy: print(out, kPatchFromKeptCopy, source.name, utf8FromPath(update.source)); break;
-    case PatchSource::Doubt::maybeNotClean: print(out, kPatchMaybeNotClean, source.name); break;
-    case PatchSource::Doubt::unconfirmed: print(out, kPatchFromUnconfirmed, source.name); break;
-    }
-}
-
-// The plan carried out on a copy of the image, then the outputs put in place and named. A run
-// in place whose image comes out as it was read leaves the ROM untouched. Every check that
-// can refuse the run (-a, the patch's reach) comes before the first byte is written, the clean
-// ROM's copy included.
+// The plan carried out on a copy of the image, then the outputs put in place and named. Every
+// check that can refuse the run (-a, the patch's reach) comes before the first byte is written,
+// the clean ROM's copy included.
 Status write(const Update& update, const Inputs& inputs, const Plan& plan, const InsertOptions& options,
              InterruptScope& interrupts, std::ostream& out)
 {
@@ -230,61 +205,8 @@ Status write(const Update& update, const Inputs& inputs, const Plan& plan, const
     const uint32_t checksum = options.fixChecksum ? fixChecksum(image) : 0;
     if (Status kept = checkKeptBlocks(inputs.rom.image, image, inputs, options); !kept.ok()) return kept;
     if (options.fixChecksum) print(out, kChecksumFixed, checksum);
-    // In place, an image that comes out as it was read is not written again: only the patch, if any.
-    const bool imageChanged = image != inputs.rom.image;
-    const bool imageRewritten = !update.inPlace || imageChanged;
-    if (!imageRewritten && !options.patchPath) return {};
-    WorkRecord record = update.record.record;
-    const CleanRomView view = lookForCleanRom(update);
-    // The image's hash is taken only where it is compared with the record's or recorded.
-    const bool hashed = view.recorded || update.inPlace;
-    const ImageAsRead read{inputs.rom.image, hashed ? contentHashOf(inputs.rom.image) : ContentHash{}};
-    std::optional<PatchSource> source;
-    std::vector<uint8_t> patch;
-    if (options.patchPath) {
-        Result<PatchSource> chosen = choosePatchSource(update, record, read, view);
-        if (!chosen.ok()) return chosen.failure();
-        source = std::move(*chosen);
-        const std::span<const uint8_t> before = source->bytes;
-        if (options.patchFormat == PatchFormat::ips && romDataStart(before.size()) != romDataStart(image.size()))
-            return Failure(kIpsHeadersDiffer, source->name, utf8FromPath(update.written));
-        const std::vector<SourceStretch> searched = movedBlocks(before, image, inputs);
-        KnownSource known{searched, std::nullopt};
-        // The hash of the image as read is its ROM data's CRC-32 where it has no copier header.
-        if (source->theImageAsRead && hashed && romDataStart(before.size()) == 0) known.crc = read.hash.crc;
-        Result<std::vector<uint8_t>> made = makePatch(before, known, image, options.patchFormat);
-        if (!made.ok()) return made.failure();
-        patch = std::move(*made);
-    }
-    if (!outputStillOpen(out)) return Failure(kOutputClosed);
-    const Result<KeptClean> kept =
-        imageRewritten ? keepCleanRom(update, read, view, record, source && source->theImageAsRead, out) : Result<KeptClean>(KeptClean{});
-    if (!kept.ok()) return kept.failure();
-    if (source) {
-        // In place, the image as read lives on in its kept copy.
-        if (source->theImageAsRead && update.inPlace && kept->readKeptIn) source->name = *kept->readKeptIn;
-        sayPatchSource(*source, update, record, out);
-    }
-    if (!outputStillOpen(out)) return Failure(kOutputClosed);
-    if (Status wrote = writeOutputs(update, patch, image, imageRewritten, interrupts); !wrote.ok()) return wrote;
-    // While nothing vouches for the clean ROM, the record keeps what compressor wrote: no clean
-    // ROM, and no copy of it needed before a later run writes over it. An image written as it was
-    // read (nothing changed) is no such evidence: it may be the clean ROM itself.
-    const ContentHash writtenHash = contentHashOf(image);
-    const bool changed = imageChanged && !(record.cleanRom && record.cleanRom->hash == writtenHash);
-    if ((!record.cleanRom || record.cleanRom->unconfirmed) && changed && update.record.state != FolderRecord::State::damaged) {
-        record.written.push_back(writtenHash);
-        if (!writeWorkRecord(kGraphicsDirectory, record, kTemporaryTag))
-            print(out, kRecordNotWritten, utf8FromPath(recordPathIn(kGraphicsDirectory)));
-    }
-    if (source) {
-        const std::span<const uint8_t> applied =
-            options.patchFormat == PatchFormat::bps ? source->bytes.subspan(romDataStart(source->bytes.size())) : source->bytes;
-        print(out, kPatchWrittenFor, utf8FromPath(*options.patchPath), source->name, crc32Of(applied));
-    }
-    if (!update.inPlace) print(out, kImageWritten, utf8FromPath(update.written));
-    else if (imageRewritten && update.record.state == FolderRecord::State::read) print(out, kRomUpdated, utf8FromPath(update.written));
-    return {};
+    const auto searched = [&](std::span<const uint8_t> before) { return movedBlocks(before, image, inputs); };
+    return commitUpdate(update, inputs.rom.image, image, searched, interrupts, out);
 }
 
 enum class Done { written, planned, nothing, refused };
@@ -315,11 +237,7 @@ Result<Done> insert(const InsertOptions& options, std::istream* confirm, Interru
     OutputLocks locks;
     if (!options.simulate)
         if (Status locked = lockOutputs(*update, locks); !locked.ok()) return locked.failure();
-    const CommitRecovery& recovery = locks.recovery;
-    for (const fs::path& journal : recovery.ignored) print(out, kJournalIgnored, utf8FromPath(journal));
-    if (recovery.completed) print(out, kCommitCompleted, utf8FromPath(update->written), utf8FromPath(*recovery.completed));
-    if (recovery.alreadyInPlace)
-        print(out, kCommitFoundDone, utf8FromPath(update->written), utf8FromPath(*recovery.alreadyInPlace));
+    reportRecovery(*update, locks.recovery, out);
     if (update->record.state == FolderRecord::State::damaged)
         print(out, kRecordIgnored, utf8FromPath(recordPathIn(kGraphicsDirectory)));
     const Result<Inputs> inputs = load(*update, options, out);

@@ -37,6 +37,14 @@ inline constexpr Message<unsigned, unsigned> kPointerOutside =
 inline constexpr Message<unsigned> kTableOutside = "a tabela de ponteiros em %06x está fora da ROM: confira o endereço (-p)";
 inline constexpr Message<unsigned, unsigned> kStringWithoutEnd =
     "o texto do ponteiro em %06x (em %06x) não tem o código de fim em 64 KiB: confira o endereço, a quantidade e a tabela";
+// The region (first and last offsets), and the pointers' bank.
+inline constexpr Message<unsigned, unsigned, unsigned> kRegionOutsideBank =
+    "a região 0x%x-0x%x não está toda no banco %02x dos ponteiros de 16 bits: escolha uma região nesse banco";
+inline constexpr Message<size_t, size_t> kNeedsRegion =
+    "%zu textos não cabem onde estavam (%zu bytes): dê uma região livre com -r BASE TAMANHO";
+inline constexpr Message<size_t, size_t> kRegionTooSmall = "faltam %zu bytes na região (os textos que vão para ela têm %zu)";
+inline constexpr Message<unsigned> kStringChanged =
+    "o texto do ponteiro em %06x não termina mais na ROM: a ROM não é mais a do roteiro?";
 inline constexpr Message<std::string> kScriptUnreadable = "Roteiro [%s] não encontrado ou ilegível.";
 
 }  // namespace script_messages

@@ -6,6 +6,8 @@
 #include <system_error>
 
 #include "checksum.h"
+#include "clean_rom.h"
+#include "console.h"
 #include "layout.h"
 #include "rom.h"
 #include "shared_messages.h"
@@ -14,6 +16,36 @@
 namespace fs = std::filesystem;
 
 using namespace update_messages;
+
+namespace {
+
+Result<KeptClean> keepCleanRom(const ImageUpdate& update, const ImageAsRead& read, const CleanRomView& view, WorkRecord& record,
+                               bool patchFromRead, std::ostream& out)
+{
+    Result<KeptClean> kept = keepCleanCopy(update, read, view, record, patchFromRead);
+    if (!kept.ok()) return kept.failure();
+    if (kept->recordChanged && !update.recordFolder.empty() && !writeWorkRecord(update.recordFolder, record, update.tag))
+        print(out, kRecordNotWritten, utf8FromPath(recordPathIn(update.recordFolder)));
+    if (kept->made) print(out, kCleanCopyKept, *kept->made);
+    if (kept->sourceCopy) print(out, kPatchSourceCopyKept, *kept->sourceCopy);
+    return kept;
+}
+
+// What the user is told of the patch's source before it is written: a lost clean ROM, or no
+// record of one.
+void sayPatchSource(const PatchSource& source, const ImageUpdate& update, const WorkRecord& record, std::ostream& out)
+{
+    switch (source.doubt) {
+    case PatchSource::Doubt::none: break;
+    case PatchSource::Doubt::cleanRomLost: print(out, kCleanRomMissing, record.cleanRom->path, source.name); break;
+    case PatchSource::Doubt::fromKeptCopy: print(out, kPatchFromKeptCopy, source.name, utf8FromPath(update.source)); break;
+    case PatchSource::Doubt::maybeNotClean: print(out, kPatchMaybeNotClean, source.name); break;
+    case PatchSource::Doubt::unconfirmed: print(out, kPatchFromUnconfirmed, source.name); break;
+    }
+}
+
+}  // namespace
+
 
 Result<std::vector<uint8_t>> makePatch(std::span<const uint8_t> before, const KnownSource& known, std::span<const uint8_t> after,
                                        PatchFormat format)
@@ -62,6 +94,13 @@ Status lockOutputs(const ImageUpdate& update, OutputLocks& locks)
     return {};
 }
 
+void reportRecovery(const ImageUpdate& update, const CommitRecovery& recovery, std::ostream& out)
+{
+    for (const fs::path& journal : recovery.ignored) print(out, kJournalIgnored, utf8FromPath(journal));
+    if (recovery.completed) print(out, kCommitCompleted, utf8FromPath(update.written), utf8FromPath(*recovery.completed));
+    if (recovery.alreadyInPlace) print(out, kCommitFoundDone, utf8FromPath(update.written), utf8FromPath(*recovery.alreadyInPlace));
+}
+
 uint32_t fixChecksum(std::vector<uint8_t>& image)
 {
     const std::optional<size_t> header = findInternalHeader(image, hasCopierHeaderForSize(image.size()));
@@ -107,3 +146,65 @@ Status writeOutputs(const ImageUpdate& update, std::span<const uint8_t> patch, s
     }
     return Failure(kWriteError);
 }
+
+Status commitUpdate(const ImageUpdate& update, std::span<const uint8_t> asRead, std::span<const uint8_t> image,
+                    const std::function<std::vector<SourceStretch>(std::span<const uint8_t>)>& searchedIn,
+                    InterruptScope& interrupts, std::ostream& out)
+{
+    // In place, an image that comes out as it was read is not written again: only the patch, if any.
+    const bool imageChanged = !std::equal(image.begin(), image.end(), asRead.begin(), asRead.end());
+    const bool imageRewritten = !update.inPlace || imageChanged;
+    if (!imageRewritten && !update.patchPath) return {};
+    WorkRecord record = update.record.record;
+    const CleanRomView view = lookForCleanRom(update);
+    // The image's hash is taken only where it is compared with the record's or recorded.
+    const bool hashed = view.recorded || update.inPlace;
+    const ImageAsRead read{asRead, hashed ? contentHashOf(asRead) : ContentHash{}};
+    std::optional<PatchSource> source;
+    std::vector<uint8_t> patch;
+    if (update.patchPath) {
+        Result<PatchSource> chosen = choosePatchSource(update, record, read, view);
+        if (!chosen.ok()) return chosen.failure();
+        source = std::move(*chosen);
+        const std::span<const uint8_t> before = source->bytes;
+        if (update.patchFormat == PatchFormat::ips && romDataStart(before.size()) != romDataStart(image.size()))
+            return Failure(kIpsHeadersDiffer, source->name, utf8FromPath(update.written));
+        const std::vector<SourceStretch> searched = searchedIn(before);
+        KnownSource known{searched, std::nullopt};
+        // The hash of the image as read is its ROM data's CRC-32 where it has no copier header.
+        if (source->theImageAsRead && hashed && romDataStart(before.size()) == 0) known.crc = read.hash.crc;
+        Result<std::vector<uint8_t>> made = makePatch(before, known, image, update.patchFormat);
+        if (!made.ok()) return made.failure();
+        patch = std::move(*made);
+    }
+    if (!outputStillOpen(out)) return Failure(kOutputClosed);
+    const Result<KeptClean> kept =
+        imageRewritten ? keepCleanRom(update, read, view, record, source && source->theImageAsRead, out) : Result<KeptClean>(KeptClean{});
+    if (!kept.ok()) return kept.failure();
+    if (source) {
+        // In place, the image as read lives on in its kept copy.
+        if (source->theImageAsRead && update.inPlace && kept->readKeptIn) source->name = *kept->readKeptIn;
+        sayPatchSource(*source, update, record, out);
+    }
+    if (!outputStillOpen(out)) return Failure(kOutputClosed);
+    if (Status wrote = writeOutputs(update, patch, image, imageRewritten, interrupts); !wrote.ok()) return wrote;
+    // While nothing vouches for the clean ROM, the record keeps what compressor wrote: no clean
+    // ROM, and no copy of it needed before a later run writes over it. An image written as it was
+    // read (nothing changed) is no such evidence: it may be the clean ROM itself.
+    const ContentHash writtenHash = contentHashOf(image);
+    const bool changed = imageChanged && !(record.cleanRom && record.cleanRom->hash == writtenHash);
+    if ((!record.cleanRom || record.cleanRom->unconfirmed) && changed && update.record.state != FolderRecord::State::damaged) {
+        record.written.push_back(writtenHash);
+        if (!update.recordFolder.empty() && !writeWorkRecord(update.recordFolder, record, update.tag))
+            print(out, kRecordNotWritten, utf8FromPath(recordPathIn(update.recordFolder)));
+    }
+    if (source) {
+        const std::span<const uint8_t> applied =
+            update.patchFormat == PatchFormat::bps ? source->bytes.subspan(romDataStart(source->bytes.size())) : source->bytes;
+        print(out, kPatchWrittenFor, utf8FromPath(*update.patchPath), source->name, crc32Of(applied));
+    }
+    if (!update.inPlace) print(out, kImageWritten, utf8FromPath(update.written));
+    else if (imageRewritten && update.record.state == FolderRecord::State::read) print(out, kRomUpdated, utf8FromPath(update.written));
+    return {};
+}
+

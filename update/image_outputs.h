@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <ostream>
 #include <memory>
 #include <span>
 #include <vector>
@@ -24,6 +26,10 @@ struct OutputLocks {
 // (kCommitUnfinished when it cannot), and removes what killed runs left of them.
 Status lockOutputs(const ImageUpdate& update, OutputLocks& locks);
 
+// What the locking found of killed runs: journals left as they were, a commit finished, or one
+// found done; each said in one line.
+void reportRecovery(const ImageUpdate& update, const CommitRecovery& recovery, std::ostream& out);
+
 // Sets the internal header's checksum and complement for the image as it now stands, and
 // returns the checksum. The image is the game's, so it has an internal header.
 uint32_t fixChecksum(std::vector<uint8_t>& image);
@@ -39,3 +45,13 @@ Result<std::vector<uint8_t>> makePatch(std::span<const uint8_t> before, const Kn
 // `writeImage` (an image in place that comes out as it was read) only the patch is written.
 Status writeOutputs(const ImageUpdate& update, std::span<const uint8_t> patch, std::span<const uint8_t> image, bool writeImage,
                     InterruptScope& interrupts);
+
+// The image written as an update writes it, its patch made from the clean ROM and both put in
+// place, the user told each step: a copy of the clean ROM kept before the first write over it
+// (recorded in the record folder's record, when the update has one), the patch's source and
+// any doubt of it, the patch, the image. `searchedIn` gives, for the patch's source, the stretches
+// where it may hold bytes the image has elsewhere. In place, an image that comes out as it was
+// read is not written again: only the patch, if any.
+Status commitUpdate(const ImageUpdate& update, std::span<const uint8_t> asRead, std::span<const uint8_t> image,
+                    const std::function<std::vector<SourceStretch>(std::span<const uint8_t>)>& searchedIn,
+                    InterruptScope& interrupts, std::ostream& out);

@@ -22,4 +22,5 @@ struct ImageUpdate {
     std::optional<std::filesystem::path> patchSource;  // -a: the image the patch applies to
     std::vector<std::filesystem::path> inputs;          // what the run reads
     std::string_view tag;  // what its temporary files are named after: "<file>.<tag>-..."
+    std::filesystem::path recordFolder;  // the folder whose record the run keeps; none (empty) for no record
 };

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fixed_text.h"
+#include "layout.h"
 #include "message.h"
 #include "patch.h"
 
@@ -23,5 +24,37 @@ inline constexpr Message<std::string> kPatchWriteError = "Erro de escrita do pat
 inline constexpr Message<std::string> kPatchSourceUnreadable = "A ROM do patch [%s] (-a) não foi encontrada ou não pode ser lida.";
 inline constexpr Message<std::string> kCleanCopyFailed =
     "Não foi possível guardar a cópia da ROM limpa em [%s]: nada foi gravado.";
+
+inline constexpr Message<std::string> kCleanCopyKept = "Cópia da ROM limpa: %s";
+// In place, a patch applies to the image as read, which the run overwrites: it is kept for the patch.
+inline constexpr Message<std::string> kPatchSourceCopyKept = "Cópia da ROM a que o patch se aplica: %s";
+inline constexpr Message<std::string, std::string> kCleanRomMissing =
+    "Atenção: a ROM limpa [%s] não foi encontrada ou mudou; o patch aplica-se a [%s].";
+// Without a record of the clean ROM: the copy kept beside the log's ROM, or the log's ROM itself.
+inline constexpr Message<std::string, std::string> kPatchFromKeptCopy =
+    "Sem registro da ROM limpa: o patch aplica-se a [%s], a cópia guardada ao lado de [%s].";
+inline constexpr Message<std::string> kPatchMaybeNotClean =
+    "Atenção: sem registro da ROM limpa nem cópia dela, o patch aplica-se a [%s], que pode não ser a ROM limpa; "
+    "se não for, dê a ROM limpa com -a.";
+inline constexpr Message<std::string> kPatchFromUnconfirmed =
+    "Atenção: a ROM limpa do registro foi tomada quando a pasta tinha perdido o registro; o patch aplica-se a [%s], "
+    "que pode não ser a ROM limpa; se não for, dê a ROM limpa com -a.";
+// The patch, the file it applies to and the CRC-32 a patcher checks it by (of the ROM data for
+// BPS, of the whole file for IPS).
+inline constexpr Message<std::string, std::string, unsigned> kPatchWrittenFor = "Patch gravado: %s (aplica-se a %s, CRC32 %08x)";
+inline constexpr Message<std::string> kImageWritten = "ROM gravada: %s";
+inline constexpr Message<std::string> kRomUpdated = "ROM atualizada: %s";
+// A journal beside the image that names files no commit of this image writes: acted on never.
+inline constexpr Message<std::string> kJournalIgnored =
+    "Atenção: [%s] não é o registro de uma gravação desta ROM e do patch dela; foi deixado como está (apague-o se não for seu).";
+// A run killed between putting the image and its patch in place, finished by the next run on the image.
+inline constexpr Message<std::string, std::string> kCommitCompleted =
+    "Atenção: uma execução interrompida depois de gravar [%s] foi concluída: o patch [%s] também está no lugar.";
+inline constexpr Message<std::string, std::string> kCommitFoundDone =
+    "Atenção: uma execução interrompida depois de gravar [%s] já tinha posto o patch [%s] no lugar; só restos dela foram removidos.";
+inline constexpr FixedText kIpsHeadersDifferText =
+    joinedText({"Um patch IPS vale para os arquivos como são, e só um de [%s] e [%s] tem o cabeçalho de copiadora (",
+                decimalText(kCopierHeaderSize).view(), " bytes): use um patch .bps, que o deixa de fora."});
+inline constexpr Message<std::string, std::string> kIpsHeadersDiffer = kIpsHeadersDifferText.c_str();
 
 }  // namespace update_messages
