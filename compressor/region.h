@@ -5,12 +5,10 @@
 #include <span>
 #include <vector>
 
+#include "graphics_table.h"
 #include "layout.h"
 #include "message.h"
 
-// Where the blocks go unless -p says otherwise: the free region of the game's image.
-inline constexpr uint32_t kDefaultRegionBase = 0xD0000;
-inline constexpr uint32_t kDefaultRegionSize = 0x6D800;
 
 struct Region {
     uint32_t base = kDefaultRegionBase;  // ROM-data offset

@@ -43,6 +43,10 @@ inline constexpr std::optional<uint32_t> tableEntryIndex(uint32_t entryAddress)
 }
 
 // The 21 title characters of the internal header of the one game the programs edit.
+// Where compressor puts the blocks unless -p says otherwise: the free region of the game's image.
+inline constexpr uint32_t kDefaultRegionBase = 0xD0000;
+inline constexpr uint32_t kDefaultRegionSize = 0x6D800;
+
 inline constexpr const char* kExpectedTitle = "MEGAMAN X2           ";
 
 // The largest image either program reads: 8 MiB of ROM data, and a copier header.

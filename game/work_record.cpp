@@ -21,6 +21,9 @@ constexpr std::string_view kWrittenImage = "gravada";
 constexpr std::string_view kCleanCopy = "copia";
 constexpr std::string_view kExtracted = "extraido";
 constexpr std::string_view kPicture = "imagem";
+constexpr std::string_view kTexts = "texto";
+// Far past the stretches of any game's script.
+constexpr size_t kMostTextStretches = 4096;
 // The named fields of an "imagem" line; the colours, which hold blanks, last.
 constexpr std::string_view kDepthField = "bpp";
 constexpr std::string_view kPerRowField = "linha";
@@ -229,6 +232,14 @@ bool parseLine(std::string_view line, WorkRecord& record)
         return !hashes.empty() && record.extracted.emplace(std::string(fields[0]), std::move(hashes)).second;
     }
     if (kind == kPicture) return parsePicture(rest, record);
+    if (kind == kTexts) {
+        uint64_t offset = 0, size = 0;
+        if (!splitFields(rest, 1, fields, rest) || !parseNumber(fields[0], offset, 16) || !parseNumber(rest, size, 16) || size == 0 ||
+            offset + size > kMostHashedSize || record.texts.size() >= kMostTextStretches)
+            return false;
+        record.texts.emplace_back(offset, size);
+        return true;
+    }
     return false;
 }
 
@@ -264,10 +275,24 @@ std::string formatWorkRecord(const WorkRecord& record)
         }
         text += end;
     }
+    for (const auto& [offset, size] : record.texts) {
+        char stretch[40];
+        std::snprintf(stretch, sizeof stretch, " %llx %llx", static_cast<unsigned long long>(offset), static_cast<unsigned long long>(size));
+        text += kTexts;
+        text += stretch;
+        text += end;
+    }
     for (const auto& [name, picture] : record.pictures) {
-        std::string line = std::string(kPicture) + " " + name + " " + picture.file;
+        // Appended piece by piece: GCC 12 warns falsely of chains of + on temporaries.
+        std::string line(kPicture);
+        for (const std::string_view piece : {std::string_view(" "), std::string_view(name), std::string_view(" "), std::string_view(picture.file)})
+            line += piece;
         auto field = [&](std::string_view key, const std::string& value) {
-            if (!value.empty()) line += " " + std::string(key) + "=" + value;
+            if (value.empty()) return;
+            line += ' ';
+            line += key;
+            line += '=';
+            line += value;
         };
         field(kDepthField, std::to_string(picture.depth));
         field(kPerRowField, std::to_string(picture.tilesPerRow));
@@ -277,8 +302,18 @@ std::string formatWorkRecord(const WorkRecord& record)
         field(kPartField, picture.part);
         field(kMapField, picture.map);
         if (picture.mapHash) field(kMapHashField, contentHashText(*picture.mapHash));
-        for (const std::string& other : picture.unknownFields) line += " " + other;
-        text += line + " " + std::string(kColoursField) + "=" + picture.colours + end;
+        for (const std::string& other : picture.unknownFields) {
+            line += ' ';
+            line += other;
+        }
+        field(kColoursField, picture.colours.empty() ? std::string() : picture.colours);
+        if (picture.colours.empty()) {
+            line += ' ';
+            line += kColoursField;
+            line += '=';
+        }
+        text += line;
+        text += end;
     }
     return text;
 }

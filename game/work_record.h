@@ -11,6 +11,8 @@
 //                                  (so no clean ROM), one a line, the latest kMostWrittenImages
 //   extraido <file.bin> <hash>...  a graphics file as extracted; while an extraction replaces
 //                                  the files, its old hash and its new, either being no edit
+//   texto <offset> <size>          a stretch of ROM data that texto's moved strings hold (hex),
+//                                  which compressor's region must not cover
 //   imagem <file.png> <file.bin> <name>=<value>... cores=<colours>
 //                                  a picture and its graphics file as conversor last wrote
 //                                  either from the other, in named fields: bpp, linha (what -l
@@ -84,6 +86,7 @@ struct WorkRecord {
     std::vector<ContentHash> written;  // images compressor wrote, oldest first
     std::map<std::string, std::vector<ContentHash>> extracted;  // by graphics file name
     std::map<std::string, RecordedPicture> pictures;     // by picture name
+    std::vector<std::pair<uint64_t, uint64_t>> texts;    // offset and size of each stretch texto's strings hold
 };
 
 // The record's text, and back; none for a text that is not a whole record.

@@ -197,3 +197,145 @@ TEST_F(Texto, DumpRefusals)
         EXPECT_NE(run.output.find("Uso:\ntexto "), std::string::npos) << run.output;
     }
 }
+
+namespace {
+
+// A LoROM image with a table of five 16-bit pointers at 818000, two sharing a string, and a
+// free stretch of the pointers' bank at 0xC000 (bus 81c000) for the region.
+Bytes scriptImage()
+{
+    Bytes image = loRomImage();
+    place(image, 0x8000, {0x20, 0x80, 0x30, 0x80, 0x20, 0x80, 0x40, 0x80, 0x50, 0x80});
+    place(image, 0x8020, {0x41, 0x42, 0x43, 0x41, 0xFF});        // "ABCA", shared by 818000 and 818004
+    place(image, 0x8030, {0x43, 0x20, 0x42, 0xFE, 0x41, 0xFF});  // "C B", break, "A"
+    place(image, 0x8040, {0x42, 0x42, 0xFF});                    // "BB"
+    place(image, 0x8050, {0x41, 0xFF});                          // "A"
+    for (size_t i = 0xC000; i < 0xD000; ++i) image[i] = 0;
+    return image;
+}
+
+// The script's entries, from its first "@" line on.
+std::string entriesOf(const std::string& script)
+{
+    return script.substr(script.find("\n@") + 1);
+}
+
+// The script with one entry's text replaced.
+std::string withEntry(std::string script, const std::string& pointer, const std::string& lines)
+{
+    const size_t at = script.find("@" + pointer + "\n");
+    const size_t textAt = at + pointer.size() + 2;
+    const size_t next = script.find("\n@", textAt - 1);
+    script.replace(textAt, (next == std::string::npos ? script.size() : next + 1) - textAt, lines);
+    return script;
+}
+
+// Whether the two images differ only inside the stretches given (ROM-data offsets, no header).
+bool differOnlyIn(const Bytes& a, const Bytes& b, const std::vector<std::pair<size_t, size_t>>& stretches)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] == b[i]) continue;
+        const bool inside = std::any_of(stretches.begin(), stretches.end(), [&](const auto& s) { return i >= s.first && i < s.first + s.second; });
+        if (!inside) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// Dump, then insert: nothing changed writes nothing; a shorter text goes in place, a longer one
+// into the region, the pointers that shared a string and still share its text share the new one;
+// each dumped back is the edited script, and no other byte changed.
+TEST_F(Texto, InsertsEditedTextsWhereTheyFit)
+{
+    writeText("t.tbl", kTable);
+    const Bytes original = scriptImage();
+    writeBytes("rom.smc", original);
+    ASSERT_EQ(texto({"-d", "rom.smc", "-t", "t.tbl", "-p", "818000", "5"}).status, 0);
+    const std::string dumped = readText("roteiro.txt");
+    EXPECT_EQ(entriesOf(dumped), "@818000\nABCA\n@818002\nC B\nA\n@818004\nABCA\n@818006\nBB\n@818008\nA\n");
+
+    const Outcome same = texto({"-i", "roteiro.txt"});
+    ASSERT_EQ(same.status, 0) << same.output;
+    EXPECT_EQ(same.output, "Texto v1.0\nNenhum texto mudou.\n");
+    EXPECT_EQ(readBytes("rom.smc"), original);
+    EXPECT_FALSE(fs::exists("rom.original.smc")) << "nothing written, nothing kept";
+
+    // 818006 shorter: in place. 818000 and 818004 longer, the same text: one string in the region.
+    std::string edited = withEntry(dumped, "818006", "C\n");
+    edited = withEntry(edited, "818000", "ABCABC\n");
+    edited = withEntry(edited, "818004", "ABCABC\n");
+    writeText("roteiro.txt", edited);
+    const Outcome moved = texto({"-i", "roteiro.txt", "-r", "c000", "100"});
+    ASSERT_EQ(moved.status, 0) << moved.output;
+    EXPECT_NE(moved.output.find("3 textos mudados, 2 mantidos; regi\xe3o 0xc000-0xc0ff: 7 bytes usados, 249 livres.\n"), std::string::npos)
+        << moved.output;
+    const Bytes after = readBytes("rom.smc");
+    EXPECT_TRUE(differOnlyIn(original, after, {{0x8000, 6}, {0x8040, 3}, {0xC000, 7}, {0x7FDC, 4}}));
+    EXPECT_EQ(after[0x8000], 0x00);
+    EXPECT_EQ(after[0x8001], 0xC0);
+    EXPECT_EQ(after[0x8004], 0x00) << "the pointers that shared a text share its new string";
+    EXPECT_EQ(after[0x8005], 0xC0);
+    EXPECT_EQ(fs::exists("rom.original.smc") ? readBytes("rom.original.smc") : Bytes(), original) << "the clean ROM kept";
+    // Dumped back, the edited script; and it needs no -a now: its header names the image as it is.
+    ASSERT_EQ(texto({"-d", "rom.smc", "-t", "t.tbl", "-p", "818000", "5", "-o", "de-novo.txt"}).status, 0);
+    EXPECT_EQ(entriesOf(readText("de-novo.txt")), entriesOf(edited));
+    const Outcome again = texto({"-i", "roteiro.txt", "-r", "c000", "100"});
+    EXPECT_EQ(again.status, 0) << again.output;
+    EXPECT_EQ(again.output, "Texto v1.0\nNenhum texto mudou.\n");
+
+    // One of the two sharing the new string changes again: it moves on, the other keeps the string.
+    writeText("roteiro.txt", withEntry(readText("roteiro.txt"), "818004", "CCCCCCCC\n"));
+    const Outcome split = texto({"-i", "roteiro.txt", "-r", "c000", "100"});
+    ASSERT_EQ(split.status, 0) << split.output;
+    ASSERT_EQ(texto({"-d", "rom.smc", "-t", "t.tbl", "-p", "818000", "5", "-o", "terceiro.txt"}).status, 0);
+    EXPECT_EQ(entriesOf(readText("terceiro.txt")), "@818000\nABCABC\n@818002\nC B\nA\n@818004\nCCCCCCCC\n@818006\nC\n@818008\nA\n");
+}
+
+// What an insertion refuses, writing nothing: a character the table lacks (the script's line and
+// the character), a script of another ROM without -a, a text that needs a region when there is
+// none or more than it has, a region outside the pointers' bank or over compressor's own.
+TEST_F(Texto, InsertRefusals)
+{
+    writeText("t.tbl", kTable);
+    const Bytes original = scriptImage();
+    writeBytes("rom.smc", original);
+    ASSERT_EQ(texto({"-d", "rom.smc", "-t", "t.tbl", "-p", "818000", "5"}).status, 0);
+    const std::string dumped = readText("roteiro.txt");
+    struct Case {
+        std::string script;
+        std::vector<std::string> args;
+        std::string said;
+    };
+    const size_t line = static_cast<size_t>(std::count(dumped.begin(), dumped.begin() + static_cast<std::ptrdiff_t>(dumped.find("@818006")), '\n')) + 2;
+    const Case cases[] = {
+        {withEntry(dumped, "818006", "BXB\n"), {}, "roteiro.txt, linha " + std::to_string(line) + ": 'X' n"},
+        {withEntry(dumped, "818006", "B{4}\n"), {}, "roteiro.txt, linha " + std::to_string(line) + ": { come"},
+        {withEntry(dumped, "818008", "ABCABCABC\n"), {}, "1 textos n"},
+        {withEntry(dumped, "818008", "ABCABCABC\n"), {"-r", "c000", "4"}, "faltam 6 bytes"},
+        {withEntry(dumped, "818008", "ABCABCABC\n"), {"-r", "1c000", "100"}, "banco 81"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        writeText("roteiro.txt", c.script);
+        std::vector<std::string> args = {"-i", "roteiro.txt"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome run = texto(args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+        EXPECT_EQ(readBytes("rom.smc"), original);
+        EXPECT_FALSE(fs::exists("rom.original.smc"));
+    }
+    // Another ROM: its CRC is not the script's.
+    Bytes other = original;
+    other[0x100] ^= 1;
+    writeBytes("rom.smc", other);
+    writeText("roteiro.txt", withEntry(dumped, "818006", "B\n"));
+    const Outcome another = texto({"-i", "roteiro.txt"});
+    EXPECT_EQ(another.status, 1);
+    EXPECT_NE(another.output.find("d\xea -a rom.smc"), std::string::npos) << another.output;
+    EXPECT_EQ(readBytes("rom.smc"), other);
+    const Outcome confirmed = texto({"-i", "roteiro.txt", "-a", "rom.smc"});
+    EXPECT_EQ(confirmed.status, 0) << confirmed.output;
+}

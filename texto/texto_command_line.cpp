@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "console.h"
+#include "file_io.h"
 #include "hex.h"
 #include "options.h"
 #include "script_file.h"
@@ -36,6 +37,15 @@ Status setPointers(TextOptions& options, std::span<const std::string> values)
     return {};
 }
 
+Status setRegion(TextOptions& options, std::span<const std::string> values)
+{
+    options.regionBase = parseHex(values[0]);
+    if (!options.regionBase) return Failure(kBadNumber, values[0]);
+    options.regionSize = parseHex(values[1]);
+    if (!options.regionSize || *options.regionSize == 0) return Failure(kBadNumber, values[1]);
+    return {};
+}
+
 constexpr auto kOptions = bindOptions<TextOptions>({
     {{"-d", 1, "[-d ROM]", false, "extrai o texto da ROM para o roteiro"}, setText<TextOptions, &TextOptions::dumpRom>},
     {{"-t", 1, "[-t TABELA.tbl]", false, "a tabela: que bytes são que letras"}, setText<TextOptions, &TextOptions::table>},
@@ -44,6 +54,14 @@ constexpr auto kOptions = bindOptions<TextOptions>({
     {{"-3", 0, "[-3]", false, "ponteiros de 24 bits (padrão: 16 bits, o texto no banco da tabela)"},
      setFlag<TextOptions, &TextOptions::longPointers>},
     {{"-o", 1, "[-o ROTEIRO]", false, "o roteiro gravado (padrão roteiro.txt)"}, setText<TextOptions, &TextOptions::scriptOut>},
+    {{"-i", 1, "[-i ROTEIRO]", false, "insere o roteiro editado na ROM de que ele foi extraído"},
+     setText<TextOptions, &TextOptions::insertScript>},
+    {{"-r", 2, "[-r <base> <tamanho>]", false, "a região livre para os textos que não cabem onde estavam (hexadecimal)"}, setRegion},
+    {{"-s", 1, "[-s <arquivo>]", false, "grava a ROM nova nesse arquivo; a do roteiro só é lida"}, setPath<TextOptions, &TextOptions::saveAs>},
+    {{"-b", 1, "[-b <patch.bps|patch.ips>]", false, "grava também um patch BPS ou IPS da ROM limpa para a gravada"},
+     setPath<TextOptions, &TextOptions::patchPath>},
+    {{"-a", 1, "[-a <rom>]", false, "insere nessa ROM, mesmo que não seja a do roteiro (como a mesma ROM já mudada)"},
+     setPath<TextOptions, &TextOptions::otherRom>},
 });
 
 }  // namespace
@@ -64,7 +82,11 @@ std::optional<int> readCommandLine(std::span<const std::string> args, std::ostre
         return 1;
     }
     if (Status applied = applyOptions(*arguments, kOptions, options); !applied.ok()) return refuse(applied.failure());
-    if (!options.dumpRom) return refuse(Failure(kOneMode));
+    if (options.dumpRom.has_value() == options.insertScript.has_value()) return refuse(Failure(kOneMode));
+    if (options.patchPath) {
+        const std::string extension = lowerExtension(*options.patchPath);
+        if (extension != ".bps" && extension != ".ips") return refuse(Failure(kBadPatchName, utf8FromPath(*options.patchPath)));
+    }
     if (options.dumpRom && (!options.table || !options.pointerTable)) return refuse(Failure(kDumpNeeds));
     return std::nullopt;
 }

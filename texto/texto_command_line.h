@@ -15,6 +15,12 @@ struct TextOptions {
     std::optional<size_t> pointerCount;       // -p, how many
     bool longPointers = false;                // -3
     std::optional<std::string> scriptOut;     // -o
+    std::optional<std::string> insertScript;  // -i
+    std::optional<uint32_t> regionBase;       // -r, a ROM-data offset
+    std::optional<uint32_t> regionSize;
+    std::optional<std::filesystem::path> saveAs;       // -s
+    std::optional<std::filesystem::path> patchPath;    // -b
+    std::optional<std::filesystem::path> otherRom;     // -a: the image to insert into
 };
 
 // Reads args (args[0] the program's name) into `options`. Returns the status to end with at

@@ -13,7 +13,24 @@ namespace texto_messages {
 using namespace script_messages;
 
 inline constexpr Message<> kBanner = "Texto v1.0";
-inline constexpr Message<> kOneMode = "Use -d ROM para extrair o texto.";
+inline constexpr Message<> kOneMode = "Use -d ROM para extrair o texto, ou -i ROTEIRO para inserir (um dos dois).";
+inline constexpr Message<std::string> kBadPatchName = "O patch [%s] deve terminar em .bps ou .ips.";
+// The script, the ROM it names, the CRC-32 it was dumped with and the ROM's now.
+inline constexpr Message<std::string, std::string, unsigned, unsigned, std::string> kScriptOfAnotherRom =
+    "%s é da ROM [%s] de CRC32 %08x, e ela agora tem %08x: se é a mesma ROM, mudada depois da extração, dê -a %s";
+inline constexpr Message<> kNothingChanged = "Nenhum texto mudou.";
+// Changed, kept; then the region (first and last offsets), bytes used and free.
+inline constexpr Message<size_t, size_t> kInserted = {"%zu textos mudados, %zu mantidos", Ending::none};
+inline constexpr Message<unsigned, unsigned, size_t, size_t> kRegionUse = {"; região 0x%x-0x%x: %zu bytes usados, %zu livres", Ending::none};
+inline constexpr Message<std::string, std::string> kOutputIsInput =
+    "[%s] é também [%s], que esta execução lê: escolha outro nome";
+inline constexpr Message<std::string, std::string> kAnotherNameOfTheRom = "[%s] é a ROM [%s] por outro nome: sem -s o texto vai para a ROM";
+// The region (first and last offsets), and what it covers.
+inline constexpr Message<unsigned, unsigned> kRegionOverBlocks =
+    "a região 0x%x-0x%x cobre blocos de gráficos do jogo: escolha espaço livre";
+inline constexpr Message<unsigned, unsigned, unsigned, unsigned> kRegionOverCompressor =
+    "a região 0x%x-0x%x cobre a região 0x%x-0x%x, onde o compressor põe os gráficos: escolha outra";
+inline constexpr Message<unsigned, unsigned> kRegionOutsideRom = "a região 0x%x-0x%x passa do fim da ROM";
 inline constexpr Message<> kDumpNeeds = "-d precisa de -t TABELA e de -p ENDERECO QUANTOS.";
 inline constexpr Message<std::string> kBadNumber = "valor [%s] inválido: use hexadecimal para endereços e tamanhos";
 // The script, how many strings and how many pointers.
