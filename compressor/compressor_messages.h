@@ -16,6 +16,9 @@ namespace compressor_messages {
 using namespace update_messages;
 
 inline constexpr Message<> kBanner = "Compressor v1.0";
+// The region (first and last offsets), and the stretch texto's strings hold.
+inline constexpr Message<unsigned, unsigned, unsigned, unsigned> kRegionOverTexts =
+    "A região 0x%x-0x%x cobre textos que o texto pôs em 0x%x-0x%x (veja o registro): escolha outra região com -p.";
 inline constexpr Message<std::string> kBadRegionValue = "Valor inválido para -p: [%s] (um número hexadecimal de 32 bits).";
 inline constexpr Message<> kSourceWithoutPatch = "-a diz a que ROM o patch se aplica: use-o com -b.";
 inline constexpr Message<std::string> kBadPatchName = "O patch [%s] deve terminar em .bps ou .ips.";

@@ -91,6 +91,12 @@ Result<Update> prepare(const InsertOptions& options)
     update.source = romPathOf(*log);
     update.log = std::move(*log);
     update.record = readWorkRecord(kGraphicsDirectory);
+    // Strings texto moved into free space are the user's work too: no region packs over them.
+    if (update.record.state == FolderRecord::State::read)
+        for (const auto& [offset, size] : update.record.record.texts)
+            if (offset < uint64_t{options.region.base} + options.region.size && options.region.base < offset + size)
+                return Failure(kRegionOverTexts, options.region.base, options.region.base + options.region.size - 1,
+                               static_cast<unsigned>(offset), static_cast<unsigned>(offset + size - 1));
     update.inPlace = !options.saveAs || sameResolvedName(*options.saveAs, update.source);
     update.written = update.inPlace ? update.source : *options.saveAs;
     update.patchPath = options.patchPath;

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "checksum.h"
+#include "graphics_table.h"
+#include "rom.h"
 #include "rom_builder.h"
 #include "script_text.h"
 #include "text_run.h"
@@ -338,4 +340,64 @@ TEST_F(Texto, InsertRefusals)
     EXPECT_EQ(readBytes("rom.smc"), other);
     const Outcome confirmed = texto({"-i", "roteiro.txt", "-a", "rom.smc"});
     EXPECT_EQ(confirmed.status, 0) << confirmed.output;
+}
+
+#ifndef _WIN32  // Flips is built and run here with the host's make and shell
+#include "support/flips.h"
+#endif
+
+// In the game's folder: texto and compressor never write over each other (texto's region off the
+// graphics blocks and compressor's region, compressor's off the strings texto moved, as the record
+// keeps them), the clean ROM is kept and the patch, made from it, applies with Flips.
+TEST_F(Texto, ShareTheCycleWithCompressor)
+{
+    GameRom game = buildGameRom(3);
+    // Five strings behind a table at bus ac8000 (ROM-data offset 0x160000), free space after.
+    place(game.image, 0x160000, {0x20, 0x80, 0x30, 0x80, 0x20, 0x80, 0x40, 0x80, 0x50, 0x80});
+    place(game.image, 0x160020, {0x41, 0x42, 0x43, 0x41, 0xFF});
+    place(game.image, 0x160030, {0x43, 0xFF});
+    place(game.image, 0x160040, {0x42, 0xFF});
+    place(game.image, 0x160050, {0x41, 0xFF});
+    writeBytes("rom.smc", game.image);
+    const Bytes clean = game.image;
+    ASSERT_EQ(extract({"-i", "rom.smc"}, "s\n").status, 0);
+    writeText("t.tbl", kTable);
+    ASSERT_EQ(texto({"-d", "rom.smc", "-t", "t.tbl", "-p", "ac8000", "5"}).status, 0);
+    writeText("roteiro.txt", withEntry(readText("roteiro.txt"), "ac8002", "CCCCCCCCCCCC\n"));
+    // Over a graphics block, and over compressor's region: refused, nothing written.
+    const uint32_t block = loRomToPc(game.pointers[7]);
+    for (const auto& [base, said] : std::vector<std::pair<uint32_t, std::string>>{{block, "blocos de gr"}, {kDefaultRegionBase, "onde o compressor"}}) {
+        const Outcome over = texto({"-i", "roteiro.txt", "-r", formatted("%x", base), "100"});
+        EXPECT_EQ(over.status, 1);
+        EXPECT_NE(over.output.find(said), std::string::npos) << over.output;
+        EXPECT_EQ(readBytes("rom.smc"), clean);
+    }
+    const Outcome inserted = texto({"-i", "roteiro.txt", "-r", "164000", "1000", "-b", "texto.bps"});
+    ASSERT_EQ(inserted.status, 0) << inserted.output;
+    EXPECT_NE(inserted.output.find("Patch gravado: texto.bps (aplica-se a "), std::string::npos) << inserted.output;
+    const std::string record = readText("arquivos/registro.txt");
+    EXPECT_NE(record.find("\ntexto 164000 d\n"), std::string::npos) << record;
+    // compressor keeps off the strings: a region over them is refused; its own region works.
+    const Outcome packed = insert({"-e", "-p", "160000", "10000"});
+    EXPECT_EQ(packed.status, 1);
+    EXPECT_NE(packed.output.find("textos que o texto p"), std::string::npos) << packed.output;
+    Bytes graphics = readBytes(graphicsPath(0x86fa01));
+    graphics[0] ^= 0xFF;
+    writeBytes(graphicsPath(0x86fa01), graphics);
+    ASSERT_EQ(insert({"-e"}).status, 0);
+    ASSERT_EQ(texto({"-d", "rom.smc", "-t", "t.tbl", "-p", "ac8000", "5", "-o", "depois.txt"}).status, 0);
+    EXPECT_EQ(entriesOf(readText("depois.txt")), entriesOf(readText("roteiro.txt")));
+#ifndef _WIN32
+    const std::optional<fs::path> flips = builtFlips();
+    if (!flips) MISSING_TOOL("Flips, which the build makes from its source beside the project (" FLIPS_PROGRAM ")");
+    Bytes kept;
+    for (const fs::directory_entry& entry : fs::directory_iterator("."))
+        if (entry.path().filename().string().starts_with("rom.original")) kept = readBytes(entry.path());
+    EXPECT_EQ(kept, clean) << "the clean ROM kept beside";
+    // compressor changed the ROM since: -a says it is the same ROM; no text changes, the outputs are written.
+    const Outcome outputs = texto({"-i", "roteiro.txt", "-a", "rom.smc", "-s", "hack.smc", "-b", "hack.bps"});
+    ASSERT_EQ(outputs.status, 0) << outputs.output;
+    ASSERT_EQ(runFlips(*flips, "--apply hack.bps rom.original.smc aplicado.smc"), 0);
+    EXPECT_EQ(readBytes("aplicado.smc"), readBytes("hack.smc"));
+#endif
 }
