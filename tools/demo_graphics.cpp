@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -230,6 +231,15 @@ std::vector<uint8_t> screenMap()
     return bytes;
 }
 
+constexpr uint8_t kLineBreak = 0xFE;
+constexpr uint8_t kEnd = 0xFF;
+constexpr std::array<std::string_view, kDemoTextPointers> kDemoStrings = {
+    "PRESS START", "STAGE SELECT", "GAME OVER", "CONTINUE?", "YES", "NO", "WEAPON GET!", "READY",
+    "X HUNTERS ARE\nATTACKING THE CITY!", "", "PASSWORD:", "THANK YOU FOR\nPLAYING!",
+};
+// The pointer that leads to the string of another (the game shows one text in two places).
+constexpr size_t kSharedPointer = 9, kSharedWith = 2;
+
 uint16_t bgr(unsigned red, unsigned green, unsigned blue)
 {
     return static_cast<uint16_t>(red | green << 5 | blue << 10);
@@ -240,6 +250,36 @@ uint16_t bgr(unsigned red, unsigned green, unsigned blue)
 std::map<uint32_t, std::vector<uint8_t>> demoGraphics()
 {
     return {{kDemoFontEntry, font()}, {kDemoSpritesEntry, sprites()}, {kDemoScreenEntry, screenTiles()}, {kDemoMapEntry, screenMap()}};
+}
+
+void placeDemoText(std::vector<uint8_t>& image)
+{
+    const size_t data = image.size() % 1024 == 512 ? 512 : 0;
+    size_t at = kDemoTextOffset + 2 * kDemoTextPointers;
+    std::array<uint16_t, kDemoTextPointers> pointers{};
+    for (size_t i = 0; i < kDemoStrings.size(); ++i) {
+        if (i == kSharedPointer) continue;
+        pointers[i] = static_cast<uint16_t>((kDemoTextTable & 0xFFFF) + (at - kDemoTextOffset));
+        for (const char c : kDemoStrings[i]) image[data + at++] = c == '\n' ? kLineBreak : static_cast<uint8_t>(glyphOf(c));
+        image[data + at++] = kEnd;
+    }
+    pointers[kSharedPointer] = pointers[kSharedWith];
+    for (size_t i = 0; i < pointers.size(); ++i) {
+        image[data + kDemoTextOffset + 2 * i] = static_cast<uint8_t>(pointers[i]);
+        image[data + kDemoTextOffset + 2 * i + 1] = static_cast<uint8_t>(pointers[i] >> 8);
+    }
+}
+
+std::string demoTable()
+{
+    std::string table = "# A tabela da fonte da ROM de demonstração: o código de cada letra é o número do tile dela.\n";
+    const std::string_view characters = kDemoFontCharacters;
+    for (size_t i = 0; i < characters.size(); ++i) {
+        char line[16];
+        std::snprintf(line, sizeof line, "%02X=%c\n", static_cast<unsigned>(i), characters[i]);
+        table += line;
+    }
+    return table + "*FE\n/FF\n";
 }
 
 std::vector<uint8_t> demoPalette()

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 // The table entries that hold them, in the demo image.
@@ -20,6 +21,18 @@ inline constexpr size_t kDemoFontTiles = 64;
 
 // Each entry's graphics, by table entry.
 std::map<uint32_t, std::vector<uint8_t>> demoGraphics();
+
+// The demo's script: a table of kDemoTextPointers 16-bit pointers at bus kDemoTextTable (two of
+// them to one string), each to a string in the font's codes, 0xFE a line break, 0xFF the end;
+// the bank's stretch from kDemoTextFree on is free, for the strings a translation lengthens.
+inline constexpr uint32_t kDemoTextOffset = 0x160000;  // ROM data
+inline constexpr uint32_t kDemoTextTable = 0xAC8000;   // its bus address
+inline constexpr size_t kDemoTextPointers = 12;
+inline constexpr uint32_t kDemoTextFree = 0x164000;
+inline constexpr uint32_t kDemoTextFreeSize = 0x1000;
+void placeDemoText(std::vector<uint8_t>& image);
+// The table of the font's codes, as a .tbl file.
+std::string demoTable();
 
 // The palette as an emulator dumps CGRAM: 256 colours, 15-bit little-endian. Row 0 is the font's
 // and the screen's frame, row 1 the sprites', rows 2 and 3 the screen's title and text.
