@@ -58,6 +58,9 @@ int main(int argc, char** argv)
 
     seed(root, "patch", 0, text("\x10\x00source of sixteen bytes, then its edit"));
     seed(root, "patch", 1, Bytes(300, 0x45));
+    seed(root, "script", 0, text(std::string("41=A\n42=B\n43=AB\n7B={\n*FE\n/FF\n") + '\0' + "\x41\x42\xFE\x43\xFF\x7B\x99\xFF"));
+    seed(root, "script", 1, text(std::string("41=A\n40=@\n") + '\0' +
+                                 "# mmx2gfx roteiro 1\n# rom 10 0000abcd r.smc\n# tabela t.tbl\n# ponteiros 818000 2 16\n@818000\nA{99}\n@818002\n{}@x \n"));
     seed(root, "text", 0, text("41=A\n42=B\n40=@\n0001 Sword\r\n"));
     seed(root, "text", 1, text("20= \r\n1A3=x\n0100 the sword"));
 
