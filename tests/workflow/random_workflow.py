@@ -3,7 +3,7 @@
 ROM, with the promises of README checked after every step.
 
     random_workflow.py --descompressor P --compressor P --conversor P --demo-rom P --work DIR
-                       [--flips PROGRAM] [--wine WINE] [--sequences N] [--steps N]
+                       [--texto P] [--flips PROGRAM] [--wine WINE] [--sequences N] [--steps N]
                        [--first-seed N] [--seed N] [--script FILE...]
 
 The programs are given by path (with --wine, the .exe files, run under WINE, where the patches are
@@ -27,7 +27,10 @@ The invariants, after every step:
   - a compressor or descompressor run that refused changed nothing, and no run that ended by
     itself left a temporary or a lock behind;
   - an arranged picture (objects, a part, a map) converted back changes no byte of its graphics
-    file outside the tiles it shows.
+    file outside the tiles it shows;
+  - texto: an insertion that succeeds leaves, in the image it wrote, the script's every text (a
+    dump of it gives the script's entries), changes only the script's "# rom" line, and its patch
+    turns the file it names into that image; one that is refused changes nothing.
 """
 
 import argparse
@@ -46,6 +49,11 @@ TABLE_ENTRIES = 165
 TABLE_ADDRESS = 0x86FA01
 ENTRY_SIZE = 5
 TIMEOUT = 120
+# The demo's script: its table's name, its pointers, and the free stretch of their bank.
+TEXT_POINTERS = ["-p", "ac8000", "12"]
+TEXT_REGION = ["-r", "164000", "1000"]
+TEXT_LETTERS = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .,!?"
+
 # The arranged pictures a step writes: the options, and the suffix of the picture's name. The map
 # is the demo's own, a graphics file of the folder.
 DEMO_MAP = "grafico_86fa10.bin"
@@ -304,10 +312,72 @@ class Workflow:
             self.user[binary] = new
         return ("conversor", run, [])
 
-    def hand_over(self, args):
-        """A ROM the user has compressor write over takes with it what only it held: an edit that a
-        re-extraction from another image left in that ROM alone is the user's to give up."""
-        written = args[args.index("-s") + 1] if "-s" in args else self.log_entries()[0]
+    def do_text_dump(self):
+        if not self.options.texto:
+            return None
+        if not os.path.isfile(self.path("demo.tbl")):
+            subprocess.run(([self.options.wine] if self.options.wine else []) + [self.options.demo_rom, "tabela", self.path("demo.tbl")],
+                           check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return ("texto", self.run("texto", ["-d", "rom.smc", "-t", "demo.tbl"] + TEXT_POINTERS), [])
+
+    def do_text_edit(self, entry, seed):
+        """One entry of roteiro.txt given another text, of letters the table has."""
+        if not os.path.isfile(self.path("roteiro.txt")):
+            return None
+        lines = self.read("roteiro.txt").decode("utf-8").split("\n")
+        starts = [i for i, line in enumerate(lines) if line.startswith("@")]
+        if not starts:
+            return None
+        generator = random.Random(int(seed))
+        at = starts[int(entry) % len(starts)]
+        end = next((i for i in starts if i > at), len(lines) - 1)
+        text = "".join(generator.choice(TEXT_LETTERS) for _ in range(generator.randrange(1, 30))).strip() or "A"
+        lines[at + 1:end] = [text]
+        with open(self.path("roteiro.txt"), "wb") as f:
+            f.write("\n".join(lines).encode("utf-8"))
+        self.user["roteiro.txt"] = self.read("roteiro.txt")
+        return None
+
+    def do_text_insert(self, *args):
+        if not self.options.texto or not os.path.isfile(self.path("roteiro.txt")):
+            return None
+        script = self.read("roteiro.txt")
+        header = re.search(rb"\n# rom [0-9]+ [0-9a-f]{8} (.*)\n", script)
+        target = "rom.smc" if "-a" in args else (header.group(1).decode("utf-8") if header else None)
+        self.hand_over(list(args), args[list(args).index("-s") + 1] if "-s" in args else target)
+        run = self.run("texto", ["-i", "roteiro.txt"] + list(args))
+        if run.status == 0:
+            after = self.read("roteiro.txt")
+            rest = lambda text: [line for line in text.split(b"\n") if not line.startswith(b"# rom ")]
+            if rest(after) != rest(script):
+                raise Failure("texto changed the script beyond its # rom line:\n" + run.output)
+            if "roteiro.txt" in self.user and self.user["roteiro.txt"] == script:
+                self.user["roteiro.txt"] = after
+        return ("texto", run, ["-i", "roteiro.txt"] + list(args))
+
+    def check_text_written(self, args, run, script):
+        """The image texto wrote holds the script's texts, and its patch gives that image."""
+        written = args[args.index("-s") + 1] if "-s" in args else (args[args.index("-a") + 1] if "-a" in args else None)
+        if written is None:
+            header = re.search(rb"\n# rom [0-9]+ [0-9a-f]{8} (.*)\n", script)
+            written = header.group(1).decode("utf-8") if header else "rom.smc"
+        dumped = os.path.join(self.scratch, "conferido.txt")
+        if os.path.exists(dumped):
+            os.remove(dumped)
+        check = self.run("texto", ["-d", written, "-t", "demo.tbl"] + TEXT_POINTERS + ["-o", dumped])
+        if check.status != 0:
+            raise Failure("texto succeeded, and its image %s cannot be dumped:\n%s%s" % (written, run.output, check.output))
+        entries = lambda text: text[text.index(b"\n@") + 1:] if b"\n@" in text else b""
+        with open(dumped, "rb") as f:
+            if entries(f.read()) != entries(script).rstrip(b"\n") + b"\n" and entries(script).strip():
+                raise Failure("the image %s does not hold the script's texts:\n%s" % (written, run.output))
+        self.check_patch(args, run, written)
+
+    def hand_over(self, args, written=None):
+        """A ROM the user has compressor (or texto) write over takes with it what only it held: an
+        edit that a re-extraction from another image left in that ROM alone is the user's to give up."""
+        if written is None:
+            written = args[args.index("-s") + 1] if "-s" in args else self.log_entries()[0]
         if written is None or not os.path.isfile(self.path(written)):
             return
         files = files_under(self.proj)
@@ -469,7 +539,9 @@ class Workflow:
                           LEFTOVER.search(relative) and relative not in self.planted]
         if leftovers:
             raise Failure("%s left %s behind:\n%s" % (program, ", ".join(sorted(leftovers)), run.output))
-        if program in ("compressor", "descompressor") and run.status != 0:
+        if program == "texto" and run.status == 0 and args and args[0] == "-i":
+            self.check_text_written(args, run, contents.get("roteiro.txt", b""))
+        if program in ("compressor", "descompressor", "texto") and run.status != 0:
             after = self.snapshot()
             changed = [relative for relative, hashed in after.items() if before.get(relative) != hashed]
             if changed:
@@ -511,6 +583,9 @@ class Workflow:
         for name in listed:
             if graphics.get(name) != self.read(os.path.join("arquivos", name)):
                 raise Failure("the image %s does not decode to arquivos/%s:\n%s" % (written, name, run.output))
+        self.check_patch(args, run, written)
+
+    def check_patch(self, args, run, written):
         if "-b" not in args:
             return
         patch = args[args.index("-b") + 1]
@@ -564,6 +639,10 @@ class Workflow:
             (5, lambda: "convert-back %d" % (entry % 8)),
             (1, lambda: "crop %d %d" % (entry % 8, r.choice([8, 16, 24]))),
             (2, lambda: "arranged %d %s" % (entry % 8, r.choice(sorted(ARRANGEMENTS)))),
+            (2, lambda: "text-dump"),
+            (3, lambda: "text-edit %d %d" % (r.randrange(12), r.randrange(10**6))),
+            (3, lambda: "text-insert " + " ".join(r.choice([TEXT_REGION, []]) + r.choice([[], ["-b", patch], ["-s", "hack.smc", "-b", patch]]) +
+                                                   r.choice([[], [], ["-a", "rom.smc"]]))),
             (3, lambda: "draw-arranged %d %s %d %d %d" % (entry % 8, r.choice(sorted(ARRANGEMENTS)), r.randrange(32),
                                                           r.randrange(16), r.randrange(16))),
             (2, lambda: "convert-back-arranged %d %s" % (entry % 8, r.choice(sorted(ARRANGEMENTS)))),
@@ -611,6 +690,7 @@ def main():
     parser = argparse.ArgumentParser()
     for program in ("descompressor", "compressor", "conversor", "demo-rom"):
         parser.add_argument("--" + program, required=True)
+    parser.add_argument("--texto", default="")
     parser.add_argument("--work", required=True)
     parser.add_argument("--flips", default="")
     parser.add_argument("--wine", default="")
@@ -624,6 +704,7 @@ def main():
     for program in ("descompressor", "compressor", "conversor", "demo_rom"):
         setattr(options, program, os.path.abspath(getattr(options, program)))
     options.flips = os.path.abspath(options.flips) if options.flips else ""
+    options.texto = os.path.abspath(options.texto) if options.texto else ""
     if os.environ.get("MMX2GFX_REQUIRE_TOOLS") == "1":
         if shutil.which("convert") is None:
             print("missing here: ImageMagick")
