@@ -376,7 +376,9 @@ TEST_F(Texto, ShareTheCycleWithCompressor)
     ASSERT_EQ(inserted.status, 0) << inserted.output;
     EXPECT_NE(inserted.output.find("Patch gravado: texto.bps (aplica-se a "), std::string::npos) << inserted.output;
     const std::string record = readText("arquivos/registro.txt");
-    EXPECT_NE(record.find("\ntexto 164000 d\n"), std::string::npos) << record;
+    // The record's line ends are the system's.
+    EXPECT_TRUE(record.find("\ntexto 164000 d\n") != std::string::npos || record.find("\ntexto 164000 d\r\n") != std::string::npos)
+        << record;
     // compressor keeps off the strings: a region over them is refused; its own region works.
     const Outcome packed = insert({"-e", "-p", "160000", "10000"});
     EXPECT_EQ(packed.status, 1);
