@@ -17,26 +17,6 @@ using namespace compressor_messages;
 
 constexpr std::string_view kProgram = "compressor.exe";
 
-// A whole hexadecimal number of 32 bits, "0x" before it or not; none for anything else.
-std::optional<uint32_t> parseHex32(std::string_view text)
-{
-    size_t at = 0;
-    unsigned value = 0;
-    if (!readHexNumber(text, at, value) || at != text.size()) return std::nullopt;
-    const size_t firstDigit = text.find_first_not_of('0', text.size() > 1 && (text[1] == 'x' || text[1] == 'X') ? 2 : 0);
-    if (firstDigit != std::string_view::npos && text.size() - firstDigit > 8) return std::nullopt;
-    return value;
-}
-
-// The patch format its name's ending gives, in either case.
-std::optional<PatchFormat> patchFormatOf(const fs::path& path)
-{
-    const std::string extension = lowerExtension(path);
-    if (extension == ".bps") return PatchFormat::bps;
-    if (extension == ".ips") return PatchFormat::ips;
-    return std::nullopt;
-}
-
 // Each option and what it sets.
 Status setRegion(InsertOptions& options, std::span<const std::string> values)
 {

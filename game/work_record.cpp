@@ -8,6 +8,7 @@
 #include "checksum.h"
 #include "extraction_log.h"
 #include "file_io.h"
+#include "hex.h"
 #include "text_lines.h"
 
 namespace fs = std::filesystem;
@@ -40,13 +41,6 @@ constexpr uintmax_t kMaxRecordSize = 4 << 20;
 constexpr uint64_t kMostHashedSize = uint64_t{1} << 32;
 constexpr size_t kMostColours = 256;
 
-template <class Number>
-bool parseNumber(std::string_view text, Number& value, int base = 10)
-{
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    return !text.empty() && error == std::errc{} && end == text.data() + text.size();
-}
-
 }  // namespace
 
 std::string contentHashText(const ContentHash& hash)
@@ -60,8 +54,8 @@ std::optional<ContentHash> parseContentHash(std::string_view text)
 {
     const size_t colon = text.find(':');
     ContentHash hash;
-    if (colon == std::string_view::npos || text.size() - colon - 1 != 8 || !parseNumber(text.substr(0, colon), hash.size) ||
-        !parseNumber(text.substr(colon + 1), hash.crc, 16) || hash.size > kMostHashedSize)
+    if (colon == std::string_view::npos || text.size() - colon - 1 != 8 || !parseWholeNumber(text.substr(0, colon), hash.size) ||
+        !parseWholeNumber(text.substr(colon + 1), hash.crc, 16) || hash.size > kMostHashedSize)
         return std::nullopt;
     return hash;
 }
@@ -136,7 +130,7 @@ bool parsePicture(std::string_view line, WorkRecord& record)
         if (!splitFields(rest, 4, fields, rest)) return false;
         const std::optional<ContentHash> pictureHash = parseContentHash(fields[2]);
         const std::optional<ContentHash> fileHash = parseContentHash(fields[3]);
-        if (!parseNumber(fields[0], picture.depth) || !parseNumber(fields[1], picture.tilesPerRow) || !pictureHash || !fileHash)
+        if (!parseWholeNumber(fields[0], picture.depth) || !parseWholeNumber(fields[1], picture.tilesPerRow) || !pictureHash || !fileHash)
             return false;
         picture.pictureHash = *pictureHash;
         picture.fileHash = *fileHash;
@@ -162,10 +156,10 @@ bool parsePicture(std::string_view line, WorkRecord& record)
         rest.remove_prefix(blank + 1);
         if (!isFieldText(value)) return false;
         if (key == kDepthField) {
-            if (!parseNumber(value, picture.depth)) return false;
+            if (!parseWholeNumber(value, picture.depth)) return false;
             depth = true;
         } else if (key == kPerRowField) {
-            if (!parseNumber(value, picture.tilesPerRow)) return false;
+            if (!parseWholeNumber(value, picture.tilesPerRow)) return false;
             perRow = true;
         } else if (key == kPictureHashField || key == kFileHashField) {
             const std::optional<ContentHash> hash = parseContentHash(value);
@@ -234,7 +228,7 @@ bool parseLine(std::string_view line, WorkRecord& record)
     if (kind == kPicture) return parsePicture(rest, record);
     if (kind == kTexts) {
         uint64_t offset = 0, size = 0;
-        if (!splitFields(rest, 1, fields, rest) || !parseNumber(fields[0], offset, 16) || !parseNumber(rest, size, 16) || size == 0 ||
+        if (!splitFields(rest, 1, fields, rest) || !parseWholeNumber(fields[0], offset, 16) || !parseWholeNumber(rest, size, 16) || size == 0 ||
             offset + size > kMostHashedSize || record.texts.size() >= kMostTextStretches)
             return false;
         record.texts.emplace_back(offset, size);

@@ -1,6 +1,10 @@
 // Hexadecimal digits as the text files of the system write them, in either case.
 #pragma once
 
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 // The digit's value, or -1 when the character is not a hexadecimal digit.
@@ -26,4 +30,23 @@ inline bool readHexNumber(std::string_view text, size_t& at, unsigned& value)
     value = number;
     at = digits;
     return true;
+}
+
+// A whole hexadecimal number of 32 bits, "0x" before it or not; none for anything else.
+inline std::optional<uint32_t> parseHex32(std::string_view text)
+{
+    size_t at = 0;
+    unsigned value = 0;
+    if (!readHexNumber(text, at, value) || at != text.size()) return std::nullopt;
+    const size_t firstDigit = text.find_first_not_of('0', text.size() > 1 && (text[1] == 'x' || text[1] == 'X') ? 2 : 0);
+    if (firstDigit != std::string_view::npos && text.size() - firstDigit > 8) return std::nullopt;
+    return value;
+}
+
+// A whole number in the base, of the type's range; false (the value unset) for anything else.
+template <class Number>
+bool parseWholeNumber(std::string_view text, Number& value, int base = 10)
+{
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    return !text.empty() && error == std::errc{} && end == text.data() + text.size();
 }

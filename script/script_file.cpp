@@ -31,13 +31,6 @@ std::string hex(uint32_t value, int digits)
     return text;
 }
 
-template <class Number>
-bool parseNumber(std::string_view text, Number& value, int base = 10)
-{
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    return !text.empty() && error == std::errc{} && end == text.data() + text.size();
-}
-
 // "<a> <b> <rest>": the first `count` blank-separated fields and the rest of the line.
 std::vector<std::string_view> fields(std::string_view line, size_t count)
 {
@@ -60,7 +53,7 @@ std::optional<uint32_t> entryAddress(std::string_view line)
 {
     uint32_t address = 0;
     if (line.size() != 7 || !std::all_of(line.begin() + 1, line.end(), [](char c) { return hexDigitValue(c) >= 0; }) ||
-        !parseNumber(line.substr(1), address, 16))
+        !parseWholeNumber(line.substr(1), address, 16))
         return std::nullopt;
     return address;
 }
@@ -102,7 +95,7 @@ Result<Script> parseScript(std::string_view text, const std::string& name)
             if (line == kHeading) heading = true;
             if (line.substr(0, kRomLine.size()) == kRomLine) {
                 const auto f = fields(line.substr(kRomLine.size()), 2);
-                rom = f.size() == 3 && parseNumber(f[0], h.romSize) && f[1].size() == 8 && parseNumber(f[1], h.romCrc, 16) &&
+                rom = f.size() == 3 && parseWholeNumber(f[0], h.romSize) && f[1].size() == 8 && parseWholeNumber(f[1], h.romCrc, 16) &&
                       !f[2].empty();
                 if (rom) h.romPath = std::string(f[2]);
             } else if (line.substr(0, kTablePathLine.size()) == kTablePathLine) {
@@ -110,9 +103,9 @@ Result<Script> parseScript(std::string_view text, const std::string& name)
                 table = !h.tablePath.empty();
             } else if (line.substr(0, kPointersLine.size()) == kPointersLine) {
                 const auto f = fields(line.substr(kPointersLine.size()), 2);
-                pointers = f.size() == 3 && f[0].size() == 6 && parseNumber(f[0], h.pointerTable, 16) &&
-                           parseNumber(f[1], h.pointerCount) && h.pointerCount > 0 && h.pointerCount <= kMaxPointers &&
-                           parseNumber(f[2], h.pointerBits) && (h.pointerBits == 16 || h.pointerBits == 24);
+                pointers = f.size() == 3 && f[0].size() == 6 && parseWholeNumber(f[0], h.pointerTable, 16) &&
+                           parseWholeNumber(f[1], h.pointerCount) && h.pointerCount > 0 && h.pointerCount <= kMaxPointers &&
+                           parseWholeNumber(f[2], h.pointerBits) && (h.pointerBits == 16 || h.pointerBits == 24);
             }
             continue;
         }

@@ -214,7 +214,7 @@ int insert(const TextOptions& options, std::ostream& out)
     update.inPlace = !options.saveAs || sameResolvedName(*options.saveAs, update.source);
     update.written = update.inPlace ? update.source : *options.saveAs;
     update.patchPath = options.patchPath;
-    if (options.patchPath) update.patchFormat = lowerExtension(*options.patchPath) == ".ips" ? PatchFormat::ips : PatchFormat::bps;
+    if (options.patchPath) update.patchFormat = *patchFormatOf(*options.patchPath);
     update.inputs = {update.source, pathFromUtf8(scriptName), pathFromUtf8(header.tablePath)};
     update.tag = kTemporaryTag;
     // The folder's record, when texto runs where the graphics were extracted.

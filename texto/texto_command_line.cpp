@@ -6,6 +6,7 @@
 #include "console.h"
 #include "file_io.h"
 #include "hex.h"
+#include "image_update.h"
 #include "options.h"
 #include "script_file.h"
 #include "texto_messages.h"
@@ -16,17 +17,9 @@ using namespace texto_messages;
 
 constexpr std::string_view kProgram = "texto";
 
-std::optional<uint32_t> parseHex(std::string_view text)
-{
-    size_t at = 0;
-    unsigned value = 0;
-    if (text.size() > 10 || !readHexNumber(text, at, value) || at != text.size()) return std::nullopt;
-    return value;
-}
-
 Status setPointers(TextOptions& options, std::span<const std::string> values)
 {
-    options.pointerTable = parseHex(values[0]);
+    options.pointerTable = parseHex32(values[0]);
     if (!options.pointerTable || *options.pointerTable > 0xFFFFFF) return Failure(kBadNumber, values[0]);
     size_t count = 0;
     const std::string& text = values[1];
@@ -39,9 +32,9 @@ Status setPointers(TextOptions& options, std::span<const std::string> values)
 
 Status setRegion(TextOptions& options, std::span<const std::string> values)
 {
-    options.regionBase = parseHex(values[0]);
+    options.regionBase = parseHex32(values[0]);
     if (!options.regionBase) return Failure(kBadNumber, values[0]);
-    options.regionSize = parseHex(values[1]);
+    options.regionSize = parseHex32(values[1]);
     if (!options.regionSize || *options.regionSize == 0) return Failure(kBadNumber, values[1]);
     return {};
 }
@@ -83,10 +76,7 @@ std::optional<int> readCommandLine(std::span<const std::string> args, std::ostre
     }
     if (Status applied = applyOptions(*arguments, kOptions, options); !applied.ok()) return refuse(applied.failure());
     if (options.dumpRom.has_value() == options.insertScript.has_value()) return refuse(Failure(kOneMode));
-    if (options.patchPath) {
-        const std::string extension = lowerExtension(*options.patchPath);
-        if (extension != ".bps" && extension != ".ips") return refuse(Failure(kBadPatchName, utf8FromPath(*options.patchPath)));
-    }
+    if (options.patchPath && !patchFormatOf(*options.patchPath)) return refuse(Failure(kBadPatchName, utf8FromPath(*options.patchPath)));
     if (options.dumpRom && (!options.table || !options.pointerTable)) return refuse(Failure(kDumpNeeds));
     return std::nullopt;
 }

@@ -94,6 +94,14 @@ Status lockOutputs(const ImageUpdate& update, OutputLocks& locks)
     return {};
 }
 
+std::optional<PatchFormat> patchFormatOf(const fs::path& path)
+{
+    const std::string extension = lowerExtension(path);
+    if (extension == ".bps") return PatchFormat::bps;
+    if (extension == ".ips") return PatchFormat::ips;
+    return std::nullopt;
+}
+
 void reportRecovery(const ImageUpdate& update, const CommitRecovery& recovery, std::ostream& out)
 {
     for (const fs::path& journal : recovery.ignored) print(out, kJournalIgnored, utf8FromPath(journal));

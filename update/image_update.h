@@ -12,6 +12,9 @@
 
 enum class PatchFormat { bps, ips };
 
+// The patch format its name's ending gives, in either case; none for another ending.
+std::optional<PatchFormat> patchFormatOf(const std::filesystem::path& path);
+
 struct ImageUpdate {
     std::filesystem::path source;   // the image read
     std::filesystem::path written;  // the image written: the source itself, or another file
