@@ -137,7 +137,15 @@ Result<InsertionPlan> planInsertion(std::span<const uint8_t> data, const BusMapp
             plan.pointers.push_back({pointers[index].pointerAt, pointerBytes(address, header.pointerBits)});
         }
     }
-    if (region)
-        for (const DataStretch& used : live) plan.regionUsed += overlap(used, *region);
+    if (region) {
+        // Strings that pointers share are one stretch each: the region's bytes in use counted once.
+        std::sort(live.begin(), live.end(), [](const DataStretch& a, const DataStretch& b) { return a.offset < b.offset; });
+        size_t covered = region->offset;
+        for (const DataStretch& used : live) {
+            const size_t from = std::max(used.offset, covered), to = std::min(used.end(), region->end());
+            if (to > from) plan.regionUsed += to - from;
+            covered = std::max(covered, std::min(used.end(), region->end()));
+        }
+    }
     return plan;
 }

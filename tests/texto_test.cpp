@@ -286,13 +286,21 @@ TEST_F(Texto, InsertsEditedTextsWhereTheyFit)
     const Outcome again = texto({"-i", "roteiro.txt", "-r", "c000", "100"});
     EXPECT_EQ(again.status, 0) << again.output;
     EXPECT_EQ(again.output, "Texto v1.0\nNenhum texto mudou.\n");
+    // Another change beside the shared string in the region: it is counted once.
+    writeText("roteiro.txt", withEntry(readText("roteiro.txt"), "818008", "ABCABCABCA\n"));
+    const Outcome beside = texto({"-i", "roteiro.txt", "-r", "c000", "100"});
+    ASSERT_EQ(beside.status, 0) << beside.output;
+    EXPECT_NE(beside.output.find("1 textos mudados, 4 mantidos; regi\xe3o 0xc000-0xc0ff: 18 bytes usados, 238 livres.\n"),
+              std::string::npos)
+        << beside.output;
 
     // One of the two sharing the new string changes again: it moves on, the other keeps the string.
     writeText("roteiro.txt", withEntry(readText("roteiro.txt"), "818004", "CCCCCCCC\n"));
     const Outcome split = texto({"-i", "roteiro.txt", "-r", "c000", "100"});
     ASSERT_EQ(split.status, 0) << split.output;
     ASSERT_EQ(texto({"-d", "rom.smc", "-t", "t.tbl", "-p", "818000", "5", "-o", "terceiro.txt"}).status, 0);
-    EXPECT_EQ(entriesOf(readText("terceiro.txt")), "@818000\nABCABC\n@818002\nC B\nA\n@818004\nCCCCCCCC\n@818006\nC\n@818008\nA\n");
+    EXPECT_EQ(entriesOf(readText("terceiro.txt")),
+              "@818000\nABCABC\n@818002\nC B\nA\n@818004\nCCCCCCCC\n@818006\nC\n@818008\nABCABCABCA\n");
 }
 
 // What an insertion refuses, writing nothing: a character the table lacks (the script's line and
