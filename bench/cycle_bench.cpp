@@ -149,8 +149,9 @@ std::vector<uint8_t> barePicture(const std::vector<uint8_t>& bytes)
 {
     Arrangement plain;
     plain.perRow = kDefaultTilesPerRow;
-    const SheetLayout layout = layoutOf(plain, tilesIn(bytes.size(), kDefaultDepth)).value();
-    const PngImage image = pictureOf(bytes, kDefaultDepth, layout, plain, distinctColours(greyRamp(1u << kDefaultDepth)));
+    const Result<SheetLayout> layout = layoutOf(plain, tilesIn(bytes.size(), kDefaultDepth));
+    if (!layout.ok()) throw std::runtime_error("no layout of the graphics");
+    const PngImage image = pictureOf(bytes, kDefaultDepth, *layout, plain, distinctColours(greyRamp(1u << kDefaultDepth)));
     return encodeIndexedPng(image, kDefaultDepth).value();
 }
 
