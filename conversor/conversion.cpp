@@ -165,6 +165,31 @@ Result<Converted> binToPng(const fs::path& source, const fs::path& target, const
         return Failure(kPngTooLarge, static_cast<unsigned>(std::min<size_t>(width, UINT32_MAX)),
                        static_cast<unsigned>(std::min<size_t>(height, UINT32_MAX)));
 
+    // What the record is told of the picture, and what it says of the picture there already.
+    RecordedPicture entry;
+    entry.file = recordKey(source);
+    entry.depth = depth;
+    entry.tilesPerRow = *arrangement.perRow;
+    entry.fileHash = contentHashOf(bytes);
+    entry.colours = paletteText(*colours);
+    entry.asWritten = true;
+    if (arrangement.object) entry.object = objectText(*arrangement.object);
+    if (arrangement.part) entry.part = partText(*arrangement.part);
+    if (map) {
+        entry.map = map->noted;
+        entry.mapHash = contentHashOf(map->bytes);
+    }
+    // The picture there is the one this view writes, as the record says it was written from these
+    // very bytes: it is left alone without being encoded again.
+    if (const RecordedPicture* was = entryFor(record, target, source);
+        existing && was && was->asWritten && was->unknownFields.empty() && was->depth == entry.depth && was->tilesPerRow == entry.tilesPerRow &&
+        was->fileHash == entry.fileHash && was->colours == entry.colours && was->object == entry.object &&
+        was->part == entry.part && was->map == entry.map && was->mapHash == entry.mapHash &&
+        contentHashOf(*existing) == was->pictureHash) {
+        entry.pictureHash = was->pictureHash;
+        recorded.push_back({folderOf(source), recordKey(target), std::move(entry), false});
+        return Converted{target, true, 0};
+    }
     PngImage image = pictureOf(bytes, depth, *layout, arrangement, *colours, map ? &*map : nullptr);
     const std::optional<std::vector<uint8_t>> encoded = encodeIndexedPng(image, pngBitDepth(image.palette.size()));
     if (!encoded) return Failure(kWriteFailed, utf8FromPath(target));
@@ -178,19 +203,7 @@ Result<Converted> binToPng(const fs::path& source, const fs::path& target, const
     // run syncs its folder once); a dead run's leftovers went when the run began.
     if (!unchanged && !PendingFile(target, *encoded, kTemporaryTag, std::nullopt, Durability::renameOnly).commit())
         return Failure(kWriteFailed, utf8FromPath(target));
-    RecordedPicture entry;
-    entry.file = recordKey(source);
-    entry.depth = depth;
-    entry.tilesPerRow = *arrangement.perRow;
     entry.pictureHash = contentHashOf(*encoded);
-    entry.fileHash = contentHashOf(bytes);
-    entry.colours = image.texts[kColoursKey];
-    if (arrangement.object) entry.object = objectText(*arrangement.object);
-    if (arrangement.part) entry.part = partText(*arrangement.part);
-    if (map) {
-        entry.map = map->noted;
-        entry.mapHash = contentHashOf(map->bytes);
-    }
     recorded.push_back({folderOf(source), recordKey(target), std::move(entry), false});
     return Converted{target, unchanged, 0};
 }

@@ -295,6 +295,8 @@ void writeRecords(const std::vector<RecordedConversion>& recorded, std::ostream&
             if (!conversion->hashesOnly) {
                 pictures[conversion->picture] = conversion->entry;
             } else if (const auto entry = pictures.find(conversion->picture); entry != pictures.end()) {
+                // A picture converted back is conversor's own only while it is the very picture written.
+                entry->second.asWritten = entry->second.asWritten && entry->second.pictureHash == conversion->entry.pictureHash;
                 entry->second.pictureHash = conversion->entry.pictureHash;
                 entry->second.fileHash = conversion->entry.fileHash;
             }

@@ -34,6 +34,7 @@ constexpr std::string_view kObjectField = "objeto";
 constexpr std::string_view kPartField = "parte";
 constexpr std::string_view kMapField = "mapa";
 constexpr std::string_view kMapHashField = "mapahash";
+constexpr std::string_view kAsWrittenField = "gravada";
 constexpr std::string_view kColoursField = "cores";
 // Far past the record of 165 graphics files and their pictures in 256 colours.
 constexpr uintmax_t kMaxRecordSize = 4 << 20;
@@ -172,6 +173,9 @@ bool parsePicture(std::string_view line, WorkRecord& record)
             picture.part = value;
         } else if (key == kMapField) {
             picture.map = value;
+        } else if (key == kAsWrittenField) {
+            if (value != "1") return false;
+            picture.asWritten = true;
         } else if (key == kMapHashField) {
             picture.mapHash = parseContentHash(value);
             if (!picture.mapHash) return false;
@@ -296,6 +300,7 @@ std::string formatWorkRecord(const WorkRecord& record)
         field(kPartField, picture.part);
         field(kMapField, picture.map);
         if (picture.mapHash) field(kMapHashField, contentHashText(*picture.mapHash));
+        if (picture.asWritten) field(kAsWrittenField, "1");
         for (const std::string& other : picture.unknownFields) {
             line += ' ';
             line += other;

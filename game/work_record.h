@@ -18,7 +18,8 @@
 //                                  either from the other, in named fields: bpp, linha (what -l
 //                                  gave), png and bin (their hashes), and for an arrangement
 //                                  objeto, parte, mapa (its path, as the picture's notes keep
-//                                  it) and mapahash; the colours last, as "rrggbb rrggbb ...".
+//                                  it) and mapahash, gravada=1 for a picture as conversor wrote
+//                                  it; the colours last, as "rrggbb rrggbb ...".
 //                                  A field this version does not know is kept, and the entry
 //                                  then describes no picture. The line of the first version,
 //   imagem <file.png> <file.bin> <bpp> <tiles per row> <hash of the png> <hash of the bin> <colours>,
@@ -73,6 +74,8 @@ struct RecordedPicture {
     std::string part;
     std::string map;
     std::optional<ContentHash> mapHash;
+    // The picture is the one conversor wrote from the file (not one converted back into it).
+    bool asWritten = false;
     // "name=value" fields of a later version, as read: then the entry is no description.
     std::vector<std::string> unknownFields;
 };
