@@ -9,6 +9,9 @@ using namespace script_messages;
 
 namespace {
 
+// How many times a string is read back before its every code is written as bytes.
+constexpr size_t kMostTries = 64;
+
 // One piece of a decoded string: a code, or a byte of none.
 struct Token {
     const CodeBook::Code* code = nullptr;  // none: a byte of no code
@@ -116,6 +119,10 @@ std::optional<DecodedString> decodeString(std::span<const uint8_t> data, size_t 
     // What the encoder reads back: where it differs, the token there is written as its bytes.
     const std::span<const uint8_t> bytes = data.subspan(at, position - at - book.end()->bytes.size());
     for (size_t tries = 0; tries <= tokens.size(); ++tries) {
+        // Each try reads the whole string again: past a few, every code is written as its bytes,
+        // which always read back, so that no string costs more than a few passes.
+        if (tries == kMostTries)
+            for (Token& token : tokens) token.raw = true;
         const std::vector<std::string> lines = render(tokens, data);
         const Result<std::vector<uint8_t>> back = encodeText(lines, book, {});
         if (back.ok() && std::equal(back->begin(), back->end(), bytes.begin(), bytes.end())) return DecodedString{lines, position - at};

@@ -23,7 +23,8 @@ struct DecodedString {
 // The string that begins at data[at], to its end code, at most `most` bytes; none when no end
 // code comes within them (or before the data's end). Every string comes back to its bytes through
 // encodeText: a code whose text the encoder would read otherwise (a longer entry's text made of
-// it and what follows, or one text of two codes) is written as {XX} bytes.
+// it and what follows, or one text of two codes) is written as {XX} bytes, and a string with
+// dozens of such codes has all of its codes written so.
 std::optional<DecodedString> decodeString(std::span<const uint8_t> data, size_t at, const CodeBook& book, size_t most);
 
 // Where an entry's text stands in the script, for the refusals: the file and its first line.

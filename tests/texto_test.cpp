@@ -113,6 +113,23 @@ TEST(TextTable, EveryStringComesBackToItsBytes)
     }
 }
 
+// A long string that a greedy reading of the table would misread at every other code still comes
+// back to its bytes, in few passes (each code then written as its bytes).
+TEST(TextTable, AStringMisreadEverywhereStillComesBack)
+{
+    const Result<TextTable> table = parseTextTable("41=A\n42=B\n43=AB\n/FF\n", "t.tbl");
+    ASSERT_TRUE(table.ok());
+    const CodeBook book(*table);
+    Bytes data;
+    for (int i = 0; i < 20000; ++i) data.push_back(i % 2 ? 0x42 : 0x41);
+    data.push_back(0xFF);
+    const std::optional<DecodedString> decoded = decodeString(data, 0, book, data.size());
+    ASSERT_TRUE(decoded);
+    const Result<std::vector<uint8_t>> back = encodeText(decoded->lines, book, {"r.txt", 1});
+    ASSERT_TRUE(back.ok());
+    EXPECT_EQ(*back, Bytes(data.begin(), data.end() - 1));
+}
+
 // The dump of each kind of string, as the table reads it: codes of two bytes, line breaks, bytes
 // of no code, "{" in a text, pointers that share a string, 24-bit pointers, a copier header, HiROM.
 TEST_F(Texto, DumpsEachStringAsTheTableReadsIt)
