@@ -73,7 +73,9 @@ std::string formatScript(const Script& script)
          std::to_string(h.pointerBits), "\n", kGuide});
     for (const ScriptEntry& entry : script.entries) {
         add({"@", hex(entry.pointer, 6), "\n"});
-        for (const std::string& line : entry.lines) add({line, "\n"});
+        // A line that ends in a carriage return keeps it: the reader takes one before the line end
+        // as part of a CR LF.
+        for (const std::string& line : entry.lines) add({line, !line.empty() && line.back() == '\r' ? "\r\n" : "\n"});
     }
     return text;
 }

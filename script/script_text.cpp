@@ -53,7 +53,7 @@ std::vector<std::string> render(std::span<const Token> tokens, std::span<const u
     if (lines.size() == 1 && lines.front().empty()) lines.clear();
     for (std::string& line : lines) {
         if (!line.empty() && line.front() == '@') line.insert(0, "{}");
-        if (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line += "{}";
+        if (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line += "{}";
     }
     return lines;
 }

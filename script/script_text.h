@@ -1,8 +1,8 @@
 // A string of the ROM as the script shows it, and back. In the script a string is lines of text:
 // each code as its table text, the line-break code as a line end, a byte of no code as {XX}; "{"
 // begins an escape: {XX} a byte, {{ a "{" of the text, {} nothing (written before a line that
-// would begin with "@" and after a line that ends in a blank, so that neither is taken for
-// something else or lost by an editor). The end code ends the string and is not written.
+// would begin with "@" and after a line that ends in a blank or a carriage return, so that
+// neither is taken for something else or lost by an editor). The end code ends the string and is not written.
 #pragma once
 
 #include <cstddef>
