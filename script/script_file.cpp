@@ -48,6 +48,13 @@ std::vector<std::string_view> fields(std::string_view line, size_t count)
     return out;
 }
 
+// A path as the header gives it: text with no control character (a carriage return or a NUL
+// would name another file, and not come back through the script).
+bool isPathText(std::string_view text)
+{
+    return !text.empty() && std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
 // "@9a8000": six hex digits.
 std::optional<uint32_t> entryAddress(std::string_view line)
 {
@@ -98,11 +105,11 @@ Result<Script> parseScript(std::string_view text, const std::string& name)
             if (line.substr(0, kRomLine.size()) == kRomLine) {
                 const auto f = fields(line.substr(kRomLine.size()), 2);
                 rom = f.size() == 3 && parseWholeNumber(f[0], h.romSize) && f[1].size() == 8 && parseWholeNumber(f[1], h.romCrc, 16) &&
-                      !f[2].empty();
+                      isPathText(f[2]);
                 if (rom) h.romPath = std::string(f[2]);
             } else if (line.substr(0, kTablePathLine.size()) == kTablePathLine) {
                 h.tablePath = std::string(line.substr(kTablePathLine.size()));
-                table = !h.tablePath.empty();
+                table = isPathText(h.tablePath);
             } else if (line.substr(0, kPointersLine.size()) == kPointersLine) {
                 const auto f = fields(line.substr(kPointersLine.size()), 2);
                 pointers = f.size() == 3 && f[0].size() == 6 && parseWholeNumber(f[0], h.pointerTable, 16) &&
