@@ -44,8 +44,13 @@ Result<LoadedRom> loadRom(const std::string& name)
     return loaded;
 }
 
-// The script of the ROM's strings: each pointer's entry, its string as the table shows it.
-Result<Script> dumpScript(const LoadedRom& loaded, const TextTable& table, const ScriptHeader& header)
+// The script of the ROM's strings: each pointer's entry, its string as the table shows it; and
+// how many strings the pointers lead to (pointers may share one).
+struct Dumped {
+    Script script;
+    size_t strings = 0;
+};
+Result<Dumped> dumpScript(const LoadedRom& loaded, const TextTable& table, const ScriptHeader& header)
 {
     const std::span<const uint8_t> data = romData(loaded.rom.image);
     const BusMapping mapping = mappingOf(data, loaded.rom.hasCopierHeader, loaded.rom.image);
@@ -59,7 +64,11 @@ Result<Script> dumpScript(const LoadedRom& loaded, const TextTable& table, const
         if (!string) return Failure(kStringWithoutEnd, pointer.pointer, pointer.target);
         script.entries.push_back({pointer.pointer, string->lines, 0});
     }
-    return script;
+    std::vector<size_t> starts;
+    for (const PointedString& pointer : *pointers) starts.push_back(pointer.at);
+    std::sort(starts.begin(), starts.end());
+    const size_t strings = static_cast<size_t>(std::unique(starts.begin(), starts.end()) - starts.begin());
+    return Dumped{std::move(script), strings};
 }
 
 // The script written, unless a file of that name holds another text: that may be the user's
@@ -96,21 +105,14 @@ int dump(const TextOptions& options, std::ostream& out)
     header.pointerTable = *options.pointerTable;
     header.pointerCount = *options.pointerCount;
     header.pointerBits = options.longPointers ? 24 : 16;
-    const Result<Script> script = dumpScript(*loaded, *table, header);
-    if (!script.ok()) return reportFailure(out, script.failure());
+    const Result<Dumped> dumped = dumpScript(*loaded, *table, header);
+    if (!dumped.ok()) return reportFailure(out, dumped.failure());
+    const Script& script = dumped->script;
     const std::string name = options.scriptOut.value_or(kDefaultScript);
     bool unchanged = false;
-    if (Status written = writeScript(name, formatScript(*script), unchanged); !written.ok()) return reportFailure(out, written.failure());
-    std::vector<size_t> strings;
-    {
-        const BusMapping mapping = mappingOf(romData(loaded->rom.image), loaded->rom.hasCopierHeader, loaded->rom.image);
-        const Result<std::vector<PointedString>> pointers = readPointers(romData(loaded->rom.image), mapping, header);
-        for (const PointedString& pointer : *pointers) strings.push_back(pointer.at);
-        std::sort(strings.begin(), strings.end());
-        strings.erase(std::unique(strings.begin(), strings.end()), strings.end());
-    }
+    if (Status written = writeScript(name, formatScript(script), unchanged); !written.ok()) return reportFailure(out, written.failure());
     if (unchanged) print(out, kScriptUnchanged, name);
-    else print(out, kScriptWritten, name, script->entries.size(), strings.size());
+    else print(out, kScriptWritten, name, script.entries.size(), dumped->strings);
     return 0;
 }
 
