@@ -94,16 +94,31 @@ Result<LoadedRom> readImage(const std::string& romPath)
 }
 
 // What the run reads before the question, saying nothing: the image and, when it is the game's,
-// its blocks decoded, which tell an edit that is in the ROM from one that is not.
+// its blocks decoded, which tell an edit that is in the ROM from one that is not. Each is hashed
+// here once, for everything the run compares and records.
 struct ReadGame {
     Result<LoadedRom> image;
     std::optional<Result<std::vector<Graphic>>> graphics;
+    ContentHash romHash;
+    // One a decoded graphic, in their order: its hash, its file's name and path.
+    std::vector<ContentHash> graphicHashes;
+    std::vector<std::string> graphicNames;
+    std::vector<fs::path> graphicPaths;
 };
 
 ReadGame readGame(const std::string& romPath)
 {
-    ReadGame game{readImage(romPath), std::nullopt};
-    if (game.image.ok() && checkGame(game.image->rom).ok()) game.graphics = decodeTable(game.image->rom);
+    ReadGame game{readImage(romPath), std::nullopt, {}, {}, {}, {}};
+    if (!game.image.ok()) return game;
+    game.romHash = contentHashOf(game.image->rom.image);
+    if (!checkGame(game.image->rom).ok()) return game;
+    game.graphics = decodeTable(game.image->rom);
+    if (game.graphics->ok())
+        for (const Graphic& graphic : **game.graphics) {
+            game.graphicHashes.push_back(contentHashOf(graphic.bytes));
+            game.graphicNames.push_back(graphicsFileName(graphic.entryAddress));
+            game.graphicPaths.push_back(graphicsFilePath(game.graphicNames.back()));
+        }
     return game;
 }
 
@@ -126,15 +141,16 @@ Result<Rom> checkedGame(Result<LoadedRom>& image, const std::string& romPath, st
 
 // The graphics files of an earlier extraction that an overwrite would lose: those whose content
 // is not what the record says was extracted (without a hash recorded, not what the image holds)
-// and not what the image decodes to either (`decoded`, none when it does not decode).
-std::vector<std::string> editsNotInRom(const FolderRecord& record, const std::vector<Graphic>* decoded)
+// and not what the image decodes to either (the game's graphics, none when it does not decode).
+std::vector<std::string> editsNotInRom(const FolderRecord& record, const ReadGame& game)
 {
     std::error_code error;
     if (!fs::is_directory(kGraphicsDirectory, error)) return {};
+    const bool decoded = game.graphics && game.graphics->ok();
     std::map<std::string, ContentHash> decodedHashes;
     if (decoded)
-        for (const Graphic& graphic : *decoded)
-            decodedHashes.emplace(graphicsFileName(graphic.entryAddress), contentHashOf(graphic.bytes));
+        for (size_t i = 0; i < game.graphicHashes.size(); ++i)
+            decodedHashes.emplace(game.graphicNames[i], game.graphicHashes[i]);
     std::vector<std::string> edited;
     for (uint32_t index = 0; index < kTableEntries; ++index) {
         const std::string name = graphicsFileName(tableEntryAddress(index));
@@ -188,17 +204,18 @@ Result<fs::path> keepEdits(const std::vector<std::string>& edited)
 // first is: none may be the ROM by any name (a link, a hard link, the ROM named log.txt), none
 // another of them (a link or hard link among them would have one written over the other), and
 // each must be a regular file or nothing, never a folder or a device to be replaced.
-Status checkOutputPlaces(const std::string& romPath, const std::vector<Graphic>& graphics)
+Status checkOutputPlaces(const std::string& romPath, const ReadGame& game)
 {
     const std::string rom = fileIdentity(pathFromUtf8(romPath));
     std::vector<fs::path> outputs = {kLogFileName, recordPathIn(kGraphicsDirectory)};
-    for (const Graphic& graphic : graphics) outputs.push_back(graphicsFilePath(graphicsFileName(graphic.entryAddress)));
+    outputs.insert(outputs.end(), game.graphicPaths.begin(), game.graphicPaths.end());
     std::map<std::string, const fs::path*> seen;  // identity -> the output of it
+    FileCensus census;
     for (const fs::path& output : outputs) {
-        const std::string identity = fileIdentity(output);
-        if (identity == rom) return Failure(kOutputIsTheRom, utf8FromPath(output), romPath);
-        if (!isPlaceForAFile(output)) return Failure(kOutputNoPlace, utf8FromPath(output));
-        const auto [found, added] = seen.emplace(identity, &output);
+        const FileCensus::Facts facts = census.of(output);
+        if (facts.identity == rom) return Failure(kOutputIsTheRom, utf8FromPath(output), romPath);
+        if (!facts.placeForAFile) return Failure(kOutputNoPlace, utf8FromPath(output));
+        const auto [found, added] = seen.emplace(facts.identity, &output);
         if (!added) return Failure(kOutputIsAnotherOutput, utf8FromPath(output), utf8FromPath(*found->second));
     }
     return {};
@@ -224,11 +241,11 @@ Status lockRom(const std::string& romPath, std::unique_ptr<UpdateLock>& lock)
 // The record of this extraction: the clean ROM kept from an earlier one of another image,
 // confirmed (with the path now given) by one of the same; every file's hash as written now (and,
 // while the files are replaced, its earlier one too); the pictures as they were.
-WorkRecord nextRecord(const FolderRecord& earlier, const std::optional<RecordedRom>& keptClean, const Rom& rom,
-                      const std::string& romPath, const std::vector<Graphic>& graphics, bool whileReplacing)
+WorkRecord nextRecord(const FolderRecord& earlier, const std::optional<RecordedRom>& keptClean, const ReadGame& game,
+                      const std::string& romPath, bool whileReplacing)
 {
     WorkRecord record = earlier.state == FolderRecord::State::read ? earlier.record : WorkRecord{};
-    const ContentHash romHash = contentHashOf(rom.image);
+    const ContentHash& romHash = game.romHash;
     if (!record.cleanRom && keptClean) {
         record.cleanRom = keptClean;
         if (keptClean->hash != romHash) record.cleanCopy = keptClean->path;
@@ -237,10 +254,11 @@ WorkRecord nextRecord(const FolderRecord& earlier, const std::optional<RecordedR
     if (!record.cleanRom || record.cleanRom->hash == romHash)
         record.cleanRom = RecordedRom{romHash, romPath, record.cleanRom && record.cleanRom->unconfirmed};
     std::map<std::string, std::vector<ContentHash>> extracted;
-    for (const Graphic& graphic : graphics) {
-        const std::string name = graphicsFileName(graphic.entryAddress);
+    const std::vector<Graphic>& graphics = **game.graphics;
+    for (size_t i = 0; i < graphics.size(); ++i) {
+        const std::string& name = game.graphicNames[i];
         std::vector<ContentHash>& hashes = extracted[name];
-        hashes.push_back(contentHashOf(graphic.bytes));
+        hashes.push_back(game.graphicHashes[i]);
         if (const auto old = record.extracted.find(name); whileReplacing && old != record.extracted.end())
             for (const ContentHash& hash : old->second)
                 if (std::find(hashes.begin(), hashes.end(), hash) == hashes.end()) hashes.push_back(hash);
@@ -253,7 +271,8 @@ WorkRecord nextRecord(const FolderRecord& earlier, const std::optional<RecordedR
 bool holdsBytes(const fs::path& filePath, std::span<const uint8_t> bytes)
 {
     std::error_code error;
-    if (!fs::is_regular_file(filePath, error) || fs::file_size(filePath, error) != bytes.size() || error) return false;
+    // file_size reports anything but a regular file as an error: one look for both.
+    if (fs::file_size(filePath, error) != bytes.size() || error) return false;
     std::vector<uint8_t> current;
     return readWholeFile(filePath, current, bytes.size()) && std::equal(current.begin(), current.end(), bytes.begin(), bytes.end());
 }
@@ -264,13 +283,13 @@ bool holdsBytes(const fs::path& filePath, std::span<const uint8_t> bytes)
 // the record takes either for no edit meanwhile; then the record of them; then log.txt, renamed
 // last, names the set once all of it is new. Whether the record could be written goes to
 // `recordWritten`.
-Status writeExtraction(const std::string& romPath, const std::vector<Graphic>& graphics, const FolderRecord& earlier,
-                       const std::optional<RecordedRom>& keptClean, const Rom& rom, bool& recordWritten,
-                       InterruptScope& interrupts)
+Status writeExtraction(const std::string& romPath, const ReadGame& game, const FolderRecord& earlier,
+                       const std::optional<RecordedRom>& keptClean, bool& recordWritten, InterruptScope& interrupts)
 {
     std::error_code error;
+    const std::vector<Graphic>& graphics = **game.graphics;
     recordWritten = earlier.state != FolderRecord::State::read ||
-                    writeWorkRecord(kGraphicsDirectory, nextRecord(earlier, keptClean, rom, romPath, graphics, true), kTemporaryTag);
+                    writeWorkRecord(kGraphicsDirectory, nextRecord(earlier, keptClean, game, romPath, true), kTemporaryTag);
     std::filesystem::create_directory(kGraphicsDirectory, error);
     std::string log = formatLogHead(romPath, kTableEntries);
     // A killed run's temporaries go first, all of the folder's in one pass, and those of the
@@ -283,8 +302,9 @@ Status writeExtraction(const std::string& romPath, const std::vector<Graphic>& g
             removeLeftoversIn(entry->path(), kTemporaryTag);
     }
     error.clear();
-    for (const Graphic& graphic : graphics) {
-        const std::filesystem::path filePath = graphicsFilePath(graphicsFileName(graphic.entryAddress));
+    for (size_t i = 0; i < graphics.size(); ++i) {
+        const Graphic& graphic = graphics[i];
+        const std::filesystem::path& filePath = game.graphicPaths[i];
         // A file that holds the decoded bytes already is left alone: a rename over it would only
         // make the file system write it out again.
         if (!holdsBytes(filePath, graphic.bytes)) {
@@ -294,7 +314,7 @@ Status writeExtraction(const std::string& romPath, const std::vector<Graphic>& g
         log += formatLogEntry(graphic.entryAddress, graphic.pointer, graphic.blockLength);
         log += kLogLineEnd;
     }
-    recordWritten = writeWorkRecord(kGraphicsDirectory, nextRecord(earlier, keptClean, rom, romPath, graphics, false), kTemporaryTag) &&
+    recordWritten = writeWorkRecord(kGraphicsDirectory, nextRecord(earlier, keptClean, game, romPath, false), kTemporaryTag) &&
                     recordWritten;
     const auto* text = reinterpret_cast<const uint8_t*>(log.data());
     // The log's rename is the run's last step: from here a signal lets it end as it will.
@@ -316,8 +336,7 @@ int extract(std::span<const std::string> args, std::istream& in, std::ostream& o
     const FolderRecord record = readWorkRecord(kGraphicsDirectory);
     if (record.state == FolderRecord::State::damaged) print(out, kRecordIgnored, utf8FromPath(recordPathIn(kGraphicsDirectory)));
     ReadGame game = readGame(romPath);
-    const std::vector<Graphic>* decoded = game.graphics && game.graphics->ok() ? &**game.graphics : nullptr;
-    const std::vector<std::string> edited = editsNotInRom(record, decoded);
+    const std::vector<std::string> edited = editsNotInRom(record, game);
     printEdits(out, edited);
     std::error_code error;
     const bool extractedBefore = fs::is_directory(kGraphicsDirectory, error);
@@ -329,7 +348,7 @@ int extract(std::span<const std::string> args, std::istream& in, std::ostream& o
     assert(game.graphics);
     const Result<std::vector<Graphic>>& graphics = *game.graphics;
     if (!graphics.ok()) return reportFailure(out, graphics.failure());
-    if (Status places = checkOutputPlaces(romPath, *graphics); !places.ok()) return reportFailure(out, places.failure());
+    if (Status places = checkOutputPlaces(romPath, game); !places.ok()) return reportFailure(out, places.failure());
     if (!edited.empty()) {
         const Result<fs::path> kept = keepEdits(edited);
         if (!kept.ok()) return reportFailure(out, kept.failure());
@@ -344,12 +363,12 @@ int extract(std::span<const std::string> args, std::istream& in, std::ostream& o
             keptClean = RecordedRom{contentHashOf(kept->bytes), utf8FromPath(kept->path), true};
             print(out, kCleanRomFromKeptCopy, keptClean->path, romPath);
         } else if (extractedBefore) {
-            keptClean = RecordedRom{contentHashOf(rom->image), romPath, true};
+            keptClean = RecordedRom{game.romHash, romPath, true};
         }
     }
     if (!outputStillOpen(out)) return reportFailure(out, Failure(kOutputClosed));
     bool recordWritten = false;
-    if (Status written = writeExtraction(romPath, *graphics, record, keptClean, *rom, recordWritten, interrupts);
+    if (Status written = writeExtraction(romPath, game, record, keptClean, recordWritten, interrupts);
         !written.ok())
         return reportFailure(out, written.failure());
     if (!recordWritten) print(out, kRecordNotWritten, utf8FromPath(recordPathIn(kGraphicsDirectory)));

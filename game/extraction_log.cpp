@@ -28,8 +28,8 @@ std::string_view trim(std::string_view text)
 
 std::string hex(uint32_t value, int width)
 {
-    char digits[16];
-    std::snprintf(digits, sizeof digits, "%0*x", width, static_cast<unsigned>(value));
+    std::string digits;
+    appendHex(digits, value, width);
     return digits;
 }
 
@@ -82,7 +82,10 @@ void readNotes(std::string_view rest, LogEntry& entry)
 
 std::string graphicsFileName(uint32_t entryAddress)
 {
-    return std::string(kNamePrefix) + hex(entryAddress, 6) + std::string(kNameSuffix);
+    std::string name(kNamePrefix);
+    appendHex(name, entryAddress, 6);
+    name += kNameSuffix;
+    return name;
 }
 
 std::filesystem::path graphicsFilePath(std::string_view fileName)

@@ -46,9 +46,10 @@ constexpr size_t kMostColours = 256;
 
 std::string contentHashText(const ContentHash& hash)
 {
-    char crc[9];
-    std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(hash.crc));
-    return std::to_string(hash.size) + ":" + crc;
+    std::string text = std::to_string(hash.size);
+    text += ':';
+    appendHex(text, hash.crc, 8);
+    return text;
 }
 
 std::optional<ContentHash> parseContentHash(std::string_view text)

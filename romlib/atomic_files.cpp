@@ -70,8 +70,12 @@ fs::perms permissionsOfANewFile()
 #ifdef _WIN32
     return fs::perms::owner_read | fs::perms::owner_write;
 #else
-    const mode_t mask = umask(0);
-    umask(mask);
+    // The mask is read by setting it, so once a run: no program here changes it.
+    static const mode_t mask = [] {
+        const mode_t current = umask(0);
+        umask(current);
+        return current;
+    }();
     return static_cast<fs::perms>(0666 & ~mask);
 #endif
 }
@@ -81,7 +85,8 @@ int processId()
 #ifdef _WIN32
     return _getpid();
 #else
-    return static_cast<int>(getpid());
+    static const int pid = static_cast<int>(getpid());
+    return pid;
 #endif
 }
 
@@ -209,7 +214,7 @@ void keepOwner([[maybe_unused]] std::FILE* file, [[maybe_unused]] const fs::path
 bool readWholeFile(const fs::path& filePath, std::vector<uint8_t>& bytes, uintmax_t maxSize)
 {
     std::error_code error;
-    if (!fs::is_regular_file(filePath, error)) return false;
+    // file_size reports anything but a regular file as an error: one look for both.
     const uintmax_t size = fs::file_size(filePath, error);
     if (error || size > maxSize) return false;
     std::ifstream file(filePath, std::ios::binary);
@@ -237,13 +242,16 @@ PendingFile::PendingFile(const fs::path& filePath, std::span<const uint8_t> byte
     const FileOperation step;
     std::error_code error;
     target_ = filePath;
-    const fs::file_status link = fs::symlink_status(target_, error);
-    if (link.type() == fs::file_type::not_found) error.clear();  // no error here: it is created
-    if (fs::is_symlink(link)) target_ = fs::canonical(target_, error);
+    // One look at the name when it is no link: it tells whether a file is replaced, and its mode.
+    fs::file_status status = fs::symlink_status(target_, error);
+    if (status.type() == fs::file_type::not_found) error.clear();  // no error here: it is created
+    if (fs::is_symlink(status)) {
+        target_ = fs::canonical(target_, error);
+        if (!error) status = fs::status(target_, error);
+    }
     if (error) return;
-    const bool replacing = fs::exists(target_, error);
-    if (!permissions) permissions = replacing ? fs::status(target_, error).permissions() : permissionsOfANewFile();
-    if (error) return;
+    const bool replacing = status.type() != fs::file_type::not_found;
+    if (!permissions) permissions = replacing ? status.permissions() : permissionsOfANewFile();
 
     std::FILE* file = createTemporaryBeside(target_, tag, temporary_, removed_);
     if (file == nullptr) return;

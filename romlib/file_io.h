@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -52,6 +53,29 @@ std::string fileIdentity(const std::filesystem::path& filePath);
 // Whether an output may go to the name: not empty, and no file there yet or a regular file
 // (links followed); a folder or a device is no place for one.
 bool isPlaceForAFile(const std::filesystem::path& filePath);
+
+// fileIdentity and isPlaceForAFile for many names in few folders, as one run asks them of all
+// its outputs: each folder is listed and resolved once, and a name it does not hold (told apart
+// in either case, as Windows and macOS tell them) is known to be missing from that, with no
+// look of its own; a name it holds, or one that is not ASCII, is looked at once for both answers.
+class FileCensus {
+public:
+    struct Facts {
+        std::string identity;   // as fileIdentity gives it
+        bool placeForAFile;     // as isPlaceForAFile says
+        bool missing;           // no file and no link by that name
+    };
+    Facts of(const std::filesystem::path& filePath);
+
+private:
+    struct Folder {
+        std::string missingPrefix;
+        bool listed = false;                  // read whole, or known not to be there
+        std::vector<std::string> lowerNames;  // sorted
+    };
+    const Folder& folderOf(const std::filesystem::path& folder);
+    std::map<std::filesystem::path::string_type, Folder> folders_;
+};
 
 class RemovedOnInterrupt;
 class PendingFile;

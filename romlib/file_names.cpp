@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cctype>
 #include <cwctype>
 #include <string>
@@ -113,6 +114,66 @@ bool isPlaceForAFile(const fs::path& filePath)
     std::error_code error;
     const fs::file_status status = fs::status(filePath, error);
     return status.type() == fs::file_type::not_found || status.type() == fs::file_type::regular;
+}
+
+namespace {
+
+#ifdef _WIN32
+constexpr bool kFoldsCase = true;
+#else
+constexpr bool kFoldsCase = false;
+#endif
+
+bool isAscii(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+}  // namespace
+
+const FileCensus::Folder& FileCensus::folderOf(const fs::path& folder)
+{
+    const auto [known, added] = folders_.try_emplace(folder.native());
+    Folder& listing = known->second;
+    if (!added) return listing;
+    // The identity fileIdentity gives a missing name there, up to the name (in lower case where
+    // names are in either case).
+    fs::path resolved = resolvedPath(folder) / "";
+#ifdef _WIN32
+    std::wstring folded = resolved.wstring();
+    for (wchar_t& c : folded) c = static_cast<wchar_t>(std::towlower(c));
+    resolved = fs::path(folded);
+#endif
+    listing.missingPrefix = "n:" + utf8FromPath(resolved);
+    std::error_code error;
+    fs::directory_iterator entry(folder, error);
+    // A folder that is not there holds no file; one that cannot be read tells nothing.
+    if (error) {
+        listing.listed = error == std::errc::no_such_file_or_directory;
+        return listing;
+    }
+    for (const fs::directory_iterator end; entry != end; entry.increment(error)) {
+        if (error) return listing;
+        listing.lowerNames.push_back(lowerCase(utf8FromPath(entry->path().filename())));
+    }
+    std::sort(listing.lowerNames.begin(), listing.lowerNames.end());
+    listing.listed = true;
+    return listing;
+}
+
+FileCensus::Facts FileCensus::of(const fs::path& filePath)
+{
+    const fs::path folder = filePath.has_parent_path() ? filePath.parent_path() : fs::path(".");
+    const std::string name = utf8FromPath(filePath.filename());
+    const bool plainName = !name.empty() && name != "." && name != ".." && isAscii(name);
+    const Folder* listing = plainName ? &folderOf(folder) : nullptr;
+    if (listing && listing->listed &&
+        !std::binary_search(listing->lowerNames.begin(), listing->lowerNames.end(), lowerCase(name))) {
+        // The folder's resolved name is normal already, and a plain name adds nothing to undo.
+        return {listing->missingPrefix + (kFoldsCase ? lowerCase(name) : name), true, true};
+    }
+    std::error_code error;
+    return {fileIdentity(filePath), isPlaceForAFile(filePath), fs::symlink_status(filePath, error).type() == fs::file_type::not_found};
 }
 
 std::string lowerCase(std::string text)

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 // The digit's value, or -1 when the character is not a hexadecimal digit.
@@ -14,6 +15,20 @@ constexpr int hexDigitValue(char c)
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
+}
+
+// The value's lower-case digits, at least `width` of them (zeros before): printf's "%0*x", with
+// none of its parsing, for the names and hashes written by the hundred each run.
+inline void appendHex(std::string& text, uint32_t value, int width)
+{
+    char digits[8];
+    int count = 0;
+    do {
+        digits[count++] = "0123456789abcdef"[value & 0xF];
+        value >>= 4;
+    } while (value != 0);
+    for (int pad = count; pad < width; ++pad) text.push_back('0');
+    while (count > 0) text.push_back(digits[--count]);
 }
 
 // Reads the hexadecimal digits at text[at] on, after an optional "0x" prefix, into `value`

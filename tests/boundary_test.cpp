@@ -2,9 +2,11 @@
 // its neighbour on the other side where that shows the fault.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "extraction_log.h"
 #include "file_io.h"
@@ -94,3 +96,35 @@ TEST_F(BoundaryFiles, ATemporaryOfALongNameOutsideAsciiIsValidUtf8)
     }
 }
 #endif
+
+// A census answers as fileIdentity and isPlaceForAFile do, name by name, for every kind of name
+// a run's outputs may have: missing beside files, missing in a folder that is not there, a file,
+// a folder, a name in the other case, a name outside ASCII, and (where links are made) a link,
+// a hard link and a link to nothing; asked in any order, a folder listed before or after.
+TEST_F(BoundaryFiles, ACensusAnswersAsEachNameLookedAtAlone)
+{
+    fs::create_directories("f/d.bin");
+    writeBytes("f/a.bin", Bytes(3, 1));
+    writeBytes(pathFromUtf8("f/\xc3\xa9.bin"), Bytes(1, 2));
+    std::vector<fs::path> names = {"f/m.bin",  "f/A.BIN", "f/a.bin", "f/d.bin", pathFromUtf8("f/\xc3\xa9.bin"),
+                                   "g/z.bin",  "z.bin",   "f/../f/a.bin", "f/./m.bin", "f"};
+#ifndef _WIN32
+    fs::create_symlink("a.bin", "f/l.bin");
+    fs::create_hard_link("f/a.bin", "f/h.bin");
+    fs::create_symlink("nothing.bin", "f/x.bin");
+    fs::create_symlink("f", "lf");
+    names.insert(names.end(), {"f/l.bin", "f/h.bin", "f/x.bin", "lf/a.bin", "lf/m.bin"});
+#endif
+    for (const bool reversed : {false, true}) {
+        if (reversed) std::reverse(names.begin(), names.end());
+        FileCensus census;
+        for (const fs::path& name : names) {
+            SCOPED_TRACE(name.string());
+            const FileCensus::Facts facts = census.of(name);
+            EXPECT_EQ(facts.identity, fileIdentity(name));
+            EXPECT_EQ(facts.placeForAFile, isPlaceForAFile(name));
+            std::error_code error;
+            EXPECT_EQ(facts.missing, fs::symlink_status(name, error).type() == fs::file_type::not_found);
+        }
+    }
+}

@@ -4,6 +4,8 @@
 #include <random>
 #include <sstream>
 
+#include <zlib.h>
+
 #include "checksum.h"
 #include "rom.h"
 #include "support/workspace.h"
@@ -246,6 +248,25 @@ TEST(Checksum, SizesThatAreNotPowersOfTwoRepeatTheirTail)
             for (size_t i = 0; i < piece.length; ++i) expected += image[piece.offset + i] * static_cast<uint32_t>(piece.times);
         EXPECT_EQ(romChecksum(image), static_cast<uint16_t>(expected)) << c.size;
     }
+}
+
+// Every length about the folded path's edges (its minimum, each 16-byte step, the tail the tables
+// take) and every start within a 16-byte line give zlib's CRC-32, as do 1 MiB of random bytes.
+TEST(Checksum, Crc32IsZlibsAtEveryLengthAndAlignment)
+{
+    std::mt19937 random(11);
+    Bytes bytes((1 << 20) + 64);
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
+    auto zlibs = [](const uint8_t* data, size_t size) {
+        return static_cast<uint32_t>(::crc32(::crc32(0, nullptr, 0), data, static_cast<uInt>(size)));
+    };
+    for (size_t start = 0; start < 16; ++start)
+        for (size_t size = 0; size <= 4 * kFoldedCrcMinimum + 17; ++size)
+            ASSERT_EQ(crc32Of({bytes.data() + start, size}), zlibs(bytes.data() + start, size)) << start << " " << size;
+    EXPECT_EQ(crc32Of({bytes.data() + 3, 1 << 20}), zlibs(bytes.data() + 3, 1 << 20));
+    const Bytes zeros(4096, 0), ones(4096, 0xFF);
+    EXPECT_EQ(crc32Of(zeros), zlibs(zeros.data(), zeros.size()));
+    EXPECT_EQ(crc32Of(ones), zlibs(ones.data(), ones.size()));
 }
 
 // The loader the programs use says the reason and prints nothing: a file it cannot read, an
