@@ -79,8 +79,7 @@ bool holdsOnly(const fs::path& picture, std::span<const uint8_t> pictureFile, st
 std::optional<std::vector<uint8_t>> currentBytes(const fs::path& file, uintmax_t most)
 {
     std::vector<uint8_t> bytes;
-    std::error_code error;
-    if (!fs::is_regular_file(file, error) || !readWholeFile(file, bytes, most)) return std::nullopt;
+    if (!readWholeFile(file, bytes, most)) return std::nullopt;
     return bytes;
 }
 
@@ -122,7 +121,7 @@ Result<Converted> binToPng(const fs::path& source, const fs::path& target, const
 {
     std::vector<uint8_t> bytes;
     std::error_code error;
-    if (fs::is_regular_file(source, error) && fs::file_size(source, error) > kMaxPngPixels)
+    if (const uintmax_t size = fs::file_size(source, error); !error && size > kMaxPngPixels)
         return Failure(kGraphicsTooLarge, kMaxPngPixels);
     if (!readWholeFile(source, bytes)) return Failure(kUnreadable);
     if (bytes.empty()) return Failure(kEmptyFile);
@@ -142,9 +141,11 @@ Result<Converted> binToPng(const fs::path& source, const fs::path& target, const
         shown.bytes = bytes;
         written.push_back(std::move(shown));
     }
-    const std::optional<std::vector<uint8_t>> existing = currentBytes(target, kMaxPngFile);
-    if (fs::exists(target, error) && (!existing || !startsAsPng(*existing)))
-        return Failure(kTargetNotAPicture, utf8FromPath(target));
+    std::optional<std::vector<uint8_t>> existing;
+    if (fs::exists(target, error)) {
+        existing = currentBytes(target, kMaxPngFile);
+        if (!existing || !startsAsPng(*existing)) return Failure(kTargetNotAPicture, utf8FromPath(target));
+    }
     const unsigned depth = options.depth.value_or(kDefaultDepth);
     const Arrangement arrangement = askedArrangement(options);
     std::optional<MapOfPicture> map;

@@ -54,18 +54,21 @@ std::optional<Failure> galleryPlaceProblem(const fs::path& gallery)
     return std::nullopt;
 }
 
-// The records of the folders the run converts in, each read once, as they were before the run.
+// The records of the folders the run converts in, each read once, as they were before the run;
+// and what the run found of every file it names, each looked at once before it writes any.
 class FolderRecords {
 public:
+    FileCensus& census() { return census_; }
     const WorkRecord* of(const fs::path& folder)
     {
-        const auto [found, added] = records_.try_emplace(fileIdentity(folder));
+        const auto [found, added] = records_.try_emplace(census_.of(folder).identity);
         if (added) found->second = readWorkRecord(folder);
         return found->second.state == FolderRecord::State::read ? &found->second.record : nullptr;
     }
 
 private:
     std::map<std::string, FolderRecord> records_;
+    FileCensus census_;
 };
 
 // The game's ROMs that a run must never write, by identity: the one log.txt names (in the
@@ -106,12 +109,14 @@ Result<OutputCheck> checkOutputs(std::span<const std::pair<std::string, Result<s
                                  const ConvertOptions& options, FolderRecords& records, std::optional<RunRefusal>& runRefused)
 {
     std::map<std::string, std::string> inputs;  // identity -> name, for messages
-    if (options.palettePath) inputs.emplace(fileIdentity(pathFromUtf8(*options.palettePath)), *options.palettePath);
-    if (options.mapPath) inputs.emplace(fileIdentity(pathFromUtf8(*options.mapPath)), *options.mapPath);
+    FileCensus& census = records.census();
+    auto identityOf = [&](const fs::path& file) { return census.of(file).identity; };
+    if (options.palettePath) inputs.emplace(identityOf(pathFromUtf8(*options.palettePath)), *options.palettePath);
+    if (options.mapPath) inputs.emplace(identityOf(pathFromUtf8(*options.mapPath)), *options.mapPath);
     const std::map<std::string, std::string> roms = romsOf(expanded, records);
     for (const auto& [operand, files] : expanded)
         if (files.ok())
-            for (const fs::path& source : *files) inputs.emplace(fileIdentity(source), utf8FromPath(source));
+            for (const fs::path& source : *files) inputs.emplace(identityOf(source), utf8FromPath(source));
     OutputCheck check;
     std::set<std::string> sources;
     std::map<std::string, std::string> outputs;  // identity -> the source that writes it
@@ -119,19 +124,20 @@ Result<OutputCheck> checkOutputs(std::span<const std::pair<std::string, Result<s
         if (!files.ok()) continue;
         for (const fs::path& source : *files) {
             const std::optional<fs::path> target = targetOf(source, options);
-            const std::string sourceIdentity = fileIdentity(source);
+            const std::string sourceIdentity = identityOf(source);
             if (!target || !sources.insert(sourceIdentity).second) continue;
             if (lowerExtension(source) == ".bin") check.anyPicture = true;
-            const std::string identity = fileIdentity(*target);
+            const FileCensus::Facts& facts = census.of(*target);
+            const std::string& identity = facts.identity;
             if (const auto rom = roms.find(identity); rom != roms.end())
                 check.refused.emplace(sourceIdentity, Failure(kOutputIsTheRom, utf8FromPath(*target), rom->second));
-            else if (!isPlaceForAFile(*target))
+            else if (!facts.placeForAFile)
                 check.refused.emplace(sourceIdentity, Failure(kTargetNoPlace, utf8FromPath(*target)));
             else if (const auto input = inputs.find(identity); input != inputs.end())
                 check.refused.emplace(sourceIdentity, Failure(kOutputIsInput, utf8FromPath(*target), input->second));
             else if (const auto output = outputs.find(identity); output != outputs.end())
                 check.refused.emplace(sourceIdentity, Failure(kOutputOfAnother, utf8FromPath(*target), output->second));
-            else if (std::error_code error; fs::is_symlink(fs::symlink_status(*target, error)))
+            else if (std::error_code error; facts.link)
                 // Written through, it would replace whatever file it names (another graphics file).
                 check.refused.emplace(sourceIdentity, Failure(kTargetIsALink, utf8FromPath(*target),
                                                               utf8FromPath(fs::read_symlink(*target, error))));
@@ -145,7 +151,7 @@ Result<OutputCheck> checkOutputs(std::span<const std::pair<std::string, Result<s
         return Failure(runRefused->reason);
     };
     auto landsOnAnother = [&](const fs::path& file) -> std::optional<Failure> {
-        const std::string identity = fileIdentity(file);
+        const std::string identity = identityOf(file);
         if (const auto rom = roms.find(identity); rom != roms.end()) return Failure(kOutputIsTheRom, utf8FromPath(file), rom->second);
         if (const auto input = inputs.find(identity); input != inputs.end())
             return Failure(kOutputIsInput, utf8FromPath(file), input->second);
@@ -160,7 +166,7 @@ Result<OutputCheck> checkOutputs(std::span<const std::pair<std::string, Result<s
         if (!files.ok()) continue;
         for (const fs::path& source : *files) {
             const fs::path record = recordPathIn(folderOf(source));
-            if (!folders.insert(fileIdentity(record)).second) continue;
+            if (!folders.insert(identityOf(record)).second) continue;
             if (std::optional<Failure> clash = landsOnAnother(record)) return refuse(record, *clash);
         }
     }
@@ -168,7 +174,7 @@ Result<OutputCheck> checkOutputs(std::span<const std::pair<std::string, Result<s
         if (std::optional<Failure> clash = landsOnAnother(*options.gallery)) return refuse(*options.gallery, *clash);
         if (std::optional<Failure> problem = galleryPlaceProblem(*options.gallery)) return refuse(*options.gallery, *problem);
         if (!check.anyPicture) return refuse(*options.gallery, Failure(kGalleryEmpty));
-        inputs.emplace(fileIdentity(*options.gallery), utf8FromPath(*options.gallery));  // written, but by no conversion
+        inputs.emplace(identityOf(*options.gallery), utf8FromPath(*options.gallery));  // written, but by no conversion
     }
     if (options.paletteExport) {
         const fs::path& file = *options.paletteExport;
@@ -256,7 +262,7 @@ Tally write(const RunPlan& run, const ConvertOptions& options, const std::option
                 ++tally.refused;
                 return tally;
             }
-            const std::string identity = fileIdentity(source);
+            const std::string identity = records.census().of(source).identity;
             if (!converted.insert(identity).second) continue;  // named twice: converted once
             const auto clash = run.check.refused.find(identity);
             const Result<Converted> done =
@@ -278,10 +284,10 @@ Tally write(const RunPlan& run, const ConvertOptions& options, const std::option
 // What the run converted, told to the record of each folder, after the files it describes, and
 // written only when that changes it. A folder whose record is damaged keeps it as it is, for the
 // user to look at.
-void writeRecords(const std::vector<RecordedConversion>& recorded, std::ostream& out)
+void writeRecords(const std::vector<RecordedConversion>& recorded, FileCensus& census, std::ostream& out)
 {
     std::map<std::string, std::vector<const RecordedConversion*>> byFolder;
-    for (const RecordedConversion& conversion : recorded) byFolder[fileIdentity(conversion.folder)].push_back(&conversion);
+    for (const RecordedConversion& conversion : recorded) byFolder[census.of(conversion.folder).identity].push_back(&conversion);
     for (const auto& [identity, conversions] : byFolder) {
         const fs::path& folder = conversions.front()->folder;
         FolderRecord record = readWorkRecord(folder);
@@ -368,13 +374,13 @@ Status exportPalette(const fs::path& file, const ConvertOptions& options, const 
 }
 
 // The folders the run writes files in: each source's, the gallery's, the -x palette's; each once.
-std::vector<fs::path> foldersWritten(const RunPlan& run, const ConvertOptions& options)
+std::vector<fs::path> foldersWritten(const RunPlan& run, const ConvertOptions& options, FileCensus& census)
 {
     std::vector<fs::path> folders;
     std::set<std::string> seen;
     auto add = [&](const fs::path& file) {
         const fs::path folder = folderOf(file);
-        if (seen.insert(fileIdentity(folder)).second) folders.push_back(folder);
+        if (seen.insert(census.of(folder).identity).second) folders.push_back(folder);
     };
     for (const auto& [operand, files] : run.operands)
         if (files.ok())
@@ -407,12 +413,12 @@ int convert(std::span<const std::string> args, std::ostream& out)
     }
     // Each folder the run writes in is rid of a dead run's leftovers once, before the first file,
     // and synced once, after the last.
-    const std::vector<fs::path> folders = foldersWritten(*run, options);
+    const std::vector<fs::path> folders = foldersWritten(*run, options, records.census());
     for (const fs::path& folder : folders) removeLeftoversIn(folder, kTemporaryTag);
     std::vector<GalleryItem> written;  // what each picture written shows, for the gallery
     std::vector<RecordedConversion> recorded;
     const Tally tally = write(*run, options, *choice, records, written, recorded, out);
-    writeRecords(recorded, out);
+    writeRecords(recorded, records.census(), out);
     if (tally.total() > 1) print(out, kBatchSummary, tally.written, tally.unchanged, tally.refused);
     if (options.gallery) {
         if (written.empty()) {

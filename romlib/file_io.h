@@ -55,17 +55,19 @@ std::string fileIdentity(const std::filesystem::path& filePath);
 bool isPlaceForAFile(const std::filesystem::path& filePath);
 
 // fileIdentity and isPlaceForAFile for many names in few folders, as one run asks them of all
-// its outputs: each folder is listed and resolved once, and a name it does not hold (told apart
-// in either case, as Windows and macOS tell them) is known to be missing from that, with no
-// look of its own; a name it holds, or one that is not ASCII, is looked at once for both answers.
+// its inputs and outputs: each folder is listed and resolved once, and a name it does not hold
+// (told apart in either case, as Windows and macOS tell them) is known to be missing from that,
+// with no look of its own; a name it holds, or one that is not ASCII, is looked at once for every
+// answer (on POSIX one system call when it is no link); a name asked again is answered from then.
 class FileCensus {
 public:
     struct Facts {
         std::string identity;   // as fileIdentity gives it
         bool placeForAFile;     // as isPlaceForAFile says
         bool missing;           // no file and no link by that name
+        bool link;              // a symbolic link, to something or not
     };
-    Facts of(const std::filesystem::path& filePath);
+    const Facts& of(const std::filesystem::path& filePath);
 
 private:
     struct Folder {
@@ -75,6 +77,7 @@ private:
     };
     const Folder& folderOf(const std::filesystem::path& folder);
     std::map<std::filesystem::path::string_type, Folder> folders_;
+    std::map<std::filesystem::path::string_type, Facts> facts_;
 };
 
 class RemovedOnInterrupt;

@@ -83,12 +83,23 @@ bool reachSameFile(const fs::path& a, const fs::path& b)
     return sameResolvedName(a, b);
 }
 
+#ifndef _WIN32
+namespace {
+
+std::string inodeIdentity(const struct stat& status)
+{
+    return "i:" + std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
+}
+
+}  // namespace
+#endif
+
 std::string fileIdentity(const fs::path& filePath)
 {
 #ifndef _WIN32
     struct stat status {};
     if (stat(filePath.c_str(), &status) == 0)
-        return "i:" + std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
+        return inodeIdentity(status);
     return "n:" + resolvedPath(filePath).string();
 #else
     // The volume and the file index where the file is there: one key for every name of it, its
@@ -161,19 +172,33 @@ const FileCensus::Folder& FileCensus::folderOf(const fs::path& folder)
     return listing;
 }
 
-FileCensus::Facts FileCensus::of(const fs::path& filePath)
+const FileCensus::Facts& FileCensus::of(const fs::path& filePath)
 {
+    if (const auto known = facts_.find(filePath.native()); known != facts_.end()) return known->second;
     const fs::path folder = filePath.has_parent_path() ? filePath.parent_path() : fs::path(".");
     const std::string name = utf8FromPath(filePath.filename());
     const bool plainName = !name.empty() && name != "." && name != ".." && isAscii(name);
     const Folder* listing = plainName ? &folderOf(folder) : nullptr;
+    Facts facts;
     if (listing && listing->listed &&
         !std::binary_search(listing->lowerNames.begin(), listing->lowerNames.end(), lowerCase(name))) {
         // The folder's resolved name is normal already, and a plain name adds nothing to undo.
-        return {listing->missingPrefix + (kFoldsCase ? lowerCase(name) : name), true, true};
+        facts = {listing->missingPrefix + (kFoldsCase ? lowerCase(name) : name), true, true, false};
+    } else {
+#ifndef _WIN32
+        struct stat status {};
+        if (!filePath.empty() && lstat(filePath.c_str(), &status) == 0 && !S_ISLNK(status.st_mode)) {
+            facts = {inodeIdentity(status), S_ISREG(status.st_mode), false, false};
+        } else
+#endif
+        {
+            std::error_code error;
+            const fs::file_type type = fs::symlink_status(filePath, error).type();
+            facts = {fileIdentity(filePath), isPlaceForAFile(filePath), type == fs::file_type::not_found,
+                     type == fs::file_type::symlink};
+        }
     }
-    std::error_code error;
-    return {fileIdentity(filePath), isPlaceForAFile(filePath), fs::symlink_status(filePath, error).type() == fs::file_type::not_found};
+    return facts_.emplace(filePath.native(), std::move(facts)).first->second;
 }
 
 std::string lowerCase(std::string text)

@@ -21,10 +21,20 @@ std::optional<std::vector<uint8_t>> imageBytes(const fs::path& filePath)
     return bytes;
 }
 
+// The file's bytes when they are the hashed ones: its size is asked first, so that an image of
+// another size (or none) is never read to find out.
+std::optional<std::vector<uint8_t>> bytesHashed(const fs::path& filePath, const ContentHash& hash)
+{
+    std::error_code error;
+    if (fs::file_size(filePath, error) != hash.size || error) return std::nullopt;
+    std::optional<std::vector<uint8_t>> bytes = imageBytes(filePath);
+    if (!bytes || contentHashOf(*bytes) != hash) return std::nullopt;
+    return bytes;
+}
+
 bool holds(const fs::path& filePath, const ContentHash& hash)
 {
-    const std::optional<ContentHash> found = fileHashOf(filePath);
-    return found && *found == hash;
+    return bytesHashed(filePath, hash).has_value();
 }
 
 // Writes the bytes as the first free copy name beside `written` (or finds a copy of them there),
@@ -107,7 +117,7 @@ Result<KeptClean> keepCleanCopy(const ImageUpdate& update, const ImageAsRead& re
         std::optional<std::vector<uint8_t>> there;
         std::span<const uint8_t> bytes = read.bytes;
         bool holdsClean = update.inPlace && read.hash == clean;
-        if (!update.inPlace && !copied && (there = imageBytes(update.written)) && contentHashOf(*there) == clean) {
+        if (!update.inPlace && !copied && (there = bytesHashed(update.written, clean))) {
             holdsClean = true;
             bytes = *there;
         }
@@ -202,8 +212,8 @@ Result<PatchSource> choosePatchSource(const ImageUpdate& update, const WorkRecor
     for (const std::string& candidate : candidates) {
         const fs::path file = pathFromUtf8(candidate);
         if (reachSameFile(file, update.written)) continue;
-        std::optional<std::vector<uint8_t>> bytes = imageBytes(file);
-        if (!bytes || contentHashOf(*bytes) != clean) continue;
+        std::optional<std::vector<uint8_t>> bytes = bytesHashed(file, clean);
+        if (!bytes) continue;
         take(std::move(*bytes), candidate);
         return source;
     }
