@@ -117,7 +117,7 @@ unsigned pngBitDepth(size_t colours)
 
 Result<Converted> binToPng(const fs::path& source, const fs::path& target, const ConvertOptions& options,
                            const std::optional<PaletteChoice>& choice, const WorkRecord* record,
-                           std::vector<GalleryItem>& written, std::vector<RecordedConversion>& recorded)
+                           std::vector<GalleryItem>& written, std::vector<RecordedConversion>& recorded, bool targetMissing)
 {
     std::vector<uint8_t> bytes;
     std::error_code error;
@@ -142,7 +142,7 @@ Result<Converted> binToPng(const fs::path& source, const fs::path& target, const
         written.push_back(std::move(shown));
     }
     std::optional<std::vector<uint8_t>> existing;
-    if (fs::exists(target, error)) {
+    if (!targetMissing && fs::exists(target, error)) {
         existing = currentBytes(target, kMaxPngFile);
         if (!existing || !startsAsPng(*existing)) return Failure(kTargetNotAPicture, utf8FromPath(target));
     }
@@ -202,7 +202,7 @@ Result<Converted> binToPng(const fs::path& source, const fs::path& target, const
         return Failure(kPngHasEdits, utf8FromPath(target), utf8FromPath(source));
     // A picture is a view that its .bin can always give again: renamed into place, not synced (the
     // run syncs its folder once); a dead run's leftovers went when the run began.
-    if (!unchanged && !PendingFile(target, *encoded, kTemporaryTag, std::nullopt, Durability::renameOnly).commit())
+    if (!unchanged && !PendingFile(target, *encoded, kTemporaryTag, std::nullopt, Durability::renameOnly, targetMissing).commit())
         return Failure(kWriteFailed, utf8FromPath(target));
     entry.pictureHash = contentHashOf(*encoded);
     recorded.push_back({folderOf(source), recordKey(target), std::move(entry), false});
@@ -284,14 +284,15 @@ fs::path folderOf(const fs::path& file)
 
 Result<Converted> convertOne(const fs::path& source, const ConvertOptions& options, const std::optional<PaletteChoice>& choice,
                              const WorkRecord* record, std::vector<GalleryItem>& written,
-                             std::vector<RecordedConversion>& recorded)
+                             std::vector<RecordedConversion>& recorded, bool targetMissing)
 {
     const std::optional<fs::path> target = targetOf(source, options);
     if (!target) return Failure(kUnknownExtension);
     // A graphics file whose name ends as an arranged picture's would not come back to itself.
     if (lowerExtension(source) == ".bin" && targetOf(*target, options) != source)
         return Failure(kNameLikeAnArrangement, utf8FromPath(target->filename()));
-    if (lowerExtension(source) == ".bin") return binToPng(source, *target, options, choice, record, written, recorded);
+    if (lowerExtension(source) == ".bin")
+        return binToPng(source, *target, options, choice, record, written, recorded, targetMissing);
     return pngToBin(source, *target, options, choice, record, recorded);
 }
 

@@ -256,6 +256,11 @@ Tally write(const RunPlan& run, const ConvertOptions& options, const std::option
             ++tally.refused;
             continue;
         }
+        // The picture of a .bin the checks found missing is not looked for again.
+        auto targetMissing = [&](const fs::path& source) {
+            const std::optional<fs::path> target = targetOf(source, options);
+            return target && lowerExtension(source) == ".bin" && records.census().of(*target).missing;
+        };
         for (const fs::path& source : *files) {
             // Closed output: no more files converted that nobody is told of.
             if (!outputStillOpen(out)) {
@@ -268,7 +273,7 @@ Tally write(const RunPlan& run, const ConvertOptions& options, const std::option
             const Result<Converted> done =
                 clash != run.check.refused.end()
                     ? Result<Converted>(clash->second)
-                    : convertOne(source, options, choice, records.of(folderOf(source)), written, recorded);
+                    : convertOne(source, options, choice, records.of(folderOf(source)), written, recorded, targetMissing(source));
             if (!done.ok()) {
                 printRefusal(out, utf8FromPath(source), done.failure());
                 ++tally.refused;

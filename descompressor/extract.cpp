@@ -204,13 +204,12 @@ Result<fs::path> keepEdits(const std::vector<std::string>& edited)
 // first is: none may be the ROM by any name (a link, a hard link, the ROM named log.txt), none
 // another of them (a link or hard link among them would have one written over the other), and
 // each must be a regular file or nothing, never a folder or a device to be replaced.
-Status checkOutputPlaces(const std::string& romPath, const ReadGame& game)
+Status checkOutputPlaces(const std::string& romPath, const ReadGame& game, FileCensus& census)
 {
     const std::string rom = fileIdentity(pathFromUtf8(romPath));
     std::vector<fs::path> outputs = {kLogFileName, recordPathIn(kGraphicsDirectory)};
     outputs.insert(outputs.end(), game.graphicPaths.begin(), game.graphicPaths.end());
     std::map<std::string, const fs::path*> seen;  // identity -> the output of it
-    FileCensus census;
     for (const fs::path& output : outputs) {
         const FileCensus::Facts facts = census.of(output);
         if (facts.identity == rom) return Failure(kOutputIsTheRom, utf8FromPath(output), romPath);
@@ -284,7 +283,8 @@ bool holdsBytes(const fs::path& filePath, std::span<const uint8_t> bytes)
 // last, names the set once all of it is new. Whether the record could be written goes to
 // `recordWritten`.
 Status writeExtraction(const std::string& romPath, const ReadGame& game, const FolderRecord& earlier,
-                       const std::optional<RecordedRom>& keptClean, bool& recordWritten, InterruptScope& interrupts)
+                       const std::optional<RecordedRom>& keptClean, FileCensus& census, bool& recordWritten,
+                       InterruptScope& interrupts)
 {
     std::error_code error;
     const std::vector<Graphic>& graphics = **game.graphics;
@@ -306,9 +306,10 @@ Status writeExtraction(const std::string& romPath, const ReadGame& game, const F
         const Graphic& graphic = graphics[i];
         const std::filesystem::path& filePath = game.graphicPaths[i];
         // A file that holds the decoded bytes already is left alone: a rename over it would only
-        // make the file system write it out again.
-        if (!holdsBytes(filePath, graphic.bytes)) {
-            PendingFile file(filePath, graphic.bytes, kTemporaryTag, std::nullopt, Durability::renameOnly);
+        // make the file system write it out again. One the checks found missing is not looked for.
+        const bool missing = census.of(filePath).missing;
+        if (missing || !holdsBytes(filePath, graphic.bytes)) {
+            PendingFile file(filePath, graphic.bytes, kTemporaryTag, std::nullopt, Durability::renameOnly, missing);
             if (!file.commit()) return Failure(kGraphicsWriteError, utf8FromPath(filePath));
         }
         log += formatLogEntry(graphic.entryAddress, graphic.pointer, graphic.blockLength);
@@ -348,7 +349,10 @@ int extract(std::span<const std::string> args, std::istream& in, std::ostream& o
     assert(game.graphics);
     const Result<std::vector<Graphic>>& graphics = *game.graphics;
     if (!graphics.ok()) return reportFailure(out, graphics.failure());
-    if (Status places = checkOutputPlaces(romPath, game); !places.ok()) return reportFailure(out, places.failure());
+    // What the checks find of the outputs serves the writing too: a name found missing is not
+    // looked for again.
+    FileCensus census;
+    if (Status places = checkOutputPlaces(romPath, game, census); !places.ok()) return reportFailure(out, places.failure());
     if (!edited.empty()) {
         const Result<fs::path> kept = keepEdits(edited);
         if (!kept.ok()) return reportFailure(out, kept.failure());
@@ -368,7 +372,7 @@ int extract(std::span<const std::string> args, std::istream& in, std::ostream& o
     }
     if (!outputStillOpen(out)) return reportFailure(out, Failure(kOutputClosed));
     bool recordWritten = false;
-    if (Status written = writeExtraction(romPath, game, record, keptClean, recordWritten, interrupts);
+    if (Status written = writeExtraction(romPath, game, record, keptClean, census, recordWritten, interrupts);
         !written.ok())
         return reportFailure(out, written.failure());
     if (!recordWritten) print(out, kRecordNotWritten, utf8FromPath(recordPathIn(kGraphicsDirectory)));

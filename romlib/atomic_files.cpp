@@ -236,14 +236,14 @@ bool writeWholeFile(const fs::path& filePath, std::span<const uint8_t> bytes)
 }
 
 PendingFile::PendingFile(const fs::path& filePath, std::span<const uint8_t> bytes, std::string_view tag,
-                         std::optional<fs::perms> permissions, Durability durability)
+                         std::optional<fs::perms> permissions, Durability durability, bool knownMissing)
     : durability_(durability)
 {
     const FileOperation step;
     std::error_code error;
     target_ = filePath;
     // One look at the name when it is no link: it tells whether a file is replaced, and its mode.
-    fs::file_status status = fs::symlink_status(target_, error);
+    fs::file_status status = knownMissing ? fs::file_status(fs::file_type::not_found) : fs::symlink_status(target_, error);
     if (status.type() == fs::file_type::not_found) error.clear();  // no error here: it is created
     if (fs::is_symlink(status)) {
         target_ = fs::canonical(target_, error);

@@ -72,8 +72,9 @@ public:
 private:
     struct Folder {
         std::string missingPrefix;
-        bool listed = false;                  // read whole, or known not to be there
-        std::vector<std::string> lowerNames;  // sorted
+        bool listed = false;  // read whole, or known not to be there
+        // Each name in lower case, with what the listing told of it where it tells all (Windows).
+        std::map<std::string, std::optional<Facts>> entries;
     };
     const Folder& folderOf(const std::filesystem::path& folder);
     std::map<std::filesystem::path::string_type, Folder> folders_;
@@ -147,9 +148,12 @@ enum class Durability { synced, renameOnly };
 
 class PendingFile {
 public:
+    // `knownMissing`: the caller found no file and no link by that name (a FileCensus), and the
+    // name is not looked at again; where a name costs a look of its own (Wine scans the folder
+    // for a name in the other case), that is half of what a new file costs.
     PendingFile(const std::filesystem::path& filePath, std::span<const uint8_t> bytes, std::string_view tag,
                 std::optional<std::filesystem::perms> permissions = std::nullopt,
-                Durability durability = Durability::synced);
+                Durability durability = Durability::synced, bool knownMissing = false);
     ~PendingFile();
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <cwctype>
 #include <string>
 
@@ -142,6 +143,64 @@ bool isAscii(const std::string& text)
 
 }  // namespace
 
+#ifdef _WIN32
+namespace {
+
+// The folder's entries from one listing, each with its identity and kind as fileIdentity and
+// isPlaceForAFile would find them: the volume's serial number taken once from the folder, each
+// file's index from the listing itself. A link or other reparse point is left to be looked at
+// alone. False when the folder cannot be listed (`absent` when it is not there).
+bool listWithIdentities(const fs::path& folder, std::map<std::string, std::optional<FileCensus::Facts>>& entries, bool& absent)
+{
+    HANDLE directory = CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (directory == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        absent = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    bool listed = GetFileInformationByHandle(directory, &information) != 0;
+    const std::string volume = "i:" + std::to_string(information.dwVolumeSerialNumber) + ":";
+    std::vector<uint64_t> buffer(8 * 1024);  // 64 KiB, aligned as the entries must be
+    const size_t size = buffer.size() * sizeof(uint64_t);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data());
+    FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
+    while (listed) {
+        if (!GetFileInformationByHandleEx(directory, kind, buffer.data(), static_cast<DWORD>(size))) {
+            listed = GetLastError() == ERROR_NO_MORE_FILES;
+            break;
+        }
+        kind = FileIdBothDirectoryInfo;
+        for (size_t at = 0; listed;) {
+            const size_t nameAt = at + offsetof(FILE_ID_BOTH_DIR_INFO, FileName);
+            if (nameAt > size) {
+                listed = false;
+                break;
+            }
+            const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(bytes + at);
+            if (entry->FileNameLength > size - nameAt) {
+                listed = false;
+                break;
+            }
+            const std::wstring wide(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
+            if (wide != L"." && wide != L"..") {
+                std::optional<FileCensus::Facts>& facts = entries[lowerCase(utf8FromPath(fs::path(wide)))];
+                if ((entry->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+                    facts = FileCensus::Facts{volume + std::to_string(static_cast<uint64_t>(entry->FileId.QuadPart)),
+                                              (entry->FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0, false, false};
+            }
+            if (entry->NextEntryOffset == 0) break;
+            at += entry->NextEntryOffset;
+        }
+    }
+    CloseHandle(directory);
+    return listed;
+}
+
+}  // namespace
+#endif
+
 const FileCensus::Folder& FileCensus::folderOf(const fs::path& folder)
 {
     const auto [known, added] = folders_.try_emplace(folder.native());
@@ -154,7 +213,11 @@ const FileCensus::Folder& FileCensus::folderOf(const fs::path& folder)
     std::wstring folded = resolved.wstring();
     for (wchar_t& c : folded) c = static_cast<wchar_t>(std::towlower(c));
     resolved = fs::path(folded);
-#endif
+    listing.missingPrefix = "n:" + utf8FromPath(resolved);
+    bool absent = false;
+    listing.listed = listWithIdentities(folder, listing.entries, absent) || absent;
+    if (!listing.listed || absent) listing.entries.clear();
+#else
     listing.missingPrefix = "n:" + utf8FromPath(resolved);
     std::error_code error;
     fs::directory_iterator entry(folder, error);
@@ -165,10 +228,10 @@ const FileCensus::Folder& FileCensus::folderOf(const fs::path& folder)
     }
     for (const fs::directory_iterator end; entry != end; entry.increment(error)) {
         if (error) return listing;
-        listing.lowerNames.push_back(lowerCase(utf8FromPath(entry->path().filename())));
+        listing.entries.try_emplace(lowerCase(utf8FromPath(entry->path().filename())));
     }
-    std::sort(listing.lowerNames.begin(), listing.lowerNames.end());
     listing.listed = true;
+#endif
     return listing;
 }
 
@@ -179,11 +242,19 @@ const FileCensus::Facts& FileCensus::of(const fs::path& filePath)
     const std::string name = utf8FromPath(filePath.filename());
     const bool plainName = !name.empty() && name != "." && name != ".." && isAscii(name);
     const Folder* listing = plainName ? &folderOf(folder) : nullptr;
+    bool missing = false;
+    const std::optional<Facts>* told = nullptr;  // what the listing told of the name
+    if (listing && listing->listed) {
+        const auto entry = listing->entries.find(lowerCase(name));
+        missing = entry == listing->entries.end();
+        if (!missing) told = &entry->second;
+    }
     Facts facts;
-    if (listing && listing->listed &&
-        !std::binary_search(listing->lowerNames.begin(), listing->lowerNames.end(), lowerCase(name))) {
+    if (missing) {
         // The folder's resolved name is normal already, and a plain name adds nothing to undo.
         facts = {listing->missingPrefix + (kFoldsCase ? lowerCase(name) : name), true, true, false};
+    } else if (told && *told) {
+        facts = **told;
     } else {
 #ifndef _WIN32
         struct stat status {};
