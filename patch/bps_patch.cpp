@@ -116,134 +116,259 @@ std::vector<Step> greedySteps(CopyFinder& finder, std::span<const uint8_t> sourc
 // copy its header and its offset from where that way left the last of its kind). Copies are
 // tried at every length up to kNiceLength and at their whole length; one of kNiceLength or more
 // is taken as it is. Between stretches the source's bytes in place are read.
-std::vector<Step> pricedSteps(CopyFinder& finder, std::span<const uint8_t> source, std::span<const uint8_t> target,
-                              std::span<const std::pair<size_t, size_t>> changed)
+// The bytes of the header of a run of literals that long, none for no run: two ways whose runs
+// differ in it pay differently for the same literals to come, so neither stands for the other.
+size_t runHeader(size_t literals)
 {
-    constexpr size_t kNiceLength = 32;
-    constexpr size_t kJoinedGap = 8;     // equal bytes a stretch goes on over
-    constexpr size_t kOvershoot = 4096;  // how far past its stretch a copy is followed
+    return literals == 0 ? 0 : numberLength((literals - 1) << 2 | targetRead);
+}
+
+// A priced walk: over each stretch of changes, the cheapest ways to each byte are kept with the
+// offsets they leave (a beam of them, told apart by their offsets and their run's header), and
+// each way on from a byte is priced from those: one byte a literal, and a header the first of a
+// run and where the run's length needs another byte; a copy its header and its offset from where
+// that way left the last of its kind. Copies are tried at every length up to kNiceLength and at
+// their whole length; one of kNiceLength or more is taken as it is. Between stretches the
+// source's bytes in place are read.
+class PricedWalk {
+public:
+    PricedWalk(CopyFinder& finder, std::span<const uint8_t> source, std::span<const uint8_t> target,
+               std::span<const std::pair<size_t, size_t>> changed)
+        : finder_(finder), source_(source), target_(target), changed_(changed)
+    {
+        size_t changedBytes = 0;
+        for (const auto& [first, end] : changed) changedBytes += end - first;
+        beam_ = changedBytes <= kMostWidelyWalked ? kWideBeam : kNarrowBeam;
+        assert(source.size() < UINT32_MAX && target.size() < UINT32_MAX);
+    }
+
+    std::vector<Step> steps()
+    {
+        while (next_ < changed_.size()) {
+            size_t first = changed_[next_].first;
+            size_t end = changed_[next_].second;
+            for (++next_; next_ < changed_.size() && changed_[next_].first - end < kJoinedGap; ++next_) end = changed_[next_].second;
+            first = std::max(first, at_);
+            if (first >= end) continue;
+            if (at_ < first) steps_.push_back({sourceRead, at_, first - at_, 0});
+            walkStretch(first, end - first);
+        }
+        if (at_ < target_.size()) steps_.push_back({sourceRead, at_, target_.size() - at_, 0});
+        return std::move(steps_);
+    }
+
+private:
+    static constexpr size_t kNiceLength = 32;
+    static constexpr size_t kCutLength = 8;
+    static constexpr size_t kJoinedGap = 8;     // equal bytes a stretch goes on over
+    static constexpr size_t kOvershoot = 4096;  // how far past its stretch a copy is followed
+    // Ways kept to each byte, the cheapest with other offsets: kWideBeam over a few changes, two
+    // over many (an image mostly rewritten), where the walk's cost would pass what the patch
+    // saves by them, a few bytes in tens of thousands.
+    static constexpr size_t kWideBeam = 4;
+    static constexpr size_t kNarrowBeam = 2;
+    static constexpr size_t kMostWidelyWalked = size_t{32} << 10;  // changed bytes
+    static constexpr size_t kNearbyWays = 2;
+
+    // Half the size with 32-bit places (images are far smaller than 4 GiB): a stretch keeps
+    // kWideBeam of these for each of its bytes.
     struct Way {
         uint64_t cost = UINT64_MAX;
-        size_t sourceOffset = 0;
-        size_t targetOffset = 0;
-        size_t literals = 0;  // in the run the way ends with
-        size_t from = 0;      // the byte the last step starts at
-        size_t back = 0;      // and which of the ways to it
-        Step step;
+        uint32_t sourceOffset = 0;
+        uint32_t targetOffset = 0;
+        uint32_t literals = 0;   // in the run the way ends with
+        uint32_t from = 0;       // the byte of the stretch the last step starts at
+        uint32_t stepFrom = 0;   // where the last step reads from, and how much
+        uint32_t stepLength = 0;
+        uint8_t back = 0;        // which of the ways to `from`
+        BpsAction action = targetRead;
+        bool known() const { return cost != UINT64_MAX; }
+        Step step() const { return {action, stepFrom, stepLength, 0}; }
     };
-    std::vector<Step> steps;
-    size_t sourceOffset = 0;
-    size_t targetOffset = 0;
-    size_t at = 0;
-    constexpr size_t kBeam = 4;  // ways kept to each byte, the cheapest with other offsets
-    using Ways = std::array<Way, kBeam>;
-    std::vector<Ways> ways;
-    for (size_t k = 0; k < changed.size();) {
-        size_t first = changed[k].first;
-        size_t end = changed[k].second;
-        for (++k; k < changed.size() && changed[k].first - end < kJoinedGap; ++k) end = changed[k].second;
-        first = std::max(first, at);
-        if (first >= end) continue;
-        if (at < first) steps.push_back({sourceRead, at, first - at, 0});
-        size_t n = end - first;
-        ways.assign(n + 1, Ways{});
-        ways[0][0] = {0, sourceOffset, targetOffset, 0, 0, 0, {}};
+    using Ways = std::array<Way, kWideBeam>;
+    struct Candidate {
+        BpsAction action;
+        size_t from;
+        size_t length;
+    };
+    // At most the three every way shares, or the six of a way's own.
+    struct Candidates {
+        std::array<Candidate, 6> list;
+        size_t count = 0;
+        void clear() { count = 0; }
+        const Candidate* begin() const { return list.data(); }
+        const Candidate* end() const { return list.data() + count; }
+    };
+
+    static Way way(uint64_t cost, size_t sourceOffset, size_t targetOffset, size_t literals, size_t from, const Step& step)
+    {
+        return {cost,
+                static_cast<uint32_t>(sourceOffset),
+                static_cast<uint32_t>(targetOffset),
+                static_cast<uint32_t>(literals),
+                static_cast<uint32_t>(from),
+                static_cast<uint32_t>(step.from),
+                static_cast<uint32_t>(step.length),
+                0,
+                step.action};
+    }
+
+    // The stretch of `n` bytes from `first`, which a copy running past it may grow.
+    void walkStretch(size_t first, size_t n)
+    {
+        first_ = first;
+        n_ = n;
+        ways_.assign(n_ + 1, Ways{});
+        ways_[0][0] = way(0, sourceOffset_, targetOffset_, 0, 0, {targetRead, 0, 0, 0});
         size_t expandFrom = 0;
-        for (size_t i = 0; i < n; ++i) {
-            if (ways[i][0].cost == UINT64_MAX || i < expandFrom) continue;
-          for (size_t w = 0; w < kBeam && ways[i][w].cost != UINT64_MAX; ++w) {
-            const Way way = ways[i][w];  // a copy: the ways may grow
-            const size_t here = first + i;
-            auto reach = [&](size_t j, Way next) {
-                next.back = w;
-                Ways& at = ways[j];
-                for (Way& kept : at)
-                    if (kept.cost != UINT64_MAX && kept.sourceOffset == next.sourceOffset && kept.targetOffset == next.targetOffset &&
-                        (kept.literals == 0) == (next.literals == 0)) {
-                        if (next.cost < kept.cost) kept = next;
-                        std::sort(at.begin(), at.end(), [](const Way& a, const Way& b) { return a.cost < b.cost; });
-                        return;
-                    }
-                if (next.cost < at.back().cost) {
-                    at.back() = next;
-                    std::sort(at.begin(), at.end(), [](const Way& a, const Way& b) { return a.cost < b.cost; });
-                }
-            };
-            const size_t literalCost = 1 + (way.literals == 0 ? 1
-                                                               : numberLength(way.literals << 2 | targetRead) -
-                                                                     numberLength((way.literals - 1) << 2 | targetRead));
-            reach(i + 1, {way.cost + literalCost, way.sourceOffset, way.targetOffset, way.literals + 1, i, 0,
-                          {targetRead, here, 1, 0}});
-            struct Candidate {
-                BpsAction action;
-                size_t from;
-                size_t length;
-            };
-            Candidate candidates[5];
-            size_t count = 0;
-            // A copy may run on past the stretch, which then grows to where it ends and takes in
-            // the changes it reaches; the source's bytes in place are read up to the stretch's end.
-            auto add = [&](BpsAction action, size_t from, size_t length) {
-                if (action == sourceRead) length = std::min(length, n - i);
-                else length = std::min(length, n - i + kOvershoot);
-                if (length < 2) return;
-                candidates[count++] = {action, from, length};
-                if (i + length > n) {
-                    size_t grown = first + i + length;
-                    while (k < changed.size() && changed[k].first < grown + kJoinedGap) grown = std::max(grown, changed[k++].second);
-                    n = grown - first;
-                    ways.resize(n + 1, Ways{});
-                }
-            };
-            add(sourceRead, here, finder.agreement(source, here, here));
-            add(sourceCopy, way.sourceOffset, finder.agreement(source, way.sourceOffset, here));
-            if (way.targetOffset < here) add(targetCopy, way.targetOffset, finder.agreement(target, way.targetOffset, here));
-            const CopyFinder::Match inSource = finder.inSource(here);
-            add(sourceCopy, inSource.from, inSource.length);
-            const CopyFinder::Match inTarget = finder.inTarget(here);
-            add(targetCopy, inTarget.from, inTarget.length);
-            size_t longest = 0;
-            for (size_t c = 0; c < count; ++c) {
-                const Candidate& copy = candidates[c];
-                const size_t last = copy.action == sourceCopy ? way.sourceOffset : way.targetOffset;
-                const size_t offsetCost = copy.action == sourceRead ? 0 : numberLength(relativeOffset(copy.from, last));
-                longest = std::max(longest, copy.length);
-                for (size_t length = 2; length <= copy.length; ++length) {
-                    if (length > kNiceLength && length < copy.length) length = copy.length;
-                    const size_t cost = numberLength((length - 1) << 2 | copy.action) + offsetCost;
-                    // Amid literals a copy must save more than the header of the run it splits
-                    // off, which the price of a run's first literal undercounts.
-                    if (way.literals > 0 && length < cost + 2) continue;
-                    Way next{way.cost + cost, way.sourceOffset, way.targetOffset, 0, i, 0, {copy.action, copy.from, length, 0}};
-                    if (copy.action == sourceCopy) next.sourceOffset = copy.from + length;
-                    if (copy.action == targetCopy) next.targetOffset = copy.from + length;
-                    reach(i + length, next);
-                }
+        for (size_t i = 0; i < n_; ++i) {
+            if (!ways_[i][0].known() || i < expandFrom) continue;
+            const size_t here = first_ + i;
+            // What every way at this byte may copy, whatever its offsets.
+            shared_.clear();
+            addCandidate(shared_, i, sourceRead, here, finder_.agreement(source_, here, here));
+            const CopyFinder::Match inSource = finder_.inSource(here);
+            addCandidate(shared_, i, sourceCopy, inSource.from, inSource.length);
+            const CopyFinder::Match inTarget = finder_.inTarget(here);
+            addCandidate(shared_, i, targetCopy, inTarget.from, inTarget.length);
+            for (size_t w = 0; w < beam_ && ways_[i][w].known(); ++w) {
+                const size_t longest = expand(i, w);
+                if (longest >= kNiceLength) expandFrom = std::max(expandFrom, i + longest);
             }
-            if (longest >= kNiceLength) expandFrom = std::max(expandFrom, i + longest);
-          }
         }
+        traceBack();
+    }
+
+    // A copy may run on past the stretch, which then grows to where it ends and takes in the
+    // changes it reaches; the source's bytes in place are read up to the stretch's end.
+    void addCandidate(Candidates& candidates, size_t i, BpsAction action, size_t from, size_t length)
+    {
+        if (action == sourceRead) length = std::min(length, n_ - i);
+        else length = std::min(length, n_ - i + kOvershoot);
+        if (length < 2) return;
+        assert(candidates.count < candidates.list.size());
+        candidates.list[candidates.count++] = {action, from, length};
+        if (i + length > n_) {
+            size_t grown = first_ + i + length;
+            while (next_ < changed_.size() && changed_[next_].first < grown + kJoinedGap)
+                grown = std::max(grown, changed_[next_++].second);
+            n_ = grown - first_;
+            ways_.resize(n_ + 1, Ways{});
+        }
+    }
+
+    // Every way on from way `w` at byte `i`; the longest copy among them.
+    size_t expand(size_t i, size_t w)
+    {
+        const Way way = ways_[i][w];  // a copy: the ways may grow
+        const size_t here = first_ + i;
+        const size_t literalCost = 1 + runHeader(way.literals + 1) - runHeader(way.literals);
+        reach(i + 1, w, PricedWalk::way(way.cost + literalCost, way.sourceOffset, way.targetOffset, way.literals + 1, i, {targetRead, here, 1, 0}));
+        Candidates& own = own_;
+        own.clear();
+        addCandidate(own, i, sourceCopy, way.sourceOffset, finder_.agreement(source_, way.sourceOffset, here));
+        if (way.targetOffset < here)
+            addCandidate(own, i, targetCopy, way.targetOffset, finder_.agreement(target_, way.targetOffset, here));
+        // Each cursor where the other one is: where the target still holds the source's bytes,
+        // a copy of either kind from there is cheap to point at.
+        if (way.targetOffset != way.sourceOffset) {
+            addCandidate(own, i, sourceCopy, way.targetOffset, finder_.agreement(source_, way.targetOffset, here));
+            if (way.sourceOffset < here)
+                addCandidate(own, i, targetCopy, way.sourceOffset, finder_.agreement(target_, way.sourceOffset, here));
+        }
+        // A short copy a little way from a cursor costs a byte of offset: shorter than the
+        // finder's keys, it saves a byte or two where the target moved a few bytes on.
+        // The two cheapest ways look for them: the others rarely gain by it, and each look tries
+        // many places.
+        if (w < kNearbyWays) {
+            const CopyFinder::Match nearSource = finder_.nearby(source_, way.sourceOffset, here, source_.size());
+            addCandidate(own, i, sourceCopy, nearSource.from, nearSource.length);
+            const CopyFinder::Match nearTarget = finder_.nearby(target_, way.targetOffset, here, here);
+            addCandidate(own, i, targetCopy, nearTarget.from, nearTarget.length);
+        }
+        size_t longest = 0;
+        for (const Candidates* list : {&shared_, &own})
+            for (const Candidate& copy : *list) {
+                longest = std::max(longest, copy.length);
+                reachByCopy(i, w, way, copy);
+            }
+        return longest;
+    }
+
+    // The ways on from `way` by `copy`, cut at every length up to kNiceLength and whole.
+    void reachByCopy(size_t i, size_t w, const Way& way, const Candidate& copy)
+    {
+        const size_t last = copy.action == sourceCopy ? way.sourceOffset : way.targetOffset;
+        const size_t offsetCost = copy.action == sourceRead ? 0 : numberLength(relativeOffset(copy.from, last));
+        for (size_t length = 2; length <= copy.length; ++length) {
+            if (length > kCutLength && length < copy.length) length = copy.length;
+            const size_t cost = numberLength((length - 1) << 2 | copy.action) + offsetCost;
+            // Amid literals a copy must save a byte at least: the run it splits off is priced
+            // from its next literal on.
+            if (way.literals > 0 && length < cost + 1) continue;
+            Way next = PricedWalk::way(way.cost + cost, way.sourceOffset, way.targetOffset, 0, i, {copy.action, copy.from, length, 0});
+            if (copy.action == sourceCopy) next.sourceOffset = static_cast<uint32_t>(copy.from + length);
+            if (copy.action == targetCopy) next.targetOffset = static_cast<uint32_t>(copy.from + length);
+            reach(i + length, w, next);
+        }
+    }
+
+    // Keeps `next` among the ways to byte `j` when it is one of the beam_ cheapest, or cheaper
+    // than the one with its offsets and run header; the ways stay cheapest first.
+    void reach(size_t j, size_t w, Way next)
+    {
+        next.back = static_cast<uint8_t>(w);
+        Ways& kept = ways_[j];
+        size_t slot = beam_ - 1;
+        for (size_t k = 0; k < beam_; ++k)
+            if (kept[k].known() && kept[k].sourceOffset == next.sourceOffset && kept[k].targetOffset == next.targetOffset &&
+                runHeader(kept[k].literals) == runHeader(next.literals)) {
+                slot = k;
+                break;
+            }
+        if (next.cost >= kept[slot].cost) return;
+        kept[slot] = next;
+        for (; slot > 0 && kept[slot].cost < kept[slot - 1].cost; --slot) std::swap(kept[slot], kept[slot - 1]);
+    }
+
+    // The cheapest way to the stretch's end, step by step back to its start.
+    void traceBack()
+    {
         std::vector<Step> stretch;
-        for (size_t j = n, w = 0; j > 0;) {
-            const Way& way = ways[j][w];
-            stretch.push_back(way.step);
+        for (size_t j = n_, w = 0; j > 0;) {
+            const Way& way = ways_[j][w];
+            stretch.push_back(way.step());
             j = way.from;
             w = way.back;
         }
         for (auto step = stretch.rbegin(); step != stretch.rend(); ++step) {
-            if (step->action == targetRead && !steps.empty() && steps.back().action == targetRead &&
-                steps.back().from + steps.back().length == step->from)
-                ++steps.back().length;
+            if (step->action == targetRead && !steps_.empty() && steps_.back().action == targetRead &&
+                steps_.back().from + steps_.back().length == step->from)
+                ++steps_.back().length;
             else
-                steps.push_back(*step);
+                steps_.push_back(*step);
         }
-        sourceOffset = ways[n][0].sourceOffset;
-        targetOffset = ways[n][0].targetOffset;
-        at = first + n;
+        sourceOffset_ = ways_[n_][0].sourceOffset;
+        targetOffset_ = ways_[n_][0].targetOffset;
+        at_ = first_ + n_;
     }
-    if (at < target.size()) steps.push_back({sourceRead, at, target.size() - at, 0});
-    return steps;
-}
+
+    CopyFinder& finder_;
+    std::span<const uint8_t> source_;
+    std::span<const uint8_t> target_;
+    std::span<const std::pair<size_t, size_t>> changed_;
+    size_t beam_;
+    size_t next_ = 0;  // the first change not walked yet
+    size_t at_ = 0;    // the target walked up to here
+    size_t sourceOffset_ = 0;
+    size_t targetOffset_ = 0;
+    size_t first_ = 0;  // the stretch walked: its first byte, its length
+    size_t n_ = 0;
+    std::vector<Ways> ways_;
+    Candidates shared_;
+    Candidates own_;
+    std::vector<Step> steps_;
+};
 
 // The actions of the steps, each offset from where the last copy of its kind ended.
 void writeSteps(Output& out, std::span<const uint8_t> target, std::span<const Step> steps)
@@ -282,6 +407,40 @@ size_t bytesOf(std::span<const Step> steps)
     return bytes;
 }
 
+// The steps with each copy run on over the step after it where its bytes go on agreeing and the
+// patch comes out shorter so: the walks end a copy where their stretch of changes ends, and one
+// that goes on over padding that its source has too saves the next step's header.
+std::vector<Step> joinedCopies(std::span<const uint8_t> source, std::span<const uint8_t> target, std::vector<Step> steps)
+{
+    size_t bytes = bytesOf(steps);
+    size_t at = 0;  // where steps[i] writes
+    for (size_t i = 0; i + 1 < steps.size();) {
+        const Step& copy = steps[i];
+        const Step& next = steps[i + 1];
+        const std::span<const uint8_t> origin = copy.action == targetCopy ? target : source;
+        const size_t continued = copy.from + copy.length;
+        const size_t nextAt = at + copy.length;
+        const bool joinable = (copy.action == sourceCopy || copy.action == targetCopy) && next.action != targetRead &&
+                              continued + next.length <= origin.size() &&
+                              std::equal(origin.begin() + static_cast<std::ptrdiff_t>(continued),
+                                         origin.begin() + static_cast<std::ptrdiff_t>(continued + next.length),
+                                         target.begin() + static_cast<std::ptrdiff_t>(nextAt));
+        if (joinable) {
+            std::vector<Step> joined = steps;
+            joined[i].length += next.length;
+            joined.erase(joined.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            if (const size_t joinedBytes = bytesOf(joined); joinedBytes < bytes) {
+                steps = std::move(joined);
+                bytes = joinedBytes;
+                continue;  // the longer copy may run on over the step now after it
+            }
+        }
+        at += steps[i].length;
+        ++i;
+    }
+    return steps;
+}
+
 std::vector<uint8_t> bpsPatch(std::span<const uint8_t> source, std::span<const uint8_t> target,
                               std::span<const std::pair<size_t, size_t>> changed, CopyFinder& finder, uint32_t sourceCrc)
 {
@@ -296,12 +455,12 @@ std::vector<uint8_t> bpsPatch(std::span<const uint8_t> source, std::span<const u
     constexpr size_t kMostPriced = size_t{1} << 19;
     size_t changedBytes = 0;
     for (const auto& [first, end] : changed) changedBytes += end - first;
-    const std::vector<Step> greedy = greedySteps(finder, source, target);
+    const std::vector<Step> greedy = joinedCopies(source, target, greedySteps(finder, source, target));
     if (changedBytes > kMostPriced) {
         writeSteps(out, target, greedy);
     } else {
         finder.restartTarget();
-        const std::vector<Step> priced = pricedSteps(finder, source, target, changed);
+        const std::vector<Step> priced = joinedCopies(source, target, PricedWalk(finder, source, target, changed).steps());
         writeSteps(out, target, bytesOf(priced) < bytesOf(greedy) ? priced : greedy);
     }
     out.littleEndian32(sourceCrc);
@@ -333,7 +492,8 @@ std::vector<uint8_t> makeBpsPatch(std::span<const uint8_t> source, std::span<con
         if (!written.empty() && start <= written.back().second) written.back().second = stop;
         else written.emplace_back(start, stop);
     }
-    CopyFinder finder(source, target, known.searched, written);
+    const SourceStretch everything[] = {{0, source.size()}};
+    CopyFinder finder(source, target, everything, written);
     assert(!known.crc || *known.crc == crc32Of(source));
     return bpsPatch(source, target, changed, finder, known.crc ? *known.crc : crc32Of(source));
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -27,9 +28,10 @@ public:
     CopyFinder(std::span<const uint8_t> source, std::span<const uint8_t> target, std::span<const SourceStretch> searched,
                std::span<const std::pair<size_t, size_t>> written)
         : source_(source), target_(target), written_(written),
-          sourceChains_(bucketBitsFor(sizeOf(searched, source.size()))),
-          targetChains_(bucketBitsFor(sizeOf(written, target.size())))
+          sourceChains_(bucketBitsFor(sizeOf(searched, source.size())), source.size()),
+          targetChains_(bucketBitsFor(sizeOf(written, target.size())), target.size())
     {
+        assert(source.size() < kNone && target.size() < kNone);
         for (const SourceStretch& stretch : searched)
             for (size_t i = stretch.start; i < std::min(stretch.end, source.size()) && i + kKeyBytes <= source.size(); ++i)
                 sourceChains_.add(i, bucket(source, i, sourceChains_.bits()));
@@ -59,47 +61,67 @@ public:
         targetChained_ = 0;
     }
 
+    // The longest agreement with target[at..], of kNearLength bytes or more, from a position of
+    // `origin` below `end` within kNearDistance of `cursor` (the cursor itself left out: that one
+    // is the caller's), the nearest of equal ones.
+    Match nearby(std::span<const uint8_t> origin, size_t cursor, size_t at, size_t end) const
+    {
+        Match best;
+        end = std::min(end, origin.size());
+        if (at + kNearLength > target_.size() || end < kNearLength) return best;
+        // Every start that leaves kNearLength bytes before `end`, the nearest first.
+        const size_t lowest = cursor > kNearDistance ? cursor - kNearDistance : 0;
+        const size_t highest = std::min(cursor + kNearDistance, end - kNearLength);
+        const uint8_t first = target_[at];
+        for (size_t distance = 1; distance <= kNearDistance; ++distance)
+            for (const size_t from : {cursor + distance, cursor - distance}) {
+                if (from < lowest || from > highest || origin[from] != first) continue;
+                if (origin[from + 1] != target_[at + 1] || origin[from + 2] != target_[at + 2]) continue;
+                const size_t length = std::min(agreement(origin, from, at), end - from);
+                if (length > best.length) best = {from, length};
+            }
+        return best.length >= kNearLength ? best : Match{};
+    }
+
     // How far `origin`[from..] and target[at..] agree.
     size_t agreement(std::span<const uint8_t> origin, size_t from, size_t at) const
     {
         if (from >= origin.size() || at >= target_.size()) return 0;
+        // Most places asked about differ at once: no call for those.
+        if (origin[from] != target_[at]) return 0;
         const size_t most = std::min(origin.size() - from, target_.size() - at);
         return equalPrefix(origin.data() + from, target_.data() + at, most);
     }
 
 private:
     static constexpr size_t kKeyBytes = 4;
+    static constexpr size_t kNearLength = 3;
+    static constexpr size_t kNearDistance = 8;
     static constexpr unsigned kMinBucketBits = 8;
     static constexpr unsigned kMaxBucketBits = 20;
     static constexpr unsigned kMaxCandidates = 256;
     static constexpr uint32_t kNone = UINT32_MAX;
 
-    // The positions added, each linked to the one added before it in its bucket.
+    // The positions added, each linked to the one added before it in its bucket: a link is the
+    // position itself, so that adding one is two stores.
     class Chains {
     public:
-        explicit Chains(unsigned bits) : bits_(bits), head_(size_t{1} << bits, kNone) {}
+        Chains(unsigned bits, size_t positions) : bits_(bits), head_(size_t{1} << bits, kNone), previous_(positions, kNone) {}
         unsigned bits() const { return bits_; }
         void add(size_t position, uint32_t bucket)
         {
-            previous_.push_back(head_[bucket]);
-            positions_.push_back(static_cast<uint32_t>(position));
-            head_[bucket] = static_cast<uint32_t>(positions_.size() - 1);
+            previous_[position] = head_[bucket];
+            head_[bucket] = static_cast<uint32_t>(position);
         }
         uint32_t latest(uint32_t bucket) const { return head_[bucket]; }
-        void clear()
-        {
-            std::fill(head_.begin(), head_.end(), kNone);
-            previous_.clear();
-            positions_.clear();
-        }
+        void clear() { std::fill(head_.begin(), head_.end(), kNone); }
         uint32_t before(uint32_t link) const { return previous_[link]; }
-        size_t position(uint32_t link) const { return positions_[link]; }
+        static size_t position(uint32_t link) { return link; }
 
     private:
         unsigned bits_;
         std::vector<uint32_t> head_;
-        std::vector<uint32_t> previous_;
-        std::vector<uint32_t> positions_;
+        std::vector<uint32_t> previous_;  // by position
     };
 
     template <typename Stretch>

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <optional>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "checksum.h"
@@ -427,6 +428,56 @@ TEST_F(Shipping, PatchesAreNoLargerThanFlipsOnATableOfEdits)
             }
             expectPatchGives("ours.bps", readBytes("rom.smc"), readBytes("out.smc"));
             expectPatchGives("ours.ips", readBytes("rom.smc"), readBytes("out.smc"));
+        }
+    }
+}
+#endif
+
+#ifndef _WIN32  // Flips is built from its source with the host's make, and runs in the host's builds
+// Edits that make blocks grow and move, shrink, or change every byte (noise in half a file or in
+// all of it, zeros, a pattern over it), each from the extraction as it was, alone and together,
+// with -e and a full run: no BPS patch is larger than the one Flips makes of the same pair.
+TEST_F(Shipping, PatchesAreNoLargerThanFlipsWhereBlocksGrowMoveOrShrink)
+{
+    const std::optional<fs::path> program = flips();
+    if (!program) MISSING_TOOL("Flips, which the build makes from its source beside the project (" FLIPS_PROGRAM ")");
+    enum class Kind { noise, halfNoise, zeros, pattern };
+    struct Case {
+        std::vector<std::pair<uint32_t, Kind>> edits;
+    };
+    const Case cases[] = {
+        {{{0x86fa1a, Kind::noise}}},
+        {{{0x86fd35, Kind::zeros}}},
+        {{{0x86fa24, Kind::pattern}, {0x86fa01, Kind::halfNoise}, {0x86fa06, Kind::zeros}}},
+    };
+    const Bytes clean = readBytes("rom.smc");
+    std::map<uint32_t, Bytes> extracted;
+    for (const Case& c : cases)
+        for (const auto& [entry, kind] : c.edits) extracted.emplace(entry, readBytes(graphicsPath(entry)));
+    uint32_t seed = 1;
+    for (const Case& c : cases) {
+        for (const auto& [entry, bytes] : extracted) writeBytes(graphicsPath(entry), bytes);
+        for (const auto& [entry, kind] : c.edits) {
+            Bytes bytes = readBytes(graphicsPath(entry));
+            for (size_t i = 0; i < bytes.size(); ++i) {
+                seed = seed * 1103515245u + 12345u;
+                const auto noise = static_cast<uint8_t>(seed >> 16);
+                if (kind == Kind::noise || (kind == Kind::halfNoise && i < bytes.size() / 2)) bytes[i] = noise;
+                if (kind == Kind::zeros) bytes[i] = 0;
+                if (kind == Kind::pattern) bytes[i] = static_cast<uint8_t>(bytes[i] ^ (i * 29));
+            }
+            writeBytes(graphicsPath(entry), bytes);
+        }
+        for (const bool onlyEdited : {true, false}) {
+            SCOPED_TRACE(std::to_string(c.edits.size()) + " edited from " + graphicsPath(c.edits.front().first) +
+                         (onlyEdited ? ", -e" : ", a full run"));
+            std::vector<std::string> args = {"-s", "out.smc", "-b", "ours.bps"};
+            if (onlyEdited) args.insert(args.begin(), "-e");
+            fs::remove("out.smc");
+            ASSERT_EQ(insert(args).status, 0);
+            ASSERT_EQ(runFlips(*program, "--create --bps rom.smc out.smc flips.bps"), 0);
+            EXPECT_LE(fs::file_size("ours.bps"), fs::file_size("flips.bps"));
+            expectPatchGives("ours.bps", clean, readBytes("out.smc"));
         }
     }
 }
