@@ -154,21 +154,28 @@
   // In one row's colours, or, for a map (`byRow`), each pixel in its cell's row.
   function paint(canvas, sheet, rowColours, scale, byRow) {
     const [context, image] = sized(canvas, sheet, scale);
+    const pixels = image.data;  // written in place: no array a pixel
     for (let i = 0; i < sheet.indices.length; ++i) {
       const colour = (byRow ? byRow[byRow.length === 1 ? 0 : sheet.rows[i]] : rowColours)[sheet.indices[i]];
-      image.data.set([colour[0], colour[1], colour[2], 255], 4 * i);
+      pixels[4 * i] = colour[0];
+      pixels[4 * i + 1] = colour[1];
+      pixels[4 * i + 2] = colour[2];
+      pixels[4 * i + 3] = 255;
     }
     context.putImageData(image, 0, 0);
   }
 
+  const kStripe = [255, 64, 64, 200];
+  const kGap = [40, 40, 40, 200];
   // Diagonal stripes over the pixels past the file, on a layer of their own, so that the
   // graphic's canvas keeps the picture's colours.
   function hatch(canvas, sheet, scale) {
     const [context, image] = sized(canvas, sheet, scale);
+    const pixels = image.data;
     for (let y = 0; y < sheet.height; ++y) {
       for (let x = 0; x < sheet.width; ++x) {
         const i = y * sheet.width + x;
-        if (sheet.past[i]) image.data.set((x + y) % 4 < 2 ? [255, 64, 64, 200] : [40, 40, 40, 200], 4 * i);
+        if (sheet.past[i]) pixels.set((x + y) % 4 < 2 ? kStripe : kGap, 4 * i);
       }
     }
     context.putImageData(image, 0, 0);
@@ -258,7 +265,8 @@
     }
     if ([v.objeto || "", v.mapa || ""].join("|") !== before && !Number.isInteger(view.l)) v.tiles = String(defaultPerRow(v));
     if (Number.isInteger(view.l) && view.l >= 1 && view.l <= data.maxTiles) v.tiles = String(view.l);
-    draw(card);
+    if (card.parts && card.near) draw(card);
+    else card.stale = true;
   }
 
   // The sheet of the card's view, or why there is none.
@@ -334,6 +342,7 @@
   // A change made on a card: drawn, and kept in the address, so that the view can be sent.
   function changed(card, view) {
     setView(card, view);
+    show(card);
     history.replaceState(null, "", addressOf(card));
   }
 
@@ -400,7 +409,6 @@
     card.append(title, facts, where, controls, problem, screen, under, command, finder);
     card.parts = { facts, depth, row, perRow, perRowLabel, object, part, map, canvas, hatch: hatchLayer, screen, problem, under,
                    command, finder, finderButton };
-    card.searchText = (card.id + " " + (v.arquivo || "") + " " + (v.onde || "")).toLowerCase();
     depth.addEventListener("change", () => changed(card, { b: Number(depth.value) }));
     row.addEventListener("change", () => changed(card, { r: Number(row.value) }));
     perRow.addEventListener("change", () => changed(card, { l: Number(perRow.value) }));
@@ -489,11 +497,41 @@
       if (key === "a") view.a = decoded(value) || "";
     }
     setView(card, view);
+    show(card);
     for (const c of cards) c.classList.toggle("alvo", c === card);
     card.scrollIntoView();
   }
 
-  cards.forEach(build);
+  // A card is built and drawn when it comes near the screen, and drawn again there when a view
+  // was set while it was away: the page costs what is seen, however many graphics it holds.
+  // Until then it keeps about the room it will take, so that the page scrolls as it will.
+  function show(card) {
+    if (!card.parts) {
+      card.style.minWidth = card.style.minHeight = "";
+      build(card);
+    } else if (card.stale) {
+      draw(card);
+    }
+    card.stale = false;
+  }
+  const kControlsHeight = 170;  // px: the title, the facts, the controls and the command
+  const kControlsWidth = 380;
+  for (const card of cards) {
+    const v = card.dataset;
+    card.searchText = (card.id + " " + (v.arquivo || "") + " " + (v.onde || "")).toLowerCase();
+    const bytes = Math.floor((v.bytes || "").length * 3 / 4);
+    const perRow = Math.max(1, Number(v.tiles) || geometry.porLinha.tiles);
+    const rows = Math.ceil(bytes / (8 * Number(v.bpp)) / perRow);
+    card.style.minWidth = Math.max(kControlsWidth, perRow * 8 * kScale) + "px";
+    card.style.minHeight = kControlsHeight + rows * 8 * kScale + "px";
+  }
+  const nearScreen = new IntersectionObserver((entries) => {
+    for (const entry of entries) {
+      entry.target.near = entry.isIntersecting;
+      if (entry.isIntersecting) show(entry.target);
+    }
+  }, { rootMargin: "600px 0px" });
+  for (const card of cards) nearScreen.observe(card);
   buildBar();
   followAddress();
   window.addEventListener("hashchange", followAddress);

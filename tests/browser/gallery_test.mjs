@@ -296,6 +296,15 @@ fs.mkdirSync(corpusWork);
 for (const name of truth.keys()) fs.copyFileSync(path.join(corpus, name), path.join(corpusWork, name));
 run(["-g", "corpus.html", ...Array.from(truth.keys(), (name) => "corpus/" + name)], work);
 await page.goto(pathToFileURL(path.join(work, "corpus.html")).href);
+// Only the cards near the screen are built at load; each is as it comes into sight.
+const builtAtLoad = await page.$$eval("section.cartao", (cards) => cards.filter((c) => c.querySelector("canvas")).length);
+check(builtAtLoad > 0 && builtAtLoad < truth.size, builtAtLoad + " de " + truth.size + " cartões feitos ao abrir");
+await page.evaluate(async () => {
+  for (const card of document.querySelectorAll("section.cartao")) {
+    card.scrollIntoView();
+    await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+  }
+});
 const guesses = await page.$$eval("section.cartao", (cards) => cards.map((c) => [c.id, c.dataset.bpp, c.dataset.estimado,
   c.querySelector("p").textContent]));
 const byDepth = {};
@@ -316,6 +325,21 @@ console.log("profundidade estimada: " + right + " de " + truth.size + " (" + (10
             Object.entries(byDepth).map(([d, f]) => d + " bpp " + f.right + " de " + f.files).join(", "));
 check(share >= 0.92, "acertos abaixo de 92 %");
 for (const [depth, figures] of Object.entries(byDepth)) check(figures.right >= 0.8 * figures.files, depth + " bpp abaixo de 80 %");
+
+// The bar's depth reaches every card: those in sight at once, the others as they come into it.
+await page.selectOption("#todas-bpp", "2");
+for (const where of ["first", "last"]) {
+  const facts = await page.evaluate(async (which) => {
+    const all = document.querySelectorAll("section.cartao");
+    const card = which === "first" ? all[0] : all[all.length - 1];
+    card.scrollIntoView();
+    await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+    const canvas = card.querySelector("canvas.grafico");
+    return { bpp: card.dataset.bpp, text: card.querySelector("p").textContent, width: canvas.width };
+  }, where);
+  check(facts.bpp === "2" && / 2 bpp(, estimado)?$/.test(facts.text) && facts.width > 0,
+        "o cartão " + where + " depois de 'todas: 2 bpp': " + JSON.stringify(facts));
+}
 
 check(problems.length === 0, "a página deu: " + problems.join("; "));
 await browser.close();
