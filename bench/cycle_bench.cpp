@@ -2,7 +2,8 @@
 // alternating runs in one process:
 // - conversor writing the 165 pictures of the demo extraction against a bare writer of the same
 //   picture files, and conversor again over pictures that are already right against its first run;
-// - a re-extraction of an unchanged image against a fresh one;
+// - a re-extraction of an unchanged image against a fresh one, and a fresh one against its I/O
+//   floor;
 // - compressor -e -s -b against -e -s in CPU time, on images of 1.5, 4 and 8 MiB;
 // - the BPS and IPS patches against Flips's for a table of edits (1, 3, 20 and every graphics
 //   file edited; -e and a full run), when Flips's source lies beside the project.
@@ -209,6 +210,41 @@ void reextraction(benchmark::State& state)
     runs.report(state, "again", "fresh");
 }
 
+// A fresh extraction against its I/O floor: the ROM read and the same files written plainly
+// (the graphics decoded beforehand, log.txt as the run wrote it; no temporary, no rename, no
+// record, no check).
+void extractionFloor(benchmark::State& state)
+{
+    const InFolder in("extraction-floor");
+    if (!writeWholeFile("demo.smc", buildGameRom(kDemoSeed).image)) throw std::runtime_error("cannot write demo.smc");
+    fs::remove_all(kGraphicsDirectory);
+    fs::remove(kLogFileName);
+    extract();
+    std::vector<std::pair<fs::path, std::vector<uint8_t>>> files;
+    for (const auto& entry : fs::directory_iterator(kGraphicsDirectory))
+        if (entry.path().extension() == ".bin") files.emplace_back(entry.path(), readFile(entry.path()));
+    files.emplace_back(kLogFileName, readFile(kLogFileName));
+    auto writePlainly = [&] {
+        benchmark::DoNotOptimize(readFile("demo.smc"));
+        fs::create_directory(kGraphicsDirectory);
+        for (const auto& [file, bytes] : files) {
+            std::ofstream out(file, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            if (!out) throw std::runtime_error("cannot write " + file.string());
+        }
+    };
+    SideBySide runs;
+    for (auto _ : state) {
+        fs::remove_all(kGraphicsDirectory);
+        fs::remove(kLogFileName);
+        runs.first.push_back(wallSeconds([] { extract(); }));
+        fs::remove_all(kGraphicsDirectory);
+        fs::remove(kLogFileName);
+        runs.second.push_back(wallSeconds(writePlainly));
+    }
+    runs.report(state, "fresh", "io_floor");
+}
+
 void patchCost(benchmark::State& state, const std::string& folder, const std::string& patch)
 {
     const InFolder in(folder);
@@ -267,6 +303,7 @@ int main(int argc, char** argv)
     if (!writeWholeFile("extraction/demo.smc", buildGameRom(kDemoSeed).image)) return 1;
     benchmark::RegisterBenchmark("conversor/165_pictures", pictures)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("descompressor/again_over_fresh", reextraction)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("descompressor/fresh_over_io_floor", extractionFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
     for (const size_t mebibytes : {0, 4, 8}) {
         const std::string folder = "patch-" + std::to_string(mebibytes);
         extractedDemo(folder, mebibytes == 0 ? kDemoRomSize : size_t{mebibytes} << 20);

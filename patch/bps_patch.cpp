@@ -492,8 +492,7 @@ std::vector<uint8_t> makeBpsPatch(std::span<const uint8_t> source, std::span<con
         if (!written.empty() && start <= written.back().second) written.back().second = stop;
         else written.emplace_back(start, stop);
     }
-    const SourceStretch everything[] = {{0, source.size()}};
-    CopyFinder finder(source, target, everything, written);
+    CopyFinder finder(source, target, known.searched, written);
     assert(!known.crc || *known.crc == crc32Of(source));
     return bpsPatch(source, target, changed, finder, known.crc ? *known.crc : crc32Of(source));
 }

@@ -28,8 +28,8 @@ public:
     CopyFinder(std::span<const uint8_t> source, std::span<const uint8_t> target, std::span<const SourceStretch> searched,
                std::span<const std::pair<size_t, size_t>> written)
         : source_(source), target_(target), written_(written),
-          sourceChains_(bucketBitsFor(sizeOf(searched, source.size())), source.size()),
-          targetChains_(bucketBitsFor(sizeOf(written, target.size())), target.size())
+          sourceChains_(bucketBitsFor(sizeOf(searched, source.size())), sizeOf(searched, source.size())),
+          targetChains_(bucketBitsFor(sizeOf(written, target.size())), sizeOf(written, target.size()))
     {
         assert(source.size() < kNone && target.size() < kNone);
         for (const SourceStretch& stretch : searched)
@@ -102,26 +102,36 @@ private:
     static constexpr unsigned kMaxCandidates = 256;
     static constexpr uint32_t kNone = UINT32_MAX;
 
-    // The positions added, each linked to the one added before it in its bucket: a link is the
-    // position itself, so that adding one is two stores.
+    // The positions added, each linked to the one added before it in its bucket.
     class Chains {
     public:
-        Chains(unsigned bits, size_t positions) : bits_(bits), head_(size_t{1} << bits, kNone), previous_(positions, kNone) {}
+        explicit Chains(unsigned bits, size_t positions) : bits_(bits), head_(size_t{1} << bits, kNone)
+        {
+            previous_.reserve(positions);
+            positions_.reserve(positions);
+        }
         unsigned bits() const { return bits_; }
         void add(size_t position, uint32_t bucket)
         {
-            previous_[position] = head_[bucket];
-            head_[bucket] = static_cast<uint32_t>(position);
+            previous_.push_back(head_[bucket]);
+            positions_.push_back(static_cast<uint32_t>(position));
+            head_[bucket] = static_cast<uint32_t>(positions_.size() - 1);
         }
         uint32_t latest(uint32_t bucket) const { return head_[bucket]; }
-        void clear() { std::fill(head_.begin(), head_.end(), kNone); }
+        void clear()
+        {
+            std::fill(head_.begin(), head_.end(), kNone);
+            previous_.clear();
+            positions_.clear();
+        }
         uint32_t before(uint32_t link) const { return previous_[link]; }
-        static size_t position(uint32_t link) { return link; }
+        size_t position(uint32_t link) const { return positions_[link]; }
 
     private:
         unsigned bits_;
         std::vector<uint32_t> head_;
-        std::vector<uint32_t> previous_;  // by position
+        std::vector<uint32_t> previous_;
+        std::vector<uint32_t> positions_;
     };
 
     template <typename Stretch>
