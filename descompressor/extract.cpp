@@ -142,7 +142,9 @@ Result<Rom> checkedGame(Result<LoadedRom>& image, const std::string& romPath, st
 // The graphics files of an earlier extraction that an overwrite would lose: those whose content
 // is not what the record says was extracted (without a hash recorded, not what the image holds)
 // and not what the image decodes to either (the game's graphics, none when it does not decode).
-std::vector<std::string> editsNotInRom(const FolderRecord& record, const ReadGame& game)
+// Each file's bytes, read here once for the run, go to `found`.
+using FilesFound = std::map<std::string, std::vector<uint8_t>>;
+std::vector<std::string> editsNotInRom(const FolderRecord& record, const ReadGame& game, FilesFound& found)
 {
     std::error_code error;
     if (!fs::is_directory(kGraphicsDirectory, error)) return {};
@@ -154,8 +156,10 @@ std::vector<std::string> editsNotInRom(const FolderRecord& record, const ReadGam
     std::vector<std::string> edited;
     for (uint32_t index = 0; index < kTableEntries; ++index) {
         const std::string name = graphicsFileName(tableEntryAddress(index));
-        const std::optional<ContentHash> hash = fileHashOf(graphicsFilePath(name));
-        if (!hash) continue;
+        std::vector<uint8_t> bytes;
+        if (!readWholeFile(graphicsFilePath(name), bytes)) continue;
+        const std::optional<ContentHash> hash = contentHashOf(bytes);
+        found.emplace(name, std::move(bytes));
         const auto extracted = record.record.extracted.find(name);
         const bool recorded = record.state == FolderRecord::State::read && extracted != record.record.extracted.end();
         if (recorded && std::find(extracted->second.begin(), extracted->second.end(), *hash) != extracted->second.end())
@@ -283,8 +287,8 @@ bool holdsBytes(const fs::path& filePath, std::span<const uint8_t> bytes)
 // last, names the set once all of it is new. Whether the record could be written goes to
 // `recordWritten`.
 Status writeExtraction(const std::string& romPath, const ReadGame& game, const FolderRecord& earlier,
-                       const std::optional<RecordedRom>& keptClean, FileCensus& census, bool& recordWritten,
-                       InterruptScope& interrupts)
+                       const std::optional<RecordedRom>& keptClean, FileCensus& census, const FilesFound& found,
+                       bool& recordWritten, InterruptScope& interrupts)
 {
     std::error_code error;
     const std::vector<Graphic>& graphics = **game.graphics;
@@ -306,9 +310,14 @@ Status writeExtraction(const std::string& romPath, const ReadGame& game, const F
         const Graphic& graphic = graphics[i];
         const std::filesystem::path& filePath = game.graphicPaths[i];
         // A file that holds the decoded bytes already is left alone: a rename over it would only
-        // make the file system write it out again. One the checks found missing is not looked for.
+        // make the file system write it out again. One the checks found missing is not looked for,
+        // and one read before the question is not read again.
         const bool missing = census.of(filePath).missing;
-        if (missing || !holdsBytes(filePath, graphic.bytes)) {
+        const auto read = found.find(game.graphicNames[i]);
+        const bool holds = !missing && (read != found.end() ? std::equal(read->second.begin(), read->second.end(),
+                                                                        graphic.bytes.begin(), graphic.bytes.end())
+                                                            : holdsBytes(filePath, graphic.bytes));
+        if (!holds) {
             PendingFile file(filePath, graphic.bytes, kTemporaryTag, std::nullopt, Durability::renameOnly, missing);
             if (!file.commit()) return Failure(kGraphicsWriteError, utf8FromPath(filePath));
         }
@@ -337,7 +346,8 @@ int extract(std::span<const std::string> args, std::istream& in, std::ostream& o
     const FolderRecord record = readWorkRecord(kGraphicsDirectory);
     if (record.state == FolderRecord::State::damaged) print(out, kRecordIgnored, utf8FromPath(recordPathIn(kGraphicsDirectory)));
     ReadGame game = readGame(romPath);
-    const std::vector<std::string> edited = editsNotInRom(record, game);
+    FilesFound found;
+    const std::vector<std::string> edited = editsNotInRom(record, game, found);
     printEdits(out, edited);
     std::error_code error;
     const bool extractedBefore = fs::is_directory(kGraphicsDirectory, error);
@@ -372,7 +382,7 @@ int extract(std::span<const std::string> args, std::istream& in, std::ostream& o
     }
     if (!outputStillOpen(out)) return reportFailure(out, Failure(kOutputClosed));
     bool recordWritten = false;
-    if (Status written = writeExtraction(romPath, game, record, keptClean, census, recordWritten, interrupts);
+    if (Status written = writeExtraction(romPath, game, record, keptClean, census, found, recordWritten, interrupts);
         !written.ok())
         return reportFailure(out, written.failure());
     if (!recordWritten) print(out, kRecordNotWritten, utf8FromPath(recordPathIn(kGraphicsDirectory)));
