@@ -4,7 +4,8 @@
 //   picture files, and conversor again over pictures that are already right against its first run;
 // - a re-extraction of an unchanged image against a fresh one, and a fresh one against its I/O
 //   floor;
-// - compressor -e -s -b against -e -s in CPU time, on images of 1.5, 4 and 8 MiB;
+// - compressor -e -s -b against -e -s in CPU time, on images of 1.5, 4 and 8 MiB, and its patch
+//   against Flips's;
 // - the BPS and IPS patches against Flips's for a table of edits (1, 3, 20 and every graphics
 //   file edited; -e and a full run), when Flips's source lies beside the project.
 #include <benchmark/benchmark.h>
@@ -245,7 +246,9 @@ void extractionFloor(benchmark::State& state)
     runs.report(state, "fresh", "io_floor");
 }
 
-void patchCost(benchmark::State& state, const std::string& folder, const std::string& patch)
+// The edit grows the blocks, and -e moves them: the patch beside Flips's of the same pair too.
+void patchCost(benchmark::State& state, const std::string& folder, const std::string& patch,
+               const std::optional<fs::path>& flips)
 {
     const InFolder in(folder);
     SideBySide runs;
@@ -254,6 +257,10 @@ void patchCost(benchmark::State& state, const std::string& folder, const std::st
         runs.first.push_back(cpuSeconds([&] { compress({"-e", "-s", "out.smc", "-b", patch}); }));
     }
     runs.report(state, "with_patch_cpu", "without_cpu");
+    const std::string format = fs::path(patch).extension().string().substr(1);
+    if (flips && runFlips(*flips, "--create --" + format + " demo.smc out.smc flips." + format) == 0)
+        state.counters["patch_over_flips"] =
+            static_cast<double>(fs::file_size(patch)) / static_cast<double>(fs::file_size("flips." + format));
 }
 
 // The edits of the size table: each pair compressed with -e and in full, then our patches and
@@ -314,7 +321,7 @@ int main(int argc, char** argv)
         const std::string size = mebibytes == 0 ? "1.5MiB" : std::to_string(mebibytes) + "MiB";
         for (const char* patch : {"p.bps", "p.ips"})
             benchmark::RegisterBenchmark(("compressor/e_s_b_over_e_s/" + size + "/" + fs::path(patch).extension().string().substr(1)).c_str(),
-                                         patchCost, folder, std::string(patch))
+                                         patchCost, folder, std::string(patch), builtFlips())
                 ->Unit(benchmark::kMillisecond);
     }
     if (const std::optional<fs::path> flips = builtFlips()) {
