@@ -64,6 +64,12 @@ std::FILE* createExclusively(const fs::path& path)
     return file;
 }
 
+#ifdef _WIN32
+constexpr bool kModeIsReadOnlyFlag = true;
+#else
+constexpr bool kModeIsReadOnlyFlag = false;
+#endif
+
 // The permissions a file created anew gets: read and write for all, less the umask.
 fs::perms permissionsOfANewFile()
 {
@@ -260,7 +266,10 @@ PendingFile::PendingFile(const fs::path& filePath, std::span<const uint8_t> byte
     written = std::fflush(file) == 0 && written;
     if (durability_ == Durability::synced) written = syncToDisk(file) && written;
     written = std::fclose(file) == 0 && written;
-    if (written) fs::permissions(temporary_, *permissions, error);
+    // On Windows a mode is only the read-only attribute, and a new file is writable already:
+    // one call fewer a file where it would change nothing.
+    const bool changesNothing = kModeIsReadOnlyFlag && (*permissions & fs::perms::owner_write) != fs::perms::none;
+    if (written && !changesNothing) fs::permissions(temporary_, *permissions, error);
     if (!written || error) {
         discard();
         return;
@@ -278,7 +287,14 @@ bool PendingFile::commit()
     const FileOperation step;
     if (!ready_) return false;
     std::error_code error;
+#ifdef _WIN32
+    // The move itself: the library's rename looks at the target first, which under Wine scans
+    // the whole folder for a name in the other case when the target is new.
+    if (!MoveFileExW(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING))
+        error = std::error_code(static_cast<int>(GetLastError()), std::system_category());
+#else
     fs::rename(temporary_, target_, error);
+#endif
     if (error) {
         discard();
         return false;

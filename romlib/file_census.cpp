@@ -1,0 +1,162 @@
+// The census: what FileCensus finds of many names in few folders, each folder listed once.
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+#include <cwctype>
+#include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
+
+#include "file_io.h"
+#include "file_steps.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+#ifdef _WIN32
+constexpr bool kFoldsCase = true;
+#else
+constexpr bool kFoldsCase = false;
+#endif
+
+bool isAscii(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+}  // namespace
+
+#ifdef _WIN32
+namespace {
+
+// The folder's entries from one listing, each with its identity and kind as fileIdentity and
+// isPlaceForAFile would find them: the volume's serial number taken once from the folder, each
+// file's index from the listing itself. A link or other reparse point is left to be looked at
+// alone. False when the folder cannot be listed (`absent` when it is not there).
+bool listWithIdentities(const fs::path& folder, std::map<std::string, std::optional<FileCensus::Facts>>& entries, bool& absent)
+{
+    HANDLE directory = CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (directory == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        absent = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    bool listed = GetFileInformationByHandle(directory, &information) != 0;
+    const std::string volume = "i:" + std::to_string(information.dwVolumeSerialNumber) + ":";
+    std::vector<uint64_t> buffer(8 * 1024);  // 64 KiB, aligned as the entries must be
+    const size_t size = buffer.size() * sizeof(uint64_t);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data());
+    FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
+    while (listed) {
+        if (!GetFileInformationByHandleEx(directory, kind, buffer.data(), static_cast<DWORD>(size))) {
+            listed = GetLastError() == ERROR_NO_MORE_FILES;
+            break;
+        }
+        kind = FileIdBothDirectoryInfo;
+        for (size_t at = 0; listed;) {
+            const size_t nameAt = at + offsetof(FILE_ID_BOTH_DIR_INFO, FileName);
+            if (nameAt > size) {
+                listed = false;
+                break;
+            }
+            const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(bytes + at);
+            if (entry->FileNameLength > size - nameAt) {
+                listed = false;
+                break;
+            }
+            const std::wstring wide(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
+            if (wide != L"." && wide != L"..") {
+                std::optional<FileCensus::Facts>& facts = entries[lowerCase(utf8FromPath(fs::path(wide)))];
+                if ((entry->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+                    facts = FileCensus::Facts{volume + std::to_string(static_cast<uint64_t>(entry->FileId.QuadPart)),
+                                              (entry->FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0, false, false};
+            }
+            if (entry->NextEntryOffset == 0) break;
+            at += entry->NextEntryOffset;
+        }
+    }
+    CloseHandle(directory);
+    return listed;
+}
+
+}  // namespace
+#endif
+
+const FileCensus::Folder& FileCensus::folderOf(const fs::path& folder)
+{
+    const auto [known, added] = folders_.try_emplace(folder.native());
+    Folder& listing = known->second;
+    if (!added) return listing;
+    // The identity fileIdentity gives a missing name there, up to the name (in lower case where
+    // names are in either case).
+    fs::path resolved = resolvedPath(folder) / "";
+#ifdef _WIN32
+    std::wstring folded = resolved.wstring();
+    for (wchar_t& c : folded) c = static_cast<wchar_t>(std::towlower(c));
+    resolved = fs::path(folded);
+    listing.missingPrefix = "n:" + utf8FromPath(resolved);
+    bool absent = false;
+    listing.listed = listWithIdentities(folder, listing.entries, absent) || absent;
+    if (!listing.listed || absent) listing.entries.clear();
+#else
+    listing.missingPrefix = "n:" + utf8FromPath(resolved);
+    std::error_code error;
+    fs::directory_iterator entry(folder, error);
+    // A folder that is not there holds no file; one that cannot be read tells nothing.
+    if (error) {
+        listing.listed = error == std::errc::no_such_file_or_directory;
+        return listing;
+    }
+    for (const fs::directory_iterator end; entry != end; entry.increment(error)) {
+        if (error) return listing;
+        listing.entries.try_emplace(lowerCase(utf8FromPath(entry->path().filename())));
+    }
+    listing.listed = true;
+#endif
+    return listing;
+}
+
+const FileCensus::Facts& FileCensus::of(const fs::path& filePath)
+{
+    if (const auto known = facts_.find(filePath.native()); known != facts_.end()) return known->second;
+    const fs::path folder = filePath.has_parent_path() ? filePath.parent_path() : fs::path(".");
+    const std::string name = utf8FromPath(filePath.filename());
+    const bool plainName = !name.empty() && name != "." && name != ".." && isAscii(name);
+    const Folder* listing = plainName ? &folderOf(folder) : nullptr;
+    bool missing = false;
+    const std::optional<Facts>* told = nullptr;  // what the listing told of the name
+    if (listing && listing->listed) {
+        const auto entry = listing->entries.find(lowerCase(name));
+        missing = entry == listing->entries.end();
+        if (!missing) told = &entry->second;
+    }
+    Facts facts;
+    if (missing) {
+        // The folder's resolved name is normal already, and a plain name adds nothing to undo.
+        facts = {listing->missingPrefix + (kFoldsCase ? lowerCase(name) : name), true, true, false};
+    } else if (told && *told) {
+        facts = **told;
+    } else {
+#ifndef _WIN32
+        struct stat status {};
+        if (!filePath.empty() && lstat(filePath.c_str(), &status) == 0 && !S_ISLNK(status.st_mode)) {
+            facts = {file_steps::inodeIdentity(status.st_dev, status.st_ino), S_ISREG(status.st_mode), false, false};
+        } else
+#endif
+        {
+            std::error_code error;
+            const fs::file_type type = fs::symlink_status(filePath, error).type();
+            facts = {fileIdentity(filePath), isPlaceForAFile(filePath), type == fs::file_type::not_found,
+                     type == fs::file_type::symlink};
+        }
+    }
+    return facts_.emplace(filePath.native(), std::move(facts)).first->second;
+}
+
