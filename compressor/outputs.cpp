@@ -36,15 +36,16 @@ Status checkOutputs(const InsertOptions& options, const Update& update)
     // outputs before it.
     const std::vector<fs::path> inputs = runInputs(options, update);
     std::map<std::string, fs::path> known;  // identity -> the name, for messages
-    for (const fs::path& input : inputs) known.emplace(fileIdentity(input), input);
-    const std::string sourceIdentity = fileIdentity(source);
+    FileCensus census;  // the graphics files' folder listed once, not each file opened
+    for (const fs::path& input : inputs) known.emplace(census.of(input).identity, input);
+    const std::string sourceIdentity = census.of(source).identity;
     // The image -a names must outlive the run: a patch of bytes the run writes over applies to nothing.
     if (options.patchSource && reachSameFile(*options.patchSource, update.written))
         return Failure(kPatchSourceIsWritten, utf8FromPath(*options.patchSource));
     std::vector<fs::path> outputs;
     if (options.saveAs && !inPlace) {
         if (!isPlaceForAFile(*options.saveAs)) return Failure(kNoPlaceForAFile, "-s", utf8FromPath(*options.saveAs));
-        if (fileIdentity(*options.saveAs) == sourceIdentity)
+        if (census.of(*options.saveAs).identity == sourceIdentity)
             return Failure(kAnotherNameOfTheRom, utf8FromPath(*options.saveAs), utf8FromPath(source));
         outputs.push_back(*options.saveAs);
     }
@@ -70,7 +71,7 @@ Status checkOutputs(const InsertOptions& options, const Update& update)
     // link onto one of the files above.
     outputs.push_back(recordPathIn(kGraphicsDirectory));
     for (const fs::path& output : outputs) {
-        const auto [found, added] = known.emplace(fileIdentity(output), output);
+        const auto [found, added] = known.emplace(census.of(output).identity, output);
         if (!added) return Failure(kOutputIsInput, utf8FromPath(output), utf8FromPath(found->second));
     }
     return {};
