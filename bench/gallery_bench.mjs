@@ -10,22 +10,13 @@ import { createRequire } from "node:module";
 import fs from "node:fs";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
+import { pseudoRandom } from "../tests/browser/pseudo_random.mjs";
 
 const [conversor, work] = process.argv.slice(2, 4).map((a) => path.resolve(a));
 const runs = Number(process.argv[4] || 7);
 const require = createRequire(path.resolve(process.env.BROWSER_MODULES, "node_modules", "x.js"));
 const { chromium } = require("playwright-core");
 
-// A fixed stream of bytes, the same on every run.
-function pseudoRandom(length, seed) {
-  const bytes = new Uint8Array(length);
-  let state = seed >>> 0;
-  for (let i = 0; i < length; ++i) {
-    state = (Math.imul(state, 1103515245) + 12345) >>> 0;
-    bytes[i] = state >>> 16;
-  }
-  return bytes;
-}
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
   const n = sorted.length;

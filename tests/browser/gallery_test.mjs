@@ -9,6 +9,7 @@ import { createRequire } from "node:module";
 import fs from "node:fs";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
+import { pseudoRandom } from "./pseudo_random.mjs";
 
 const [conversor, work, corpus, screenshot] = process.argv.slice(2).map((a) => path.resolve(a));
 const require = createRequire(path.resolve(process.env.BROWSER_MODULES, "node_modules", "x.js"));
@@ -22,16 +23,6 @@ function check(condition, what) {
   }
 }
 
-// A fixed stream of bytes, the same on every run.
-function pseudoRandom(length, seed) {
-  const bytes = new Uint8Array(length);
-  let state = seed >>> 0;
-  for (let i = 0; i < length; ++i) {
-    state = (Math.imul(state, 1103515245) + 12345) >>> 0;
-    bytes[i] = state >>> 16;
-  }
-  return bytes;
-}
 
 function run(args, cwd) {
   return execFileSync(conversor, args, { cwd, encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] });
