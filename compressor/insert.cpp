@@ -174,27 +174,19 @@ Status checkKeptBlocks(std::span<const uint8_t> before, std::span<const uint8_t>
 }
 
 // Where the new image may copy from the patch's source: the table, whose pointers the new ones
-// resemble, and each block of the source that the new image moves or writes over (the source's
-// own table read, when it is not the image read); a block left where it was is taken in place.
-std::vector<SourceStretch> movedBlocks(std::span<const uint8_t> before, std::span<const uint8_t> after, const Inputs& inputs)
+// resemble, and every block of the source (the source's own table read, when it is not the image
+// read), whose bytes the new blocks share the most of; the rest of the image is not searched, as
+// its size would cost more time than the few bytes found there save.
+std::vector<SourceStretch> copySources(std::span<const uint8_t> before, const Inputs& inputs)
 {
     const std::span<const uint8_t> source = romData(before);
-    const std::span<const uint8_t> target = romData(after);
     std::vector<CurrentBlock> other;
     const std::vector<CurrentBlock>& blocks =
         before.data() == inputs.rom.image.data() ? inputs.table : (other = currentBlocks(source));
-    auto changes = [&](uint64_t start, uint64_t end) {
-        if (end > source.size() || end > target.size()) return true;
-        return !std::equal(source.begin() + start, source.begin() + end, target.begin() + start);
-    };
     const size_t table = tableEntryOffset(kTableAddress);
     std::vector<SourceStretch> stretches{{table, table + size_t{kTableEntries} * kTableEntrySize}};
-    for (uint32_t index = 0; index < blocks.size(); ++index) {
-        const uint64_t entry = tableEntryOffset(tableEntryAddress(index));
-        const Extent& extent = blocks[index].extent;
-        if (changes(entry, entry + kPointerSize) || changes(extent.start, extent.end))
-            stretches.push_back({static_cast<size_t>(extent.start), static_cast<size_t>(extent.end)});
-    }
+    for (const CurrentBlock& block : blocks)
+        stretches.push_back({static_cast<size_t>(block.extent.start), static_cast<size_t>(block.extent.end)});
     return stretches;
 }
 
@@ -211,7 +203,7 @@ Status write(const Update& update, const Inputs& inputs, const Plan& plan, const
     const uint32_t checksum = options.fixChecksum ? fixChecksum(image) : 0;
     if (Status kept = checkKeptBlocks(inputs.rom.image, image, inputs, options); !kept.ok()) return kept;
     if (options.fixChecksum) print(out, kChecksumFixed, checksum);
-    const auto searched = [&](std::span<const uint8_t> before) { return movedBlocks(before, image, inputs); };
+    const auto searched = [&](std::span<const uint8_t> before) { return copySources(before, inputs); };
     return commitUpdate(update, inputs.rom.image, image, searched, interrupts, out);
 }
 
