@@ -166,6 +166,8 @@ std::string cardOf(const GalleryItem& item, std::string_view id)
     if (!item.map.empty()) card += " data-mapa=\"" + escaped(item.map) + "\"";
     card += " data-arquivo=\"" + escaped(utf8FromPath(item.file)) + "\"";
     if (const std::string where = whereItLives(item); !where.empty()) card += " data-onde=\"" + where + "\"";
+    // The size apart from the bytes: the page sizes every card before it decodes any.
+    card += " data-tamanho=\"" + std::to_string(item.bytes.size()) + "\"";
     return card + " data-bytes=\"" + base64(item.bytes) + "\"></section>\n";
 }
 

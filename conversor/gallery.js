@@ -519,7 +519,7 @@
   for (const card of cards) {
     const v = card.dataset;
     card.searchText = (card.id + " " + (v.arquivo || "") + " " + (v.onde || "")).toLowerCase();
-    const bytes = Math.floor((v.bytes || "").length * 3 / 4);
+    const bytes = Number(v.tamanho) || 0;
     const perRow = Math.max(1, Number(v.tiles) || geometry.porLinha.tiles);
     const rows = Math.ceil(bytes / (8 * Number(v.bpp)) / perRow);
     card.style.minWidth = Math.max(kControlsWidth, perRow * 8 * kScale) + "px";
