@@ -73,10 +73,13 @@ bool listWithIdentities(const fs::path& folder, std::map<std::string, std::optio
             }
             const std::wstring wide(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
             if (wide != L"." && wide != L"..") {
-                std::optional<FileCensus::Facts>& facts = entries[lowerCase(utf8FromPath(fs::path(wide)))];
-                if ((entry->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
-                    facts = FileCensus::Facts{volume + std::to_string(static_cast<uint64_t>(entry->FileId.QuadPart)),
-                                              (entry->FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0, false, false};
+                const auto [facts, first] = entries.try_emplace(lowerCase(utf8FromPath(fs::path(wide))));
+                // Two names in other cases (a folder that tells them apart): which one a name
+                // reaches is the system's to say, so neither is answered from the listing.
+                if (!first) facts->second.reset();
+                else if ((entry->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+                    facts->second = FileCensus::Facts{volume + std::to_string(static_cast<uint64_t>(entry->FileId.QuadPart)),
+                                                      (entry->FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0, false, false};
             }
             if (entry->NextEntryOffset == 0) break;
             at += entry->NextEntryOffset;
