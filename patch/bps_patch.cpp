@@ -127,7 +127,7 @@ size_t runHeader(size_t literals)
 // offsets they leave (a beam of them, told apart by their offsets and their run's header), and
 // each way on from a byte is priced from those: one byte a literal, and a header the first of a
 // run and where the run's length needs another byte; a copy its header and its offset from where
-// that way left the last of its kind. Copies are tried at every length up to kNiceLength and at
+// that way left the last of its kind. Copies are tried at every length up to kCutLength and at
 // their whole length; one of kNiceLength or more is taken as it is. Between stretches the
 // source's bytes in place are read.
 class PricedWalk {
@@ -159,6 +159,8 @@ public:
 
 private:
     static constexpr size_t kNiceLength = 32;
+    // Cut shorter than this, a copy leaves room for one that starts a few bytes on; cut longer,
+    // it seldom does, and each cut is a way to weigh.
     static constexpr size_t kCutLength = 8;
     static constexpr size_t kJoinedGap = 8;     // equal bytes a stretch goes on over
     static constexpr size_t kOvershoot = 4096;  // how far past its stretch a copy is followed
