@@ -158,17 +158,17 @@ std::vector<std::string> editsNotInRom(const FolderRecord& record, const ReadGam
         const std::string name = graphicsFileName(tableEntryAddress(index));
         std::vector<uint8_t> bytes;
         if (!readWholeFile(graphicsFilePath(name), bytes)) continue;
-        const std::optional<ContentHash> hash = contentHashOf(bytes);
+        const ContentHash hash = contentHashOf(bytes);
         found.emplace(name, std::move(bytes));
         const auto extracted = record.record.extracted.find(name);
         const bool recorded = record.state == FolderRecord::State::read && extracted != record.record.extracted.end();
-        if (recorded && std::find(extracted->second.begin(), extracted->second.end(), *hash) != extracted->second.end())
+        if (recorded && std::find(extracted->second.begin(), extracted->second.end(), hash) != extracted->second.end())
             continue;
         if (!decoded) {
             if (recorded) edited.push_back(name);
             continue;
         }
-        if (const auto ours = decodedHashes.find(name); ours == decodedHashes.end() || ours->second != *hash)
+        if (const auto ours = decodedHashes.find(name); ours == decodedHashes.end() || ours->second != hash)
             edited.push_back(name);
     }
     return edited;

@@ -116,6 +116,14 @@ std::vector<Step> greedySteps(CopyFinder& finder, std::span<const uint8_t> sourc
 // copy its header and its offset from where that way left the last of its kind). Copies are
 // tried at every length up to kNiceLength and at their whole length; one of kNiceLength or more
 // is taken as it is. Between stretches the source's bytes in place are read.
+// How many bytes the stretches hold.
+size_t bytesIn(std::span<const std::pair<size_t, size_t>> stretches)
+{
+    size_t bytes = 0;
+    for (const auto& [first, end] : stretches) bytes += end - first;
+    return bytes;
+}
+
 // The bytes of the header of a run of literals that long, none for no run: two ways whose runs
 // differ in it pay differently for the same literals to come, so neither stands for the other.
 size_t runHeader(size_t literals)
@@ -136,9 +144,7 @@ public:
                std::span<const std::pair<size_t, size_t>> changed)
         : finder_(finder), source_(source), target_(target), changed_(changed)
     {
-        size_t changedBytes = 0;
-        for (const auto& [first, end] : changed) changedBytes += end - first;
-        beam_ = changedBytes <= kMostWidelyWalked ? kWideBeam : kNarrowBeam;
+        beam_ = bytesIn(changed) <= kMostWidelyWalked ? kWideBeam : kNarrowBeam;
         assert(source.size() < UINT32_MAX && target.size() < UINT32_MAX);
     }
 
@@ -297,7 +303,7 @@ private:
         return longest;
     }
 
-    // The ways on from `way` by `copy`, cut at every length up to kNiceLength and whole.
+    // The ways on from `way` by `copy`, cut at every length up to kCutLength and whole.
     void reachByCopy(size_t i, size_t w, const Way& way, const Candidate& copy)
     {
         const size_t last = copy.action == sourceCopy ? way.sourceOffset : way.targetOffset;
@@ -455,8 +461,7 @@ std::vector<uint8_t> bpsPatch(std::span<const uint8_t> source, std::span<const u
     // weighs many ways at every changed byte, so past kMostPriced changed bytes (an image mostly
     // rewritten, which no edit of graphics gives) the greedy walk alone is taken.
     constexpr size_t kMostPriced = size_t{1} << 19;
-    size_t changedBytes = 0;
-    for (const auto& [first, end] : changed) changedBytes += end - first;
+    const size_t changedBytes = bytesIn(changed);
     const std::vector<Step> greedy = joinedCopies(source, target, greedySteps(finder, source, target));
     if (changedBytes > kMostPriced) {
         writeSteps(out, target, greedy);

@@ -49,7 +49,6 @@ bool listWithIdentities(const fs::path& folder, std::map<std::string, std::optio
     }
     BY_HANDLE_FILE_INFORMATION information{};
     bool listed = GetFileInformationByHandle(directory, &information) != 0;
-    const std::string volume = "i:" + std::to_string(information.dwVolumeSerialNumber) + ":";
     std::vector<uint64_t> buffer(8 * 1024);  // 64 KiB, aligned as the entries must be
     const size_t size = buffer.size() * sizeof(uint64_t);
     const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data());
@@ -78,8 +77,9 @@ bool listWithIdentities(const fs::path& folder, std::map<std::string, std::optio
                 // reaches is the system's to say, so neither is answered from the listing.
                 if (!first) facts->second.reset();
                 else if ((entry->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
-                    facts->second = FileCensus::Facts{volume + std::to_string(static_cast<uint64_t>(entry->FileId.QuadPart)),
-                                                      (entry->FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0, false, false};
+                    facts->second = FileCensus::Facts{
+                        file_steps::identityOfFile(information.dwVolumeSerialNumber, static_cast<uint64_t>(entry->FileId.QuadPart)),
+                        (entry->FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0, false, false};
             }
             if (entry->NextEntryOffset == 0) break;
             at += entry->NextEntryOffset;
@@ -150,7 +150,7 @@ const FileCensus::Facts& FileCensus::of(const fs::path& filePath)
 #ifndef _WIN32
         struct stat status {};
         if (!filePath.empty() && lstat(filePath.c_str(), &status) == 0 && !S_ISLNK(status.st_mode)) {
-            facts = {file_steps::inodeIdentity(status.st_dev, status.st_ino), S_ISREG(status.st_mode), false, false};
+            facts = {file_steps::identityOfFile(status.st_dev, status.st_ino), S_ISREG(status.st_mode), false, false};
         } else
 #endif
         {

@@ -1,6 +1,4 @@
-#include <algorithm>
 #include <cctype>
-#include <cstddef>
 #include <cwctype>
 #include <string>
 
@@ -84,9 +82,9 @@ bool reachSameFile(const fs::path& a, const fs::path& b)
     return sameResolvedName(a, b);
 }
 
-std::string file_steps::inodeIdentity(unsigned long long device, unsigned long long inode)
+std::string file_steps::identityOfFile(unsigned long long volume, unsigned long long index)
 {
-    return "i:" + std::to_string(device) + ":" + std::to_string(inode);
+    return "i:" + std::to_string(volume) + ":" + std::to_string(index);
 }
 
 std::string fileIdentity(const fs::path& filePath)
@@ -94,7 +92,7 @@ std::string fileIdentity(const fs::path& filePath)
 #ifndef _WIN32
     struct stat status {};
     if (stat(filePath.c_str(), &status) == 0)
-        return file_steps::inodeIdentity(status.st_dev, status.st_ino);
+        return file_steps::identityOfFile(status.st_dev, status.st_ino);
     return "n:" + resolvedPath(filePath).string();
 #else
     // The volume and the file index where the file is there: one key for every name of it, its
@@ -106,8 +104,8 @@ std::string fileIdentity(const fs::path& filePath)
         const bool known = GetFileInformationByHandle(file, &information) != 0;
         CloseHandle(file);
         if (known)
-            return "i:" + std::to_string(information.dwVolumeSerialNumber) + ":" +
-                   std::to_string((uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow);
+            return file_steps::identityOfFile(information.dwVolumeSerialNumber,
+                                              (uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow);
     }
     const std::u8string utf8 = fs::path(caseFoldedName(filePath)).u8string();
     return "n:" + std::string(utf8.begin(), utf8.end());

@@ -20,8 +20,9 @@ std::FILE* createExclusively(const std::filesystem::path& path);
 // The permissions a file created anew gets: read and write for all, less the umask.
 std::filesystem::perms permissionsOfANewFile();
 int processId();
-// fileIdentity's key of a file that is there on POSIX: its device and inode.
-std::string inodeIdentity(unsigned long long device, unsigned long long inode);
+// fileIdentity's key of a file that is there: its device and inode on POSIX, its volume's serial
+// number and its file index on Windows.
+std::string identityOfFile(unsigned long long volume, unsigned long long index);
 
 // What a commit's journal is named after its writer's process id: "<prefix><pid>-journal". Only a
 // recovery removes one, once it has read it; a removal of leftovers passes it by.
