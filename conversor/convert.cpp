@@ -289,7 +289,9 @@ Tally write(const RunPlan& run, const ConvertOptions& options, const std::option
 // What the run converted, told to the record of each folder, after the files it describes, and
 // written only when that changes it. A folder whose record is damaged keeps it as it is, for the
 // user to look at.
-void writeRecords(const std::vector<RecordedConversion>& recorded, FileCensus& census, std::ostream& out)
+// `swept`: the identities of the folders rid of dead runs' temporaries already this run.
+void writeRecords(const std::vector<RecordedConversion>& recorded, FileCensus& census, const std::set<std::string>& swept,
+                  std::ostream& out)
 {
     std::map<std::string, std::vector<const RecordedConversion*>> byFolder;
     for (const RecordedConversion& conversion : recorded) byFolder[census.of(conversion.folder).identity].push_back(&conversion);
@@ -313,7 +315,7 @@ void writeRecords(const std::vector<RecordedConversion>& recorded, FileCensus& c
             }
         }
         if (formatWorkRecord(record.record) == before) continue;
-        if (!writeWorkRecord(folder, record.record, kTemporaryTag)) print(out, kRecordNotWritten, utf8FromPath(recordPathIn(folder)));
+        if (!writeWorkRecord(folder, record.record, kTemporaryTag, swept.contains(identity))) print(out, kRecordNotWritten, utf8FromPath(recordPathIn(folder)));
     }
 }
 
@@ -419,11 +421,15 @@ int convert(std::span<const std::string> args, std::ostream& out)
     // Each folder the run writes in is rid of a dead run's leftovers once, before the first file,
     // and synced once, after the last.
     const std::vector<fs::path> folders = foldersWritten(*run, options, records.census());
-    for (const fs::path& folder : folders) removeLeftoversIn(folder, kTemporaryTag);
+    std::set<std::string> swept;
+    for (const fs::path& folder : folders) {
+        removeLeftoversIn(folder, kTemporaryTag);
+        swept.insert(records.census().of(folder).identity);
+    }
     std::vector<GalleryItem> written;  // what each picture written shows, for the gallery
     std::vector<RecordedConversion> recorded;
     const Tally tally = write(*run, options, *choice, records, written, recorded, out);
-    writeRecords(recorded, records.census(), out);
+    writeRecords(recorded, records.census(), swept, out);
     if (tally.total() > 1) print(out, kBatchSummary, tally.written, tally.unchanged, tally.refused);
     if (options.gallery) {
         if (written.empty()) {

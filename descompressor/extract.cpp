@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "console.h"
@@ -211,15 +212,17 @@ Result<fs::path> keepEdits(const std::vector<std::string>& edited)
 Status checkOutputPlaces(const std::string& romPath, const ReadGame& game, FileCensus& census)
 {
     const std::string rom = fileIdentity(pathFromUtf8(romPath));
-    std::vector<fs::path> outputs = {kLogFileName, recordPathIn(kGraphicsDirectory)};
-    outputs.insert(outputs.end(), game.graphicPaths.begin(), game.graphicPaths.end());
-    std::map<std::string, const fs::path*> seen;  // identity -> the output of it
-    for (const fs::path& output : outputs) {
-        const FileCensus::Facts facts = census.of(output);
-        if (facts.identity == rom) return Failure(kOutputIsTheRom, utf8FromPath(output), romPath);
-        if (!facts.placeForAFile) return Failure(kOutputNoPlace, utf8FromPath(output));
-        const auto [found, added] = seen.emplace(facts.identity, &output);
-        if (!added) return Failure(kOutputIsAnotherOutput, utf8FromPath(output), utf8FromPath(*found->second));
+    const fs::path log = kLogFileName;
+    const fs::path record = recordPathIn(kGraphicsDirectory);
+    std::vector<const fs::path*> outputs = {&log, &record};
+    for (const fs::path& graphic : game.graphicPaths) outputs.push_back(&graphic);
+    std::unordered_map<std::string_view, const fs::path*> seen;  // identity (the census keeps it) -> the output of it
+    for (const fs::path* output : outputs) {
+        const FileCensus::Facts& facts = census.of(*output);
+        if (facts.identity == rom) return Failure(kOutputIsTheRom, utf8FromPath(*output), romPath);
+        if (!facts.placeForAFile) return Failure(kOutputNoPlace, utf8FromPath(*output));
+        const auto [found, added] = seen.emplace(facts.identity, output);
+        if (!added) return Failure(kOutputIsAnotherOutput, utf8FromPath(*output), utf8FromPath(*found->second));
     }
     return {};
 }
@@ -242,10 +245,10 @@ Status lockRom(const std::string& romPath, std::unique_ptr<UpdateLock>& lock)
 }
 
 // The record of this extraction: the clean ROM kept from an earlier one of another image,
-// confirmed (with the path now given) by one of the same; every file's hash as written now (and,
-// while the files are replaced, its earlier one too); the pictures as they were.
+// confirmed (with the path now given) by one of the same; the pictures as they were. Its files'
+// hashes are set apart, as extractedHashes takes them.
 WorkRecord nextRecord(const FolderRecord& earlier, const std::optional<RecordedRom>& keptClean, const ReadGame& game,
-                      const std::string& romPath, bool whileReplacing)
+                      const std::string& romPath)
 {
     WorkRecord record = earlier.state == FolderRecord::State::read ? earlier.record : WorkRecord{};
     const ContentHash& romHash = game.romHash;
@@ -256,18 +259,26 @@ WorkRecord nextRecord(const FolderRecord& earlier, const std::optional<RecordedR
     // The same image again confirms the path; whether it was ever vouched for stays as it was.
     if (!record.cleanRom || record.cleanRom->hash == romHash)
         record.cleanRom = RecordedRom{romHash, romPath, record.cleanRom && record.cleanRom->unconfirmed};
+    return record;
+}
+
+// Every file's hash as written now and, while the files are replaced, its `earlier` ones too.
+std::map<std::string, std::vector<ContentHash>> extractedHashes(const ReadGame& game,
+                                                                const std::map<std::string, std::vector<ContentHash>>* earlier)
+{
     std::map<std::string, std::vector<ContentHash>> extracted;
     const std::vector<Graphic>& graphics = **game.graphics;
     for (size_t i = 0; i < graphics.size(); ++i) {
         const std::string& name = game.graphicNames[i];
-        std::vector<ContentHash>& hashes = extracted[name];
+        // The table's names come in order, so each goes in at the end with no search.
+        std::vector<ContentHash>& hashes = extracted.try_emplace(extracted.end(), name)->second;
         hashes.push_back(game.graphicHashes[i]);
-        if (const auto old = record.extracted.find(name); whileReplacing && old != record.extracted.end())
+        if (!earlier) continue;
+        if (const auto old = earlier->find(name); old != earlier->end())
             for (const ContentHash& hash : old->second)
                 if (std::find(hashes.begin(), hashes.end(), hash) == hashes.end()) hashes.push_back(hash);
     }
-    record.extracted = std::move(extracted);
-    return record;
+    return extracted;
 }
 
 // Whether the regular file at `filePath` holds exactly `bytes`: its size first, then its content.
@@ -292,20 +303,19 @@ Status writeExtraction(const std::string& romPath, const ReadGame& game, const F
 {
     std::error_code error;
     const std::vector<Graphic>& graphics = **game.graphics;
-    recordWritten = earlier.state != FolderRecord::State::read ||
-                    writeWorkRecord(kGraphicsDirectory, nextRecord(earlier, keptClean, game, romPath, true), kTemporaryTag);
     std::filesystem::create_directory(kGraphicsDirectory, error);
-    std::string log = formatLogHead(romPath, kTableEntries);
-    // A killed run's temporaries go first, all of the folder's in one pass, and those of the
-    // folders of kept edits (a run killed while it kept them).
-    removeLeftoversIn(kGraphicsDirectory, kTemporaryTag);
-    for (fs::directory_iterator entry(kGraphicsDirectory, error), end; !error && entry != end; entry.increment(error)) {
-        const std::string name = utf8FromPath(entry->path().filename());
-        std::error_code ignored;
-        if (name.starts_with(kKeptEditsPrefix) && fs::is_directory(fs::symlink_status(entry->path(), ignored)))
-            removeLeftoversIn(entry->path(), kTemporaryTag);
+    // A killed run's temporaries go first, all of the folder's in one pass (the record's among
+    // them), and those of the folders of kept edits (a run killed while it kept them).
+    removeLeftoversIn(kGraphicsDirectory, kTemporaryTag, kKeptEditsPrefix);
+    constexpr bool kSwept = true;
+    WorkRecord record = nextRecord(earlier, keptClean, game, romPath);
+    recordWritten = true;
+    if (earlier.state == FolderRecord::State::read) {
+        const std::map<std::string, std::vector<ContentHash>> earlierHashes = std::move(record.extracted);
+        record.extracted = extractedHashes(game, &earlierHashes);
+        recordWritten = writeWorkRecord(kGraphicsDirectory, record, kTemporaryTag, kSwept);
     }
-    error.clear();
+    std::string log = formatLogHead(romPath, kTableEntries);
     for (size_t i = 0; i < graphics.size(); ++i) {
         const Graphic& graphic = graphics[i];
         const std::filesystem::path& filePath = game.graphicPaths[i];
@@ -324,7 +334,8 @@ Status writeExtraction(const std::string& romPath, const ReadGame& game, const F
         log += formatLogEntry(graphic.entryAddress, graphic.pointer, graphic.blockLength);
         log += kLogLineEnd;
     }
-    recordWritten = writeWorkRecord(kGraphicsDirectory, nextRecord(earlier, keptClean, game, romPath, false), kTemporaryTag) &&
+    record.extracted = extractedHashes(game, nullptr);
+    recordWritten = writeWorkRecord(kGraphicsDirectory, record, kTemporaryTag, kSwept) &&
                     recordWritten;
     const auto* text = reinterpret_cast<const uint8_t*>(log.data());
     // The log's rename is the run's last step: from here a signal lets it end as it will.

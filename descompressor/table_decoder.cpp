@@ -11,6 +11,7 @@ using namespace descompressor_messages;
 Result<std::vector<Graphic>> decodeTable(Rom& rom)
 {
     std::vector<Graphic> graphics;
+    graphics.reserve(kTableEntries);
     for (uint32_t index = 0; index < kTableEntries; ++index) {
         const uint32_t entryAddress = tableEntryAddress(index);
         rom.seek(entryAddress, ADDR_LOROM);

@@ -90,6 +90,13 @@ std::string graphicsFileName(uint32_t entryAddress)
 
 std::filesystem::path graphicsFilePath(std::string_view fileName)
 {
+    // A plain name is joined as text: one path built, not two and a join (a run builds 165).
+    if (fileName.find_first_of("/\\:") == std::string_view::npos) {
+        std::string joined(kGraphicsDirectory);
+        joined += static_cast<char>(std::filesystem::path::preferred_separator);
+        joined += fileName;
+        return std::filesystem::path(std::move(joined));
+    }
     std::filesystem::path path = kGraphicsDirectory;
     return path /= fileName;
 }

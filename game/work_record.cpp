@@ -44,11 +44,23 @@ constexpr size_t kMostColours = 256;
 
 }  // namespace
 
-std::string contentHashText(const ContentHash& hash)
+namespace {
+
+void appendContentHash(std::string& text, const ContentHash& hash)
 {
-    std::string text = std::to_string(hash.size);
+    char digits[24];
+    const auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), hash.size);
+    text.append(digits, end);
     text += ':';
     appendHex(text, hash.crc, 8);
+}
+
+}  // namespace
+
+std::string contentHashText(const ContentHash& hash)
+{
+    std::string text;
+    appendContentHash(text, hash);
     return text;
 }
 
@@ -266,11 +278,14 @@ std::string formatWorkRecord(const WorkRecord& record)
     if (record.cleanCopy) text += std::string(kCleanCopy) + " " + *record.cleanCopy + end;
     const size_t firstKept = record.written.size() > kMostWrittenImages ? record.written.size() - kMostWrittenImages : 0;
     for (size_t i = firstKept; i < record.written.size(); ++i) text += std::string(kWrittenImage) + " " + contentHashText(record.written[i]) + end;
+    // Appended piece by piece, into the text itself: a line a graphics file.
     for (const auto& [name, hashes] : record.extracted) {
-        text += std::string(kExtracted) + " " + name;
+        text += kExtracted;
+        text += ' ';
+        text += name;
         for (const ContentHash& hash : hashes) {
-            text += ' ';  // appended apart: mingw's GCC 12 warns falsely of " " + a temporary
-            text += contentHashText(hash);
+            text += ' ';
+            appendContentHash(text, hash);
         }
         text += end;
     }
@@ -347,10 +362,13 @@ FolderRecord readWorkRecord(const fs::path& folder)
     return {FolderRecord::State::read, std::move(*record)};
 }
 
-bool writeWorkRecord(const fs::path& folder, const WorkRecord& record, std::string_view tag)
+bool writeWorkRecord(const fs::path& folder, const WorkRecord& record, std::string_view tag, bool folderSwept)
 {
     const std::string text = formatWorkRecord(record);
-    return writeFileAtomically(recordPathIn(folder), {reinterpret_cast<const uint8_t*>(text.data()), text.size()}, tag);
+    const std::span<const uint8_t> bytes{reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+    if (!folderSwept) return writeFileAtomically(recordPathIn(folder), bytes, tag);
+    PendingFile pending(recordPathIn(folder), bytes, tag);
+    return pending.commit();
 }
 
 std::string recordKey(const fs::path& filePath)

@@ -105,8 +105,10 @@ struct FolderRecord {
 std::filesystem::path recordPathIn(const std::filesystem::path& folder);
 FolderRecord readWorkRecord(const std::filesystem::path& folder);
 // Written whole through a temporary file and synced, as the files it describes; false when it
-// could not be.
-bool writeWorkRecord(const std::filesystem::path& folder, const WorkRecord& record, std::string_view tag);
+// could not be. `folderSwept`: the run rid the folder of dead runs' temporaries of this tag
+// already, so it is not listed again for the record's (a listing of every graphics file).
+bool writeWorkRecord(const std::filesystem::path& folder, const WorkRecord& record, std::string_view tag,
+                     bool folderSwept = false);
 
 // A record's key for a file name: the name without its folder, in lower case.
 std::string recordKey(const std::filesystem::path& filePath);

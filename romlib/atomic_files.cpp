@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <fstream>
 #include <optional>
@@ -13,6 +15,7 @@
 #else
 #include <cerrno>
 #include <csignal>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -103,9 +106,30 @@ constexpr size_t kRoomForSuffix = 64;
 
 // The file's name as the start of the names beside it: whole when short enough, else its start
 // and a hash of the whole, so that two long names still give two prefixes.
-std::string nameStem(const fs::path& target)
+std::optional<size_t> plainNameAt(const fs::path& filePath)
 {
-    const std::string name = target.filename().string();
+    const fs::path::string_type& text = filePath.native();
+#ifdef _WIN32
+    if (text.find(L':') != text.npos) return std::nullopt;
+    auto separator = [](wchar_t c) { return c == L'/' || c == L'\\'; };
+#else
+    auto separator = [](char c) { return c == '/'; };
+#endif
+    size_t at = text.size();
+    while (at > 0 && !separator(text[at - 1])) --at;
+    if (at == text.size() || (at > 1 && separator(text[at - 2]))) return std::nullopt;
+    for (size_t i = at; i < text.size(); ++i)
+        if (static_cast<unsigned>(text[i]) >= 0x80) return std::nullopt;
+    const size_t length = text.size() - at;
+    if (text[at] == '.' && (length == 1 || (length == 2 && text[at + 1] == '.'))) return std::nullopt;
+    return at;
+}
+
+std::string nameStem(const fs::path& target, std::optional<size_t> plain)
+{
+    // A plain name is ASCII, the same in every encoding the name could be asked in.
+    const std::string name = plain ? std::string(target.native().begin() + static_cast<std::ptrdiff_t>(*plain), target.native().end())
+                                   : target.filename().string();
     if (name.size() + kRoomForSuffix <= kMaxNameLength) return name;
     uint64_t hash = 0xcbf29ce484222325;  // FNV-1a
     for (const char c : name) hash = (hash ^ static_cast<uint8_t>(c)) * 0x100000001b3;
@@ -119,13 +143,23 @@ std::string nameStem(const fs::path& target)
 
 // "<target's name>.<tag>-": what every temporary file of that target and tag begins with; the
 // writer's process id follows.
-std::string temporaryPrefix(const fs::path& target, std::string_view tag)
+std::string nameStem(const fs::path& target)
 {
-    std::string prefix = nameStem(target);
+    return nameStem(target, plainNameAt(target));
+}
+
+std::string temporaryPrefix(const fs::path& target, std::string_view tag, std::optional<size_t> plain)
+{
+    std::string prefix = nameStem(target, plain);
     prefix += '.';
     prefix += tag;
     prefix += '-';
     return prefix;
+}
+
+std::string temporaryPrefix(const fs::path& target, std::string_view tag)
+{
+    return temporaryPrefix(target, tag, plainNameAt(target));
 }
 
 // Whether the process that wrote a temporary may still be writing it: another live process.
@@ -155,6 +189,36 @@ std::optional<long> writerOf(std::string_view rest)
     return pid;
 }
 
+bool listNames(const fs::path& folder, std::vector<fs::path::string_type>& names, std::error_code& error)
+{
+    names.clear();
+    error.clear();
+#ifdef _WIN32
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
+        names.push_back(entry->path().filename().native());
+    return !error;
+#else
+    // readdir's names as they are: no path is built for each entry, as an iterator builds one.
+    DIR* directory = opendir(folder.c_str());
+    if (directory == nullptr) {
+        error = std::error_code(errno, std::generic_category());
+        return false;
+    }
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(directory);
+        if (entry == nullptr) {
+            if (errno != 0) error = std::error_code(errno, std::generic_category());
+            break;
+        }
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    closedir(directory);
+    return !error;
+#endif
+}
+
 }  // namespace file_steps
 
 using namespace file_steps;
@@ -163,17 +227,22 @@ namespace {
 
 // Removes the regular files of `directory` whose names begin with a prefix that `matches`
 // accepts and whose writer is gone.
+// `names`: the folder's, listed already.
 template <class Matches>
-void removeDeadWritersFiles(const fs::path& directory, Matches matches)
+void removeDeadWritersFiles(const fs::path& directory, const std::vector<fs::path::string_type>& names, Matches matches)
 {
-    std::error_code error;
-    for (fs::directory_iterator entry(directory, error), end; !error && entry != end; entry.increment(error)) {
-        const std::string name = entry->path().filename().string();
+    for (const fs::path::string_type& native : names) {
+#ifdef _WIN32
+        const std::string name = fs::path(native).string();
+#else
+        const std::string& name = native;
+#endif
         const std::optional<size_t> rest = matches(name);
         if (!rest || std::string_view(name).ends_with(kJournalSuffix)) continue;
         const std::optional<long> writer = writerOf(std::string_view(name).substr(*rest));
         std::error_code ignored;
-        if (writer && !writerAlive(*writer) && entry->is_regular_file(ignored)) fs::remove(entry->path(), ignored);
+        const fs::path file = directory / native;
+        if (writer && !writerAlive(*writer) && fs::is_regular_file(file, ignored)) fs::remove(file, ignored);
     }
 }
 
@@ -184,14 +253,21 @@ void removeDeadWritersFiles(const fs::path& directory, Matches matches)
 std::FILE* createTemporaryBeside(const fs::path& target, std::string_view tag, fs::path& temporary,
                                  std::unique_ptr<RemovedOnInterrupt>& removed)
 {
-    std::string name = temporaryPrefix(target, tag);
+    const std::optional<size_t> plain = plainNameAt(target);
+    std::string name = temporaryPrefix(target, tag, plain);
     name.append(std::to_string(processId())).push_back('-');
     const size_t stem = name.size();
     for (int attempt = 0; attempt < 100; ++attempt) {
         name.resize(stem);
         name.append(std::to_string(attempt));
-        temporary = target;
-        temporary.replace_filename(name);
+        if (plain) {
+            fs::path::string_type text = target.native().substr(0, *plain);
+            text.append(name.begin(), name.end());  // ASCII: the prefix is the plain name's
+            temporary = fs::path(std::move(text));
+        } else {
+            temporary = target;
+            temporary.replace_filename(name);
+        }
         removed = std::make_unique<RemovedOnInterrupt>(temporary);
         // A temporary no signal would remove is not made: with every slot taken, the write fails.
         if (!removed->armed()) break;
@@ -223,11 +299,19 @@ bool readWholeFile(const fs::path& filePath, std::vector<uint8_t>& bytes, uintma
     // file_size reports anything but a regular file as an error: one look for both.
     const uintmax_t size = fs::file_size(filePath, error);
     if (error || size > maxSize) return false;
-    std::ifstream file(filePath, std::ios::binary);
-    if (!file.is_open()) return false;
+    // A C stream with no buffer of its own: one read into the bytes, none of a stream's set-up
+    // (a re-extraction reads every graphics file).
+#ifdef _WIN32
+    std::FILE* file = _wfopen(filePath.c_str(), L"rb");
+#else
+    std::FILE* file = std::fopen(filePath.c_str(), "rb");
+#endif
+    if (file == nullptr) return false;
+    std::setvbuf(file, nullptr, _IONBF, 0);
     std::vector<uint8_t> content(static_cast<size_t>(size));
-    file.read(reinterpret_cast<char*>(content.data()), static_cast<std::streamsize>(content.size()));
-    if (static_cast<uintmax_t>(file.gcount()) != size) return false;
+    const size_t read = content.empty() ? 0 : std::fread(content.data(), 1, content.size(), file);
+    std::fclose(file);
+    if (read != content.size()) return false;
     bytes = std::move(content);
     return true;
 }
@@ -336,19 +420,33 @@ void removeLeftovers(const fs::path& filePath, std::string_view tag)
     if (fs::is_symlink(fs::symlink_status(target, error))) target = fs::canonical(target, error);
     const std::string prefix = temporaryPrefix(target, tag);
     const fs::path directory = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    removeDeadWritersFiles(directory, [&](const std::string& name) -> std::optional<size_t> {
+    std::vector<fs::path::string_type> names;
+    listNames(directory, names, error);  // what could be listed, even when not all of it
+    removeDeadWritersFiles(directory, names, [&](const std::string& name) -> std::optional<size_t> {
         if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0) return prefix.size();
         return std::nullopt;
     });
 }
 
-void removeLeftoversIn(const fs::path& directory, std::string_view tag)
+void removeLeftoversIn(const fs::path& directory, std::string_view tag, std::string_view subfolders)
 {
     std::string marker = ".";
     marker.append(tag).push_back('-');
-    removeDeadWritersFiles(directory, [&](const std::string& name) -> std::optional<size_t> {
+    std::error_code error;
+    std::vector<fs::path::string_type> names;
+    listNames(directory, names, error);  // what could be listed, even when not all of it
+    removeDeadWritersFiles(directory, names, [&](const std::string& name) -> std::optional<size_t> {
         const size_t at = name.rfind(marker);
         if (at == std::string::npos || at == 0) return std::nullopt;
         return at + marker.size();
     });
+    if (subfolders.empty()) return;
+    assert(std::all_of(subfolders.begin(), subfolders.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+    const fs::path::string_type wanted(subfolders.begin(), subfolders.end());
+    for (const fs::path::string_type& native : names) {
+        if (native.compare(0, wanted.size(), wanted) != 0) continue;
+        const fs::path folder = directory / native;
+        std::error_code ignored;
+        if (fs::is_directory(fs::symlink_status(folder, ignored))) removeLeftoversIn(folder, tag);
+    }
 }

@@ -69,20 +69,21 @@ uint32_t crc32Sliced(uint32_t crc, std::span<const uint8_t> bytes)
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define MMX2GFX_FOLDED_CRC 1
 
-// Carry-less multiplication folds 64 bytes at a step, about twenty times the tables' pace: every
-// graphics file, the ROM and each patch's source and target are hashed, so this is most of the
-// cost of keeping the record and of a BPS patch. The constants are powers of x modulo the
-// polynomial, bit-reflected: x^(4*128+32) and x^(4*128-32) fold 64 bytes ahead, x^(128+32) and
-// x^(128-32) 16 bytes, x^64 the last 64 bits, and Barrett's pair reduces to 32 bits. Takes a
-// multiple of 16 bytes, at least 64, and the running state.
-#define MMX2GFX_FOLDING __attribute__((target("pclmul,sse4.1")))
+// Carry-less multiplication folds 128 bytes at a step, in eight lanes, about twenty times the
+// tables' pace: every graphics file, the ROM and each patch's source and target are hashed, so
+// this is most of the cost of keeping the record and of a BPS patch. The constants are powers of
+// x modulo the polynomial, bit-reflected: x^(8*128+32) and x^(8*128-32) fold 128 bytes ahead,
+// x^(128+32) and x^(128-32) 16 bytes, x^64 the last 64 bits, and Barrett's pair reduces to 32
+// bits. AVX's three-operand forms spare a copy of every lane a step. Takes a multiple of 16
+// bytes, at least 128, and the running state.
+#define MMX2GFX_FOLDING __attribute__((target("avx,pclmul")))
 
 MMX2GFX_FOLDING __m128i load(const uint8_t* at)
 {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
 }
 
-// The 128-bit value `x` carried 16 or 64 bytes on (by the pair `k`), onto `next`.
+// The 128-bit value `x` carried 16 or 128 bytes on (by the pair `k`), onto `next`.
 MMX2GFX_FOLDING __m128i fold(__m128i x, __m128i k, __m128i next)
 {
     return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)), next);
@@ -90,23 +91,20 @@ MMX2GFX_FOLDING __m128i fold(__m128i x, __m128i k, __m128i next)
 
 MMX2GFX_FOLDING uint32_t crc32Folded(uint32_t crc, const uint8_t* data, size_t size)
 {
-    const __m128i k1k2 = _mm_set_epi64x(0x01c6e41596, 0x0154442bd4);
+    constexpr size_t kLanes = 8;
+    const __m128i k128 = _mm_set_epi64x(0x014a7fe880, 0x01e88ef372);
     const __m128i k3k4 = _mm_set_epi64x(0x00ccaa009e, 0x01751997d0);
     const __m128i k5 = _mm_set_epi64x(0, 0x0163cd6124);
     const __m128i barrett = _mm_set_epi64x(0x01f7011641, 0x01db710641);
-    __m128i x1 = _mm_xor_si128(load(data), _mm_cvtsi32_si128(static_cast<int>(crc)));
-    __m128i x2 = load(data + 16);
-    __m128i x3 = load(data + 32);
-    __m128i x4 = load(data + 48);
-    data += 64;
-    size -= 64;
-    for (; size >= 64; data += 64, size -= 64) {
-        x1 = fold(x1, k1k2, load(data));
-        x2 = fold(x2, k1k2, load(data + 16));
-        x3 = fold(x3, k1k2, load(data + 32));
-        x4 = fold(x4, k1k2, load(data + 48));
-    }
-    x1 = fold(fold(fold(x1, k3k4, x2), k3k4, x3), k3k4, x4);
+    __m128i x[kLanes];
+    for (size_t lane = 0; lane < kLanes; ++lane) x[lane] = load(data + 16 * lane);
+    x[0] = _mm_xor_si128(x[0], _mm_cvtsi32_si128(static_cast<int>(crc)));
+    data += 16 * kLanes;
+    size -= 16 * kLanes;
+    for (; size >= 16 * kLanes; data += 16 * kLanes, size -= 16 * kLanes)
+        for (size_t lane = 0; lane < kLanes; ++lane) x[lane] = fold(x[lane], k128, load(data + 16 * lane));
+    __m128i x1 = x[0];
+    for (size_t lane = 1; lane < kLanes; ++lane) x1 = fold(x1, k3k4, x[lane]);
     for (; size >= 16; data += 16, size -= 16) x1 = fold(x1, k3k4, load(data));
     // 128 bits to 64, then Barrett's reduction to the 32-bit remainder.
     const __m128i low32 = _mm_setr_epi32(-1, 0, -1, 0);
@@ -119,7 +117,7 @@ MMX2GFX_FOLDING uint32_t crc32Folded(uint32_t crc, const uint8_t* data, size_t s
 
 bool foldingAvailable()
 {
-    static const bool available = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    static const bool available = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("avx");
     return available;
 }
 #endif

@@ -12,5 +12,5 @@ uint16_t romChecksum(std::span<const uint8_t> romData);
 // The CRC-32 of zip, PNG and BPS (polynomial 0xEDB88320, reflected, inverted before and after).
 // Inputs from this size on are folded with carry-less multiplication where the processor has it
 // (the tables do the rest), with the same result.
-inline constexpr size_t kFoldedCrcMinimum = 64;
+inline constexpr size_t kFoldedCrcMinimum = 128;
 uint32_t crc32Of(std::span<const uint8_t> bytes);

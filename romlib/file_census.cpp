@@ -24,11 +24,6 @@ constexpr bool kFoldsCase = true;
 constexpr bool kFoldsCase = false;
 #endif
 
-bool isAscii(const std::string& text)
-{
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 }  // namespace
 
 #ifdef _WIN32
@@ -92,11 +87,12 @@ bool listWithIdentities(const fs::path& folder, std::map<std::string, std::optio
 }  // namespace
 #endif
 
-const FileCensus::Folder& FileCensus::folderOf(const fs::path& folder)
+const FileCensus::Folder& FileCensus::folderOf(std::basic_string_view<fs::path::value_type> folderText)
 {
-    const auto [known, added] = folders_.try_emplace(folder.native());
+    if (const auto known = folders_.find(folderText); known != folders_.end()) return known->second;
+    const auto known = folders_.try_emplace(fs::path::string_type(folderText)).first;
     Folder& listing = known->second;
-    if (!added) return listing;
+    const fs::path folder(known->first);
     // The identity fileIdentity gives a missing name there, up to the name (in lower case where
     // names are in either case).
     fs::path resolved = resolvedPath(folder) / "";
@@ -111,16 +107,13 @@ const FileCensus::Folder& FileCensus::folderOf(const fs::path& folder)
 #else
     listing.missingPrefix = "n:" + utf8FromPath(resolved);
     std::error_code error;
-    fs::directory_iterator entry(folder, error);
-    // A folder that is not there holds no file; one that cannot be read tells nothing.
-    if (error) {
+    std::vector<std::string> names;
+    // A folder that is not there holds no file; one that cannot be read whole tells nothing.
+    if (!file_steps::listNames(folder, names, error)) {
         listing.listed = error == std::errc::no_such_file_or_directory;
         return listing;
     }
-    for (const fs::directory_iterator end; entry != end; entry.increment(error)) {
-        if (error) return listing;
-        listing.entries.try_emplace(lowerCase(utf8FromPath(entry->path().filename())));
-    }
+    for (std::string& name : names) listing.entries.try_emplace(lowerCase(std::move(name)));
     listing.listed = true;
 #endif
     return listing;
@@ -129,13 +122,19 @@ const FileCensus::Folder& FileCensus::folderOf(const fs::path& folder)
 const FileCensus::Facts& FileCensus::of(const fs::path& filePath)
 {
     if (const auto known = facts_.find(filePath.native()); known != facts_.end()) return known->second;
-    const fs::path folder = filePath.has_parent_path() ? filePath.parent_path() : fs::path(".");
-    const std::string name = utf8FromPath(filePath.filename());
-    const bool plainName = !name.empty() && name != "." && name != ".." && isAscii(name);
-    const Folder* listing = plainName ? &folderOf(folder) : nullptr;
+    const std::optional<size_t> plain = file_steps::plainNameAt(filePath);
+    const fs::path::string_type& text = filePath.native();
+    const std::string name = plain ? std::string(text.begin() + static_cast<std::ptrdiff_t>(*plain), text.end()) : std::string();
+    const Folder* listing = nullptr;
+    if (plain) {
+        const std::basic_string_view<fs::path::value_type> whole(text);
+        listing = &folderOf(*plain == 0 ? fs::path(".").native() : whole.substr(0, *plain == 1 ? 1 : *plain - 1));
+    }
     bool missing = false;
     const std::optional<Facts>* told = nullptr;  // what the listing told of the name
-    if (listing && listing->listed) {
+    if (listing && listing->listed && listing->entries.empty()) {
+        missing = true;
+    } else if (listing && listing->listed) {
         const auto entry = listing->entries.find(lowerCase(name));
         missing = entry == listing->entries.end();
         if (!missing) told = &entry->second;

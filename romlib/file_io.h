@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // A path from UTF-8 text: how the programs hold every name they are given (the command line,
@@ -76,9 +77,10 @@ private:
         // Each name in lower case, with what the listing told of it where it tells all (Windows).
         std::map<std::string, std::optional<Facts>> entries;
     };
-    const Folder& folderOf(const std::filesystem::path& folder);
-    std::map<std::filesystem::path::string_type, Folder> folders_;
-    std::map<std::filesystem::path::string_type, Facts> facts_;
+    const Folder& folderOf(std::basic_string_view<std::filesystem::path::value_type> folderText);
+    std::map<std::filesystem::path::string_type, Folder, std::less<>> folders_;
+    // Node-based, so that a Facts handed out stays where it is while others are added.
+    std::unordered_map<std::filesystem::path::string_type, Facts> facts_;
 };
 
 class RemovedOnInterrupt;
@@ -186,8 +188,9 @@ void syncFolder(const std::filesystem::path& folder);
 // Removes the temporary files of writeFileAtomically(filePath, ..., tag) that a killed run left:
 // those whose writer, named in them by its process id, is no longer running.
 void removeLeftovers(const std::filesystem::path& filePath, std::string_view tag);
-// The same for every file of the folder.
-void removeLeftoversIn(const std::filesystem::path& directory, std::string_view tag);
+// The same for every file of the folder, and of each folder in it whose name starts with
+// `subfolders` (ASCII; none when it is empty), from one listing.
+void removeLeftoversIn(const std::filesystem::path& directory, std::string_view tag, std::string_view subfolders = {});
 
 // Makes a write past a file-size limit fail with an error (SIGXFSZ ignored) instead of ending
 // the program, so that a run can say so and remove its temporaries.

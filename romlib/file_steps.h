@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "file_io.h"
 
@@ -24,6 +26,15 @@ int processId();
 // number and its file index on Windows.
 std::string identityOfFile(unsigned long long volume, unsigned long long index);
 
+// Where the file's name starts in the path's text, when the path ends in a plain name: ASCII,
+// not "." or "..", after a single separator, with no drive's root name anywhere. Such a path's
+// folder and name are cut from its text rather than built as paths (a run does it per file).
+std::optional<size_t> plainNameAt(const std::filesystem::path& filePath);
+
+// The names in the folder (no "." or ".."), in the system's own form; false, with the error,
+// when it could not be listed whole.
+bool listNames(const std::filesystem::path& folder, std::vector<std::filesystem::path::string_type>& names, std::error_code& error);
+
 // What a commit's journal is named after its writer's process id: "<prefix><pid>-journal". Only a
 // recovery removes one, once it has read it; a removal of leftovers passes it by.
 inline constexpr std::string_view kJournalSuffix = "-journal";
@@ -31,9 +42,12 @@ inline constexpr std::string_view kJournalSuffix = "-journal";
 // The file's name as the start of the names beside it: whole when short enough, else its start
 // and a hash of the whole, so that two long names still give two prefixes.
 std::string nameStem(const std::filesystem::path& target);
+// The same with the target's plainNameAt, found already.
+std::string nameStem(const std::filesystem::path& target, std::optional<size_t> plain);
 // "<target's name>.<tag>-": what every temporary file of that target and tag begins with; the
 // writer's process id follows.
 std::string temporaryPrefix(const std::filesystem::path& target, std::string_view tag);
+std::string temporaryPrefix(const std::filesystem::path& target, std::string_view tag, std::optional<size_t> plain);
 // Whether the process that wrote a temporary may still be writing it: another live process.
 bool writerAlive(long pid);
 // The writer's process id in a temporary's name after its prefix ("<pid>-..."); none when the
