@@ -149,18 +149,17 @@ std::vector<std::string> editsNotInRom(const FolderRecord& record, const ReadGam
 {
     std::error_code error;
     if (!fs::is_directory(kGraphicsDirectory, error)) return {};
+    // A table decoded whole has a graphic, a name and a path at each entry's index.
     const bool decoded = game.graphics && game.graphics->ok();
-    std::map<std::string, ContentHash> decodedHashes;
-    if (decoded)
-        for (size_t i = 0; i < game.graphicHashes.size(); ++i)
-            decodedHashes.emplace(game.graphicNames[i], game.graphicHashes[i]);
+    assert(!decoded || game.graphicNames.size() == kTableEntries);
     std::vector<std::string> edited;
     for (uint32_t index = 0; index < kTableEntries; ++index) {
-        const std::string name = graphicsFileName(tableEntryAddress(index));
+        const std::string name = decoded ? game.graphicNames[index] : graphicsFileName(tableEntryAddress(index));
         std::vector<uint8_t> bytes;
-        if (!readWholeFile(graphicsFilePath(name), bytes)) continue;
+        const fs::path computed = decoded ? fs::path() : graphicsFilePath(name);
+        if (!readWholeFile(decoded ? game.graphicPaths[index] : computed, bytes)) continue;
         const ContentHash hash = contentHashOf(bytes);
-        found.emplace(name, std::move(bytes));
+        found.emplace_hint(found.end(), name, std::move(bytes));
         const auto extracted = record.record.extracted.find(name);
         const bool recorded = record.state == FolderRecord::State::read && extracted != record.record.extracted.end();
         if (recorded && std::find(extracted->second.begin(), extracted->second.end(), hash) != extracted->second.end())
@@ -169,8 +168,7 @@ std::vector<std::string> editsNotInRom(const FolderRecord& record, const ReadGam
             if (recorded) edited.push_back(name);
             continue;
         }
-        if (const auto ours = decodedHashes.find(name); ours == decodedHashes.end() || ours->second != hash)
-            edited.push_back(name);
+        if (game.graphicHashes[index] != hash) edited.push_back(name);
     }
     return edited;
 }

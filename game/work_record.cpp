@@ -1,6 +1,7 @@
 #include "work_record.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <vector>
@@ -87,7 +88,9 @@ bool isPathText(std::string_view text)
 bool isFileName(std::string_view name, std::string_view extension)
 {
     return name.size() > extension.size() && name.ends_with(extension) && name.find_first_of("/\\:") == std::string_view::npos &&
-           isPathText(name) && lowerCase(std::string(name)) == name;
+           isPathText(name) && std::all_of(name.begin(), name.end(), [](char c) {
+               return std::tolower(static_cast<unsigned char>(c)) == static_cast<unsigned char>(c);  // as lowerCase leaves it
+           });
 }
 
 // "rrggbb rrggbb ...": at most 256 colours, each six lower-case hexadecimal digits.
