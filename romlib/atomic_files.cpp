@@ -4,12 +4,12 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #ifdef _WIN32
 #include <io.h>
 #include <process.h>
-#include <share.h>
 #include <sys/stat.h>
 #include <windows.h>
 #else
@@ -52,10 +52,17 @@ void syncDirectory([[maybe_unused]] const fs::path& directory)
 std::FILE* createExclusively(const fs::path& path)
 {
 #ifdef _WIN32
-    int descriptor = -1;
-    if (_wsopen_s(&descriptor, path.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _SH_DENYNO,
-                  _S_IREAD | _S_IWRITE) != 0)
+    // With the right to rename it, so that a commit renames the file through this handle (one
+    // request to Wine's server, where a rename by name takes three); shared for deletion, so that
+    // an interrupt still removes it by name.
+    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return nullptr;
+    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    if (descriptor < 0) {
+        CloseHandle(handle);
         return nullptr;
+    }
     std::FILE* file = _fdopen(descriptor, "wb");
     if (file == nullptr) _close(descriptor);
 #else
@@ -325,6 +332,31 @@ bool writeWholeFile(const fs::path& filePath, std::span<const uint8_t> bytes)
     return !file.fail();
 }
 
+#ifdef _WIN32
+namespace {
+
+// Renames the file open as `file` to `target`, replacing what is there: false when the volume
+// or the name does not allow it.
+bool renameOpenFile(std::FILE* file, const fs::path& target)
+{
+    if (file == nullptr) return false;
+    std::error_code error;
+    const std::wstring full = fs::absolute(target, error).wstring();
+    if (error) return false;
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + full.size() * sizeof(wchar_t));
+    auto* information = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    information->ReplaceIfExists = TRUE;
+    information->RootDirectory = nullptr;
+    information->FileNameLength = static_cast<DWORD>(full.size() * sizeof(wchar_t));
+    std::copy(full.begin(), full.end(), information->FileName);
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    return handle != INVALID_HANDLE_VALUE &&
+           SetFileInformationByHandle(handle, FileRenameInfo, information, static_cast<DWORD>(buffer.size())) != 0;
+}
+
+}  // namespace
+#endif
+
 PendingFile::PendingFile(const fs::path& filePath, std::span<const uint8_t> bytes, std::string_view tag,
                          std::optional<fs::perms> permissions, Durability durability, bool knownMissing)
     : durability_(durability)
@@ -349,7 +381,11 @@ PendingFile::PendingFile(const fs::path& filePath, std::span<const uint8_t> byte
     bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     written = std::fflush(file) == 0 && written;
     if (durability_ == Durability::synced) written = syncToDisk(file) && written;
+#ifdef _WIN32
+    open_ = file;  // closed once renamed through it, or discarded
+#else
     written = std::fclose(file) == 0 && written;
+#endif
     // On Windows a mode is only the read-only attribute, and a new file is writable already:
     // one call fewer a file where it would change nothing.
     const bool changesNothing = kModeIsReadOnlyFlag && (*permissions & fs::perms::owner_write) != fs::perms::none;
@@ -372,10 +408,17 @@ bool PendingFile::commit()
     if (!ready_) return false;
     std::error_code error;
 #ifdef _WIN32
-    // The move itself: the library's rename looks at the target first, which under Wine scans
-    // the whole folder for a name in the other case when the target is new.
-    if (!MoveFileExW(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING))
-        error = std::error_code(static_cast<int>(GetLastError()), std::system_category());
+    // Through the open handle where the volume allows it, else the move itself (the library's
+    // rename looks at the target first, which under Wine scans the whole folder for a name in the
+    // other case when the target is new). The bytes were flushed to the system before.
+    if (!renameOpenFile(open_, target_)) {
+        std::fclose(open_);
+        open_ = nullptr;
+        if (!MoveFileExW(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING))
+            error = std::error_code(static_cast<int>(GetLastError()), std::system_category());
+    }
+    if (open_ != nullptr) std::fclose(open_);
+    open_ = nullptr;
 #else
     fs::rename(temporary_, target_, error);
 #endif
@@ -394,6 +437,10 @@ void PendingFile::discard()
 {
     const FileOperation step;
     std::error_code error;
+#ifdef _WIN32
+    if (open_ != nullptr) std::fclose(open_);
+    open_ = nullptr;
+#endif
     if (!temporary_.empty()) fs::remove(temporary_, error);
     temporary_.clear();
     removed_.reset();

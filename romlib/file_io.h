@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -173,6 +174,9 @@ private:
     std::unique_ptr<RemovedOnInterrupt> removed_;
     Durability durability_ = Durability::synced;
     bool ready_ = false;
+#ifdef _WIN32
+    std::FILE* open_ = nullptr;  // the temporary, kept open to be renamed through its handle
+#endif
 };
 
 // A PendingFile committed at once, after the leftovers of dead writers of the same target and
