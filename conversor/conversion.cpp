@@ -117,7 +117,7 @@ unsigned pngBitDepth(size_t colours)
 
 Result<Converted> binToPng(const fs::path& source, const fs::path& target, const ConvertOptions& options,
                            const std::optional<PaletteChoice>& choice, const WorkRecord* record,
-                           std::vector<GalleryItem>& written, std::vector<RecordedConversion>& recorded, bool targetMissing)
+                           std::vector<GalleryItem>& written, std::vector<RecordedConversion>& recorded, const TargetSeen& seen)
 {
     std::vector<uint8_t> bytes;
     std::error_code error;
@@ -141,11 +141,20 @@ Result<Converted> binToPng(const fs::path& source, const fs::path& target, const
         shown.bytes = bytes;
         written.push_back(std::move(shown));
     }
+    // The picture there, read unless it is as the record last saw it (then it is the one
+    // conversor wrote or found, and is read only when something else than its hash is asked).
+    const bool targetThere = !seen.missing && fs::exists(target, error);
+    const RecordedPicture* was = entryFor(record, target, source);
+    const bool stampHolds = targetThere && was && was->pictureStamp && seen.stamp == was->pictureStamp;
     std::optional<std::vector<uint8_t>> existing;
-    if (!targetMissing && fs::exists(target, error)) {
+    auto readExisting = [&]() -> Status {
+        if (!targetThere || existing) return {};
         existing = currentBytes(target, kMaxPngFile);
         if (!existing || !startsAsPng(*existing)) return Failure(kTargetNotAPicture, utf8FromPath(target));
-    }
+        return {};
+    };
+    if (!stampHolds)
+        if (Status read = readExisting(); !read.ok()) return read.failure();
     const unsigned depth = options.depth.value_or(kDefaultDepth);
     const Arrangement arrangement = askedArrangement(options);
     std::optional<MapOfPicture> map;
@@ -182,15 +191,16 @@ Result<Converted> binToPng(const fs::path& source, const fs::path& target, const
     }
     // The picture there is the one this view writes, as the record says it was written from these
     // very bytes: it is left alone without being encoded again.
-    if (const RecordedPicture* was = entryFor(record, target, source);
-        existing && was && was->asWritten && was->unknownFields.empty() && was->depth == entry.depth && was->tilesPerRow == entry.tilesPerRow &&
-        was->fileHash == entry.fileHash && was->colours == entry.colours && was->object == entry.object &&
-        was->part == entry.part && was->map == entry.map && was->mapHash == entry.mapHash &&
-        contentHashOf(*existing) == was->pictureHash) {
+    if (targetThere && was && was->asWritten && was->unknownFields.empty() && was->depth == entry.depth &&
+        was->tilesPerRow == entry.tilesPerRow && was->fileHash == entry.fileHash && was->colours == entry.colours &&
+        was->object == entry.object && was->part == entry.part && was->map == entry.map && was->mapHash == entry.mapHash &&
+        (stampHolds || contentHashOf(*existing) == was->pictureHash)) {
         entry.pictureHash = was->pictureHash;
+        entry.pictureStamp = seen.stamp;
         recorded.push_back({folderOf(source), recordKey(target), std::move(entry), false});
         return Converted{target, true, 0};
     }
+    if (Status read = readExisting(); !read.ok()) return read.failure();
     PngImage image = pictureOf(bytes, depth, *layout, arrangement, *colours, map ? &*map : nullptr);
     const std::optional<std::vector<uint8_t>> encoded = encodeIndexedPng(image, pngBitDepth(image.palette.size()));
     if (!encoded) return Failure(kWriteFailed, utf8FromPath(target));
@@ -202,9 +212,10 @@ Result<Converted> binToPng(const fs::path& source, const fs::path& target, const
         return Failure(kPngHasEdits, utf8FromPath(target), utf8FromPath(source));
     // A picture is a view that its .bin can always give again: renamed into place, not synced (the
     // run syncs its folder once); a dead run's leftovers went when the run began.
-    if (!unchanged && !PendingFile(target, *encoded, kTemporaryTag, std::nullopt, Durability::renameOnly, targetMissing).commit())
+    if (!unchanged && !PendingFile(target, *encoded, kTemporaryTag, std::nullopt, Durability::renameOnly, seen.missing).commit())
         return Failure(kWriteFailed, utf8FromPath(target));
     entry.pictureHash = contentHashOf(*encoded);
+    entry.pictureStamp = unchanged ? seen.stamp : fileStampOf(target);
     recorded.push_back({folderOf(source), recordKey(target), std::move(entry), false});
     return Converted{target, unchanged, 0};
 }
@@ -284,7 +295,7 @@ fs::path folderOf(const fs::path& file)
 
 Result<Converted> convertOne(const fs::path& source, const ConvertOptions& options, const std::optional<PaletteChoice>& choice,
                              const WorkRecord* record, std::vector<GalleryItem>& written,
-                             std::vector<RecordedConversion>& recorded, bool targetMissing)
+                             std::vector<RecordedConversion>& recorded, const TargetSeen& seen)
 {
     const std::optional<fs::path> target = targetOf(source, options);
     if (!target) return Failure(kUnknownExtension);
@@ -292,7 +303,7 @@ Result<Converted> convertOne(const fs::path& source, const ConvertOptions& optio
     if (lowerExtension(source) == ".bin" && targetOf(*target, options) != source)
         return Failure(kNameLikeAnArrangement, utf8FromPath(target->filename()));
     if (lowerExtension(source) == ".bin")
-        return binToPng(source, *target, options, choice, record, written, recorded, targetMissing);
+        return binToPng(source, *target, options, choice, record, written, recorded, seen);
     return pngToBin(source, *target, options, choice, record, recorded);
 }
 

@@ -56,8 +56,12 @@ struct Converted {
 // `record` (the folder's, when it has one) where the picture lacks its notes; what the record is
 // told goes to `recorded`. A .png with edits not yet converted back is not overwritten without
 // -f. With -g, each .bin read is shown in `written`, whether its picture is written or refused.
-// `targetMissing`: the run found no file by the target's name, which is then not looked for.
+// `seen`: what the run found of the target's name before it wrote anything.
+struct TargetSeen {
+    bool missing = false;             // no file by the name, which is then not looked for
+    std::optional<FileStamp> stamp;   // the file's, when it is a regular file
+};
 Result<Converted> convertOne(const std::filesystem::path& source, const ConvertOptions& options,
                              const std::optional<PaletteChoice>& choice, const WorkRecord* record,
                              std::vector<GalleryItem>& written, std::vector<RecordedConversion>& recorded,
-                             bool targetMissing = false);
+                             const TargetSeen& seen = {});

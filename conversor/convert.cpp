@@ -256,10 +256,13 @@ Tally write(const RunPlan& run, const ConvertOptions& options, const std::option
             ++tally.refused;
             continue;
         }
-        // The picture of a .bin the checks found missing is not looked for again.
-        auto targetMissing = [&](const fs::path& source) {
+        // The picture of a .bin as the checks found it: missing, not looked for again; there, its
+        // stamp.
+        auto targetSeen = [&](const fs::path& source) {
             const std::optional<fs::path> target = targetOf(source, options);
-            return target && lowerExtension(source) == ".bin" && records.census().of(*target).missing;
+            if (!target || lowerExtension(source) != ".bin") return TargetSeen{};
+            const FileCensus::Facts& facts = records.census().of(*target);
+            return TargetSeen{facts.missing, facts.link ? std::nullopt : facts.stamp};
         };
         for (const fs::path& source : *files) {
             // Closed output: no more files converted that nobody is told of.
@@ -273,7 +276,7 @@ Tally write(const RunPlan& run, const ConvertOptions& options, const std::option
             const Result<Converted> done =
                 clash != run.check.refused.end()
                     ? Result<Converted>(clash->second)
-                    : convertOne(source, options, choice, records.of(folderOf(source)), written, recorded, targetMissing(source));
+                    : convertOne(source, options, choice, records.of(folderOf(source)), written, recorded, targetSeen(source));
             if (!done.ok()) {
                 printRefusal(out, utf8FromPath(source), done.failure());
                 ++tally.refused;
@@ -312,6 +315,7 @@ void writeRecords(const std::vector<RecordedConversion>& recorded, FileCensus& c
                 entry->second.asWritten = entry->second.asWritten && entry->second.pictureHash == conversion->entry.pictureHash;
                 entry->second.pictureHash = conversion->entry.pictureHash;
                 entry->second.fileHash = conversion->entry.fileHash;
+                entry->second.pictureStamp.reset();  // seen again when a picture is next written or found so
             }
         }
         if (formatWorkRecord(record.record) == before) continue;

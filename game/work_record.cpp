@@ -36,6 +36,7 @@ constexpr std::string_view kPartField = "parte";
 constexpr std::string_view kMapField = "mapa";
 constexpr std::string_view kMapHashField = "mapahash";
 constexpr std::string_view kAsWrittenField = "gravada";
+constexpr std::string_view kPictureStampField = "pngmarca";
 constexpr std::string_view kColoursField = "cores";
 // Far past the record of 165 graphics files and their pictures in 256 colours.
 constexpr uintmax_t kMaxRecordSize = 4 << 20;
@@ -74,6 +75,33 @@ std::optional<ContentHash> parseContentHash(std::string_view text)
         return std::nullopt;
     return hash;
 }
+
+namespace {
+
+// "<size>:<time>", both decimal, the time signed; and back.
+std::string fileStampText(const FileStamp& stamp)
+{
+    return std::to_string(stamp.size) + ":" + std::to_string(stamp.modified);
+}
+
+std::optional<FileStamp> parseFileStamp(std::string_view text)
+{
+    const size_t colon = text.find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    FileStamp stamp;
+    const std::string_view size = text.substr(0, colon), time = text.substr(colon + 1);
+    const auto whole = [](std::string_view digits, auto& value) {
+        const char* end = digits.data() + digits.size();
+        const bool plain = !digits.empty() && digits.front() != '+' && (digits.size() == 1 || digits.substr(0, 2) != "-0") &&
+                           (digits.size() == 1 || digits.front() != '0');
+        const auto [at, error] = std::from_chars(digits.data(), end, value);
+        return plain && error == std::errc() && at == end;
+    };
+    if (!whole(size, stamp.size) || !whole(time, stamp.modified) || stamp.size > kMostHashedSize) return std::nullopt;
+    return stamp;
+}
+
+}  // namespace
 
 namespace {
 
@@ -195,6 +223,9 @@ bool parsePicture(std::string_view line, WorkRecord& record)
         } else if (key == kMapHashField) {
             picture.mapHash = parseContentHash(value);
             if (!picture.mapHash) return false;
+        } else if (key == kPictureStampField) {
+            picture.pictureStamp = parseFileStamp(value);
+            if (!picture.pictureStamp) return false;
         } else {
             picture.unknownFields.push_back(key + "=" + std::string(value));
         }
@@ -320,6 +351,7 @@ std::string formatWorkRecord(const WorkRecord& record)
         field(kMapField, picture.map);
         if (picture.mapHash) field(kMapHashField, contentHashText(*picture.mapHash));
         if (picture.asWritten) field(kAsWrittenField, "1");
+        if (picture.pictureStamp) field(kPictureStampField, fileStampText(*picture.pictureStamp));
         for (const std::string& other : picture.unknownFields) {
             line += ' ';
             line += other;

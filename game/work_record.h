@@ -19,7 +19,9 @@
 //                                  gave), png and bin (their hashes), and for an arrangement
 //                                  objeto, parte, mapa (its path, as the picture's notes keep
 //                                  it) and mapahash, gravada=1 for a picture as conversor wrote
-//                                  it; the colours last, as "rrggbb rrggbb ...".
+//                                  it, pngmarca (the picture file's size and last write time,
+//                                  "<size>:<time>" in decimal, as conversor last saw it hold
+//                                  the png hash); the colours last, as "rrggbb rrggbb ...".
 //                                  A field this version does not know is kept, and the entry
 //                                  then describes no picture. The line of the first version,
 //   imagem <file.png> <file.bin> <bpp> <tiles per row> <hash of the png> <hash of the bin> <colours>,
@@ -36,6 +38,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "file_io.h"
 
 inline constexpr const char* kRecordFileName = "registro.txt";
 
@@ -76,6 +80,8 @@ struct RecordedPicture {
     std::optional<ContentHash> mapHash;
     // The picture is the one conversor wrote from the file (not one converted back into it).
     bool asWritten = false;
+    // The picture file as conversor last saw it hold pictureHash: while it is so, it still does.
+    std::optional<FileStamp> pictureStamp;
     // "name=value" fields of a later version, as read: then the entry is no description.
     std::vector<std::string> unknownFields;
 };

@@ -72,9 +72,15 @@ bool listWithIdentities(const fs::path& folder, std::map<std::string, std::optio
                 // reaches is the system's to say, so neither is answered from the listing.
                 if (!first) facts->second.reset();
                 else if ((entry->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+                {
+                    const bool file = (entry->FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
                     facts->second = FileCensus::Facts{
                         file_steps::identityOfFile(information.dwVolumeSerialNumber, static_cast<uint64_t>(entry->FileId.QuadPart)),
-                        (entry->FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0, false, false};
+                        file, false, false,
+                        file && (entry->FileAttributes & FILE_ATTRIBUTE_DEVICE) == 0
+                            ? std::optional(FileStamp{static_cast<uint64_t>(entry->EndOfFile.QuadPart), entry->LastWriteTime.QuadPart})
+                            : std::nullopt};
+                }
             }
             if (entry->NextEntryOffset == 0) break;
             at += entry->NextEntryOffset;
@@ -142,21 +148,22 @@ const FileCensus::Facts& FileCensus::of(const fs::path& filePath)
     Facts facts;
     if (missing) {
         // The folder's resolved name is normal already, and a plain name adds nothing to undo.
-        facts = {listing->missingPrefix + (kFoldsCase ? lowerCase(name) : name), true, true, false};
+        facts = {listing->missingPrefix + (kFoldsCase ? lowerCase(name) : name), true, true, false, std::nullopt};
     } else if (told && *told) {
         facts = **told;
     } else {
 #ifndef _WIN32
         struct stat status {};
         if (!filePath.empty() && lstat(filePath.c_str(), &status) == 0 && !S_ISLNK(status.st_mode)) {
-            facts = {file_steps::identityOfFile(status.st_dev, status.st_ino), S_ISREG(status.st_mode), false, false};
+            facts = {file_steps::identityOfFile(status.st_dev, status.st_ino), S_ISREG(status.st_mode), false, false,
+                     S_ISREG(status.st_mode) ? std::optional(file_steps::stampOf(status)) : std::nullopt};
         } else
 #endif
         {
             std::error_code error;
             const fs::file_type type = fs::symlink_status(filePath, error).type();
             facts = {fileIdentity(filePath), isPlaceForAFile(filePath), type == fs::file_type::not_found,
-                     type == fs::file_type::symlink};
+                     type == fs::file_type::symlink, fileStampOf(filePath)};
         }
     }
     return facts_.emplace(filePath.native(), std::move(facts)).first->second;

@@ -56,6 +56,16 @@ std::string fileIdentity(const std::filesystem::path& filePath);
 // (links followed); a folder or a device is no place for one.
 bool isPlaceForAFile(const std::filesystem::path& filePath);
 
+// A regular file's size and last write time, in the system's own units (nanoseconds since 1970
+// on POSIX, 100 ns since 1601 on Windows): what tells, with no read, that a file is still as a
+// run left it. None for a link, anything but a regular file, or a name not there.
+struct FileStamp {
+    uint64_t size = 0;
+    int64_t modified = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+std::optional<FileStamp> fileStampOf(const std::filesystem::path& filePath);
+
 // fileIdentity and isPlaceForAFile for many names in few folders, as one run asks them of all
 // its inputs and outputs: each folder is listed and resolved once, and a name it does not hold
 // (told apart in either case, as Windows and macOS tell them) is known to be missing from that,
@@ -68,6 +78,7 @@ public:
         bool placeForAFile;     // as isPlaceForAFile says
         bool missing;           // no file and no link by that name
         bool link;              // a symbolic link, to something or not
+        std::optional<FileStamp> stamp;  // as fileStampOf gives it
     };
     const Facts& of(const std::filesystem::path& filePath);
 

@@ -112,6 +112,35 @@ std::string fileIdentity(const fs::path& filePath)
 #endif
 }
 
+#ifndef _WIN32
+FileStamp file_steps::stampOf(const struct stat& status)
+{
+#ifdef __APPLE__
+    const struct timespec& modified = status.st_mtimespec;
+#else
+    const struct timespec& modified = status.st_mtim;
+#endif
+    return {static_cast<uint64_t>(status.st_size), static_cast<int64_t>(modified.tv_sec) * 1000000000 + modified.tv_nsec};
+}
+#endif
+
+std::optional<FileStamp> fileStampOf(const fs::path& filePath)
+{
+#ifdef _WIN32
+    // The attributes by name, with no open: the same fields as a folder's listing gives.
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(filePath.c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0)
+        return std::nullopt;
+    return FileStamp{(uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow,
+                     static_cast<int64_t>((uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) | data.ftLastWriteTime.dwLowDateTime)};
+#else
+    struct stat status {};
+    if (filePath.empty() || lstat(filePath.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    return file_steps::stampOf(status);
+#endif
+}
+
 bool isPlaceForAFile(const fs::path& filePath)
 {
     if (filePath.empty()) return false;

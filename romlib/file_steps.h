@@ -12,6 +12,10 @@
 
 #include "file_io.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace file_steps {
 
 bool syncToDisk(std::FILE* file);
@@ -25,6 +29,11 @@ int processId();
 // fileIdentity's key of a file that is there: its device and inode on POSIX, its volume's serial
 // number and its file index on Windows.
 std::string identityOfFile(unsigned long long volume, unsigned long long index);
+
+#ifndef _WIN32
+// fileStampOf's stamp from what stat told.
+FileStamp stampOf(const struct stat& status);
+#endif
 
 // Where the file's name starts in the path's text, when the path ends in a plain name: ASCII,
 // not "." or "..", after a single separator, with no drive's root name anywhere. Such a path's

@@ -820,6 +820,46 @@ TEST_F(Conversion, APictureWithEditsNotConvertedBackIsNotOverwritten)
     EXPECT_NE(readImage("a.png").pixels, edited.pixels);
 }
 
+// The record keeps each picture's size and time as conversor last saw it hold the picture it
+// wrote: while they stay so the picture is not read again (a run over unchanged pictures opens
+// only their .bin files); once they change it is read, and judged by its bytes.
+TEST_F(Conversion, APictureAsTheRecordLastSawItIsNotReadAgain)
+{
+    writeBytes("a.bin", randomBytes(256, 1));
+    ASSERT_EQ(convert({"a.bin"}).status, 0);
+    const Bytes written = readBytes("a.png");
+    const auto time = fs::last_write_time("a.png");
+    auto stampText = [] {
+        const std::optional<FileStamp> stamp = fileStampOf("a.png");
+        return stamp ? " pngmarca=" + std::to_string(stamp->size) + ":" + std::to_string(stamp->modified) + " " : std::string("none");
+    };
+    EXPECT_NE(readText("registro.txt").find(stampText()), std::string::npos) << readText("registro.txt");
+
+    // Other bytes put there with the size and the time kept, as only a deliberate act does: not
+    // read, so taken for the picture written, and left as they are.
+    Bytes other = written;
+    other[other.size() / 2] ^= 0x01;
+    writeBytes("a.png", other);
+    fs::last_write_time("a.png", time);
+    EXPECT_EQ(convert({"a.bin"}).output, kBanner + shown(msg::kUnchanged.format("a.png")));
+    EXPECT_EQ(readBytes("a.png"), other);
+
+    // The picture written, at another time: read, found to be it, and seen so from then on.
+    writeBytes("a.png", written);
+    fs::last_write_time("a.png", time + std::chrono::seconds(5));
+    EXPECT_EQ(convert({"a.bin"}).output, kBanner + shown(msg::kUnchanged.format("a.png")));
+    EXPECT_NE(readText("registro.txt").find(stampText()), std::string::npos) << readText("registro.txt");
+
+    // The other bytes at a new time: read, and refused as a picture with edits.
+    writeBytes("a.png", other);
+    fs::last_write_time("a.png", time + std::chrono::seconds(10));
+    const Outcome run = convert({"a.bin"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, kBanner + "Recusado: a.bin: a.png tem edi\xe7\xf5" "es que n\xe3o est\xe3o em a.bin: converta-o de volta "
+                                    "primeiro, ou use -f para sobrescrev\xea-lo\n");
+    EXPECT_EQ(readBytes("a.png"), other);
+}
+
 TEST(Operands, WildcardsMatchAsAWindowsShellWould)
 {
     struct Case {

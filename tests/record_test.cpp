@@ -121,6 +121,13 @@ TEST(WorkRecordText, ReadsBackWhatItWritesAndRefusesWhatIsNotOne)
     EXPECT_NE(formatWorkRecord(*named).find("imagem b.png b.bin bpp=4 linha=16 png=1:00000001 bin=1:00000002 cores=000000"),
               std::string::npos);
 
+    // A picture's stamp, a time before 1970 included, reads back as it was written.
+    const std::optional<WorkRecord> stamped = parseWorkRecord(
+        "mmx2gfx registro 1\nimagem a.png a.bin bpp=4 linha=16 png=1:00000001 bin=1:00000002 gravada=1 pngmarca=1234:-5 cores=000000\n");
+    ASSERT_TRUE(stamped);
+    EXPECT_EQ(stamped->pictures.at("a.png").pictureStamp, (FileStamp{1234, -5}));
+    EXPECT_NE(formatWorkRecord(*stamped).find(" gravada=1 pngmarca=1234:-5 cores=000000"), std::string::npos);
+
     const char* damaged[] = {
         "",
         "mmx2gfx registro 2\n",
@@ -151,6 +158,13 @@ TEST(WorkRecordText, ReadsBackWhatItWritesAndRefusesWhatIsNotOne)
         "mmx2gfx registro 1\nimagem a.png a.bin bpp=4 linha=16 png=1:00000001 bin=1:00000001 mapahash=1 cores=000000\n",
     };
     for (const char* text : damaged) EXPECT_FALSE(parseWorkRecord(text)) << text;
+    // A stamp that is not two whole decimal numbers, or of a size no picture has.
+    for (const char* stamp : {"1", "1:", ":1", "01:1", "1:01", "1:-0", "1:+1", "-1:1", "1:x", "1:2:3", "4294967297:1",
+                              "1:9223372036854775808"}) {
+        const std::string text = std::string("mmx2gfx registro 1\nimagem a.png a.bin bpp=4 linha=16 png=1:00000001 bin=1:00000001 pngmarca=") +
+                                 stamp + " cores=000000\n";
+        EXPECT_FALSE(parseWorkRecord(text)) << stamp;
+    }
 }
 
 // Warnings by content: after the gallery step every picture is as conversor wrote it and nothing

@@ -244,6 +244,27 @@ class Workflow:
             self.user[relative] = self.read(relative)
         return None
 
+    def do_touch(self, index, seconds):
+        """A picture given another time and no other change, as an editor that saves it unchanged does."""
+        relative = os.path.join("arquivos", entry_name(int(index)) + ".png")
+        if not os.path.isfile(self.path(relative)) or os.path.islink(self.path(relative)):
+            return None
+        later = os.stat(self.path(relative)).st_mtime + int(seconds)
+        os.utime(self.path(relative), (later, later))
+        return None
+
+    def do_draw_same_time(self, index, x, y, level):
+        """A pixel drawn and the picture's size and time put back as they were: the one edit that
+        looks like none by its stamp. Whatever a run makes of it, it is never lost."""
+        relative = os.path.join("arquivos", entry_name(int(index)) + ".png")
+        if not os.path.isfile(self.path(relative)) or os.path.islink(self.path(relative)):
+            return None
+        status = os.stat(self.path(relative))
+        self.draw_point(relative, x, y, level)
+        if os.path.getsize(self.path(relative)) == status.st_size:
+            os.utime(self.path(relative), ns=(status.st_atime_ns, status.st_mtime_ns))
+        return None
+
     def do_crop(self, index, width):
         """A picture cropped and saved without notes, as GIMP or Pillow save one."""
         relative = os.path.join("arquivos", entry_name(int(index)) + ".png")
@@ -638,6 +659,8 @@ class Workflow:
             (6, lambda: "draw %d %d %d %d" % (entry % 8, r.randrange(8), r.randrange(8), r.randrange(16))),
             (5, lambda: "convert-back %d" % (entry % 8)),
             (1, lambda: "crop %d %d" % (entry % 8, r.choice([8, 16, 24]))),
+            (1, lambda: "touch %d %d" % (entry % 8, r.choice([-5, 5, 3600]))),
+            (1, lambda: "draw-same-time %d %d %d %d" % (entry % 8, r.randrange(8), r.randrange(8), r.randrange(16))),
             (2, lambda: "arranged %d %s" % (entry % 8, r.choice(sorted(ARRANGEMENTS)))),
             (2, lambda: "text-dump"),
             (3, lambda: "text-edit %d %d" % (r.randrange(12), r.randrange(10**6))),
