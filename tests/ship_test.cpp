@@ -448,6 +448,7 @@ TEST_F(Shipping, PatchesAreNoLargerThanFlipsWhereBlocksGrowMoveOrShrink)
     const Case cases[] = {
         {{{0x86fa1a, Kind::noise}}},
         {{{0x86fd35, Kind::zeros}}},
+        {{{0x86fa60, Kind::halfNoise}}},
         {{{0x86fa24, Kind::pattern}, {0x86fa01, Kind::halfNoise}, {0x86fa06, Kind::zeros}}},
     };
     const Bytes clean = readBytes("rom.smc");
