@@ -71,7 +71,10 @@ inline constexpr Message<unsigned> kOptimalDoesNotFit =
     "\ncom -o os blocos ocupariam %u bytes: também não cabem; escolha uma região maior com -p.";
 inline constexpr Message<std::string, unsigned, unsigned, unsigned> kPlannedEntry =
     "%s: bloco atual %u bytes, novo %u bytes, em 0x%06x";
-inline constexpr Message<size_t, size_t> kPlanSummary = "%zu gráficos editados, %zu mantidos.";
+// The graphics edited, then those kept, each with its words.
+inline constexpr Message<std::string, std::string> kPlanSummary = "%s, %s.";
+inline constexpr Counted kEditedGraphics = {"1 gráfico editado", "%zu gráficos editados"};
+inline constexpr Counted kKeptGraphics = {"1 mantido", "%zu mantidos"};
 inline constexpr Message<unsigned, unsigned, unsigned, unsigned> kPlannedRegion =
     "Região 0x%06x-0x%06x: %u bytes usados, %u livres.";
 inline constexpr Message<size_t, unsigned> kOverwritesUnused =

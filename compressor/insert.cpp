@@ -41,7 +41,7 @@ void printPlan(const Plan& plan, std::span<const ListedFile> files, const Insert
     for (const Plan::Change& change : plan.changes)
         print(out, kPlannedEntry, files[change.file].path, change.currentLength, change.newLength, change.offset);
     const auto edited = static_cast<size_t>(std::count_if(files.begin(), files.end(), [](const ListedFile& file) { return file.edited; }));
-    print(out, kPlanSummary, edited, files.size() - edited);
+    print(out, kPlanSummary, kEditedGraphics.format(edited), kKeptGraphics.format(files.size() - edited));
     const auto used = static_cast<uint32_t>(plan.regionUsed);
     print(out, kPlannedRegion, region.base, region.base + (region.size - 1), used, region.size - used);
 }

@@ -112,6 +112,14 @@ private:
     Ending ending_;
 };
 
+// A count with its words, in the singular for one and the plural for any other count ("1
+// gráfico editado", "0 gráficos editados"): a value the messages take as text.
+struct Counted {
+    Message<> one;
+    Message<size_t> many;
+    std::string format(size_t count) const { return count == 1 ? one.format() : many.format(count); }
+};
+
 // What went wrong: which message of a catalogue, and its text with the values in (UTF-8).
 class Failure {
 public:

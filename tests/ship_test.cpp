@@ -327,7 +327,7 @@ TEST_F(Shipping, ABlockSharedByTwoEntriesIsNotWrittenOver)
     run = insert({"-e"});
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(run.output, kBanner + planLine(0x86fa01, game.blockLengths[0], static_cast<uint32_t>(compressed(zeros, false).size()), 0xD0000) +
-                              "1 gr\xe1" "ficos editados, 164 mantidos.\n" + regionLine(static_cast<uint32_t>(compressed(zeros, false).size())) +
+                              "1 gr\xe1" "fico editado, 164 mantidos.\n" + regionLine(static_cast<uint32_t>(compressed(zeros, false).size())) +
                               kCopyKept + "rom.original.smc\n" + kSuccess);
     const Bytes rom = readBytes("rom.smc");
     EXPECT_EQ(pointerOf(rom, 0), 0x1A8000u);
@@ -516,8 +516,8 @@ TEST_F(Shipping, SimulationWritesNothingAndPlansWhatARunDoes)
     rom = readBytes("rom.smc");
     const uint32_t second = loRomToPc(pointerOf(rom, 1));
     EXPECT_NE(plan.find(planLine(0x86fa06, 909, 909, second)), std::string::npos);
-    EXPECT_EQ(plan.substr(plan.find("1 gr\xe1" "ficos")),
-              std::string("1 gr\xe1" "ficos editados, 164 mantidos.\n") + regionLine(used) + warning);
+    EXPECT_EQ(plan.substr(plan.find("1 gr\xe1" "fico ")),
+              std::string("1 gr\xe1" "fico editado, 164 mantidos.\n") + regionLine(used) + warning);
 
     // Planned again, nothing would change.
     run = insert({"-n"});

@@ -160,6 +160,7 @@ TEST_F(Texto, DumpsEachStringAsTheTableReadsIt)
     writeBytes("header.smc", withCopierHeader(longImage));
     const Outcome longRun = texto({"-d", "header.smc", "-t", "t.tbl", "-p", "828000", "1", "-3", "-o", "longos.txt"});
     ASSERT_EQ(longRun.status, 0) << longRun.output;
+    EXPECT_EQ(longRun.output, "Texto v1.0\nRoteiro gravado: longos.txt (1 ponteiro, 1 texto)\n") << "one in the singular";
     const std::string longScript = readText("longos.txt");
     EXPECT_EQ(longScript.substr(longScript.find("\n@") + 1), "@828000\nAB\n");
     EXPECT_NE(longScript.find("# ponteiros 828000 1 24"), std::string::npos);
@@ -307,7 +308,7 @@ TEST_F(Texto, InsertsEditedTextsWhereTheyFit)
     writeText("roteiro.txt", withEntry(readText("roteiro.txt"), "818008", "ABCABCABCA\n"));
     const Outcome beside = texto({"-i", "roteiro.txt", "-r", "c000", "100"});
     ASSERT_EQ(beside.status, 0) << beside.output;
-    EXPECT_NE(beside.output.find("1 textos mudados, 4 mantidos; regi\xe3o 0xc000-0xc0ff: 18 bytes usados, 238 livres.\n"),
+    EXPECT_NE(beside.output.find("1 texto mudado, 4 mantidos; regi\xe3o 0xc000-0xc0ff: 18 bytes usados, 238 livres.\n"),
               std::string::npos)
         << beside.output;
 

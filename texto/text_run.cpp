@@ -112,7 +112,7 @@ int dump(const TextOptions& options, std::ostream& out)
     bool unchanged = false;
     if (Status written = writeScript(name, formatScript(script), unchanged); !written.ok()) return reportFailure(out, written.failure());
     if (unchanged) print(out, kScriptUnchanged, name);
-    else print(out, kScriptWritten, name, script.entries.size(), dumped->strings);
+    else print(out, kScriptWritten, name, kPointers.format(script.entries.size()), kTexts.format(dumped->strings));
     return 0;
 }
 
@@ -248,7 +248,7 @@ int insert(const TextOptions& options, std::ostream& out)
     reportRecovery(update, locks.recovery, out);
     if (update.record.state == FolderRecord::State::damaged) print(out, kRecordIgnored, utf8FromPath(recordPathIn(kGraphicsDirectory)));
     if (plan->changed > 0) {
-        std::string said = kInserted.format(plan->changed, plan->kept);
+        std::string said = kInserted.format(kChangedTexts.format(plan->changed), kKeptTexts.format(plan->kept));
         if (*region)
             said += kRegionUse.format(unsigned((*region)->offset), unsigned((*region)->end() - 1), plan->regionUsed,
                                       (*region)->size - plan->regionUsed);

@@ -20,7 +20,9 @@ inline constexpr Message<std::string, std::string, unsigned, unsigned, std::stri
     "%s é da ROM [%s] de CRC32 %08x, e ela agora tem %08x: se é a mesma ROM, mudada depois da extração, dê -a %s";
 inline constexpr Message<> kNothingChanged = "Nenhum texto mudou.";
 // Changed, kept; then the region (first and last offsets), bytes used and free.
-inline constexpr Message<size_t, size_t> kInserted = {"%zu textos mudados, %zu mantidos", Ending::none};
+inline constexpr Message<std::string, std::string> kInserted = {"%s, %s", Ending::none};
+inline constexpr Counted kChangedTexts = {"1 texto mudado", "%zu textos mudados"};
+inline constexpr Counted kKeptTexts = {"1 mantido", "%zu mantidos"};
 inline constexpr Message<unsigned, unsigned, size_t, size_t> kRegionUse = {"; região 0x%x-0x%x: %zu bytes usados, %zu livres", Ending::none};
 inline constexpr Message<std::string, std::string> kOutputIsInput =
     "[%s] é também [%s], que esta execução lê: escolha outro nome";
@@ -34,7 +36,9 @@ inline constexpr Message<unsigned, unsigned> kRegionOutsideRom = "a região 0x%x
 inline constexpr Message<> kDumpNeeds = "-d precisa de -t TABELA e de -p ENDERECO QUANTOS.";
 inline constexpr Message<std::string> kBadNumber = "valor [%s] inválido: use hexadecimal para endereços e tamanhos";
 // The script, how many strings and how many pointers.
-inline constexpr Message<std::string, size_t, size_t> kScriptWritten = "Roteiro gravado: %s (%zu ponteiros, %zu textos)";
+inline constexpr Message<std::string, std::string, std::string> kScriptWritten = "Roteiro gravado: %s (%s, %s)";
+inline constexpr Counted kPointers = {"1 ponteiro", "%zu ponteiros"};
+inline constexpr Counted kTexts = {"1 texto", "%zu textos"};
 inline constexpr Message<std::string> kScriptUnchanged = "Sem mudança: %s";
 inline constexpr Message<std::string> kScriptExists =
     "%s já existe e tem outro texto: dê outro nome com -o (ou apague-o, se as edições dele não valem mais)";
