@@ -360,9 +360,11 @@ int extract(std::span<const std::string> args, std::istream& in, std::ostream& o
     printEdits(out, edited);
     std::error_code error;
     const bool extractedBefore = fs::is_directory(kGraphicsDirectory, error);
-    if (!mayWriteOver(in, out)) return 1;
+    // An image that is not there or not the game's is said before the question: no answer
+    // would matter then.
     Result<Rom> rom = checkedGame(game.image, romPath, out);
     if (!rom.ok()) return reportFailure(out, rom.failure());
+    if (!mayWriteOver(in, out)) return 1;
     print(out, kChecksum, rom->checksum);
     // Decoded before the question, as every image of the game is.
     assert(game.graphics);

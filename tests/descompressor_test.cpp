@@ -261,6 +261,16 @@ TEST_F(Extraction, FailuresBeforeTheLogLeaveEverythingAsItWas)
         EXPECT_EQ(readText("log.txt"), "earlier log\n");
         EXPECT_FALSE(fs::exists("arquivos"));
     }
+    // Over an earlier extraction the same is said with no question first: no answer would matter.
+    fs::create_directory("arquivos");
+    writeBytes(graphicsPath(0x86fa01), hexBytes("01 02 03"));
+    for (const Case& c : cases) {
+        const Outcome run = extract({"-i", c.rom}, "s");
+        EXPECT_EQ(run.status, 1) << c.rom;
+        EXPECT_EQ(run.output, kBanner + c.output);
+        EXPECT_EQ(readBytes(graphicsPath(0x86fa01)), hexBytes("01 02 03"));
+        EXPECT_FALSE(fs::exists(fs::path("arquivos") / "editados-1"));
+    }
 }
 
 // Nothing the extraction writes may be the ROM by another name, or anything but a file: each
