@@ -45,6 +45,8 @@ inline constexpr Message<std::string> kNameLikeAnArrangement =
     "a imagem se chamaria %s, que volta a outro .bin (o nome termina como o de uma imagem de objetos, parte ou mapa): "
     "renomeie o .bin";
 inline constexpr Message<> kUnknownExtension = "extensão desconhecida (use .bin ou .png)";
+inline constexpr Message<> kNoSuchName = "não há pasta nem arquivo com esse nome";
+inline constexpr Message<> kNoGraphicsFolder = "a pasta não existe: extraia os gráficos antes, com descompressor -i <rom>";
 inline constexpr Message<std::string, std::string> kPngHasEdits =
     "%s tem edições que não estão em %s: converta-o de volta primeiro, ou use -f para sobrescrevê-lo";
 inline constexpr Message<std::string, std::string> kOutputIsInput =

@@ -5,6 +5,8 @@
 #include <system_error>
 
 #include "conversor_messages.h"
+#include "extraction_log.h"
+#include "file_io.h"
 
 namespace fs = std::filesystem;
 using namespace conversor_messages;
@@ -76,6 +78,13 @@ Result<std::vector<fs::path>> expandOperand(const fs::path& operand)
         std::vector<fs::path> files = matchingFiles(operand, kGraphicsPattern);
         if (files.empty()) return Failure(kNoGraphicsInFolder);
         return files;
+    }
+    // A name with no extension that is not there was meant as a folder: said so, not as a file
+    // of an unknown kind.
+    if (!hasWildcard(operand) && lowerExtension(operand).empty() && !fs::exists(fs::symlink_status(operand, error))) {
+        const fs::path name = operand.filename().empty() ? operand.parent_path().filename() : operand.filename();
+        if (lowerCase(utf8FromPath(name)) == kGraphicsDirectory) return Failure(kNoGraphicsFolder);
+        return Failure(kNoSuchName);
     }
     if (fs::exists(operand, error) || !hasWildcard(operand)) return std::vector<fs::path>{operand};
     if (hasWildcard(operand.parent_path())) return Failure(kNoMatch);

@@ -918,6 +918,10 @@ TEST_F(Conversion, PatternsAndFoldersAreExpandedByTheProgram)
         {{"-f", dir + "nada*.bin", "arquivos"}, 1,
          "Recusado: " + dir + "nada*.bin: nenhum arquivo corresponde ao padr\xe3o\n" + same + summary(0, 2, 1)},
         {{"-f", "vazia"}, 1, "Recusado: vazia: a pasta n\xe3o tem nenhum grafico_*.bin\n"},
+        // A folder that is not there is named as a folder; the graphics folder, with how to make it.
+        {{"-f", "outra"}, 1, "Recusado: outra: n\xe3o h\xe1 pasta nem arquivo com esse nome\n"},
+        {{"-f", "vazia" + separator + "arquivos"}, 1,
+         "Recusado: vazia" + separator + "arquivos: a pasta n\xe3o existe: extraia os gr\xe1" "ficos antes, com descompressor -i <rom>\n"},
         {{"-f", "arquivos/*" + separator + "x.bin"}, 1,
          "Recusado: arquivos/*" + separator + "x.bin: nenhum arquivo corresponde ao padr\xe3o\n"},
     };
