@@ -324,6 +324,10 @@ for (const where of ["first", "last"]) {
     const all = document.querySelectorAll("section.cartao");
     const card = which === "first" ? all[0] : all[all.length - 1];
     card.scrollIntoView();
+    // The card is drawn when the browser tells it came into sight, some frames on (more on a
+    // busy machine): waited for, up to a few seconds.
+    for (let frame = 0; frame < 300 && !/ 2 bpp(, estimado)?$/.test(card.querySelector("p").textContent); ++frame)
+      await new Promise((done) => requestAnimationFrame(() => setTimeout(done, 10)));
     await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
     const canvas = card.querySelector("canvas.grafico");
     return { bpp: card.dataset.bpp, text: card.querySelector("p").textContent, width: canvas.width };
