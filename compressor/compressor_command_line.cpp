@@ -37,7 +37,7 @@ constexpr auto kOptions = bindOptions<InsertOptions>({
     {{"-o", 0, "[-o]", false, "blocos mínimos: mais lento, para quando não cabe"}, setFlag<InsertOptions, &InsertOptions::optimal>},
     {{"-c", 0, "[-c]", false, "reescreve o checksum do cabeçalho interno"}, setFlag<InsertOptions, &InsertOptions::fixChecksum>},
     {{"-s", 1, "[-s <arquivo>]", false, "grava a ROM nova nesse arquivo; a do log.txt só é lida"}, setPath<InsertOptions, &InsertOptions::saveAs>},
-    {{"-b", 1, "[-b <patch.bps|patch.ips>]", false, "grava também um patch BPS ou IPS da ROM lida para a gravada"},
+    {{"-b", 1, "[-b <patch.bps|patch.ips>]", false, "grava também um patch BPS ou IPS da ROM limpa para a gravada"},
      setPath<InsertOptions, &InsertOptions::patchPath>},  // its ending is checked once the last -b is known
     {{"-a", 1, "[-a <rom>]", false, "a ROM a que o patch de -b se aplica (padrão: a ROM limpa do registro)"},
      setPath<InsertOptions, &InsertOptions::patchSource>},

@@ -595,7 +595,7 @@ TEST_F(Insertion, HelpPrintsTheUsageAndTouchesNothing)
                                   "  -o                        blocos m\xednimos: mais lento, para quando n\xe3o cabe\n"
                                   "  -c                        reescreve o checksum do cabe\xe7" "alho interno\n"
                                   "  -s <arquivo>              grava a ROM nova nesse arquivo; a do log.txt s\xf3 \xe9 lida\n"
-                                  "  -b <patch.bps|patch.ips>  grava tamb\xe9m um patch BPS ou IPS da ROM lida para a gravada\n"
+                                  "  -b <patch.bps|patch.ips>  grava tamb\xe9m um patch BPS ou IPS da ROM limpa para a gravada\n"
                                   "  -a <rom>                  a ROM a que o patch de -b se aplica (padr\xe3o: a ROM limpa do registro)\n"
                                   "  -e                        s\xf3 os gr\xe1" "ficos editados: os outros ficam onde est\xe3o\n"
                                   "  -n                        simula: mostra o plano sem gravar nada\n"
