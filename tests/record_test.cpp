@@ -149,7 +149,14 @@ TEST(WorkRecordText, ReadsBackWhatItWritesAndRefusesWhatIsNotOne)
         "mmx2gfx registro 1\nextraido a.bin 99999999999999:00000001\n",
         "mmx2gfx registro 1\nlimpa 10:00000001 rom\x01.smc\n",
         "mmx2gfx registro 1\ngravada 10:0000001\n",
+        "mmx2gfx registro 1\ngravada 10:000000001\n",
         "mmx2gfx registro 1\nincerta\n",
+        // A fact that stands once, given twice.
+        "mmx2gfx registro 1\nlimpa 10:00000001 a.smc\nlimpa 10:00000001 a.smc\n",
+        "mmx2gfx registro 1\nlimpa 10:00000001 a.smc\nincerta\nincerta\n",
+        "mmx2gfx registro 1\ncopia a.original.smc\ncopia a.original.smc\n",
+        "mmx2gfx registro 1\nimagem a.png a.bin 4 16 1:00000001 1:00000001 000000\nimagem a.png a.bin 4 16 1:00000001 1:00000001 000000\n",
+        "mmx2gfx registro 1\nmmx2gfx registro 1\n",
         // Named fields: one given twice, one missing, a value with a control character, no colours.
         "mmx2gfx registro 1\nimagem a.png a.bin bpp=4 bpp=4 linha=16 png=1:00000001 bin=1:00000001 cores=000000\n",
         "mmx2gfx registro 1\nimagem a.png a.bin bpp=4 png=1:00000001 bin=1:00000001 cores=000000\n",

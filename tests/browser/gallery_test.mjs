@@ -41,7 +41,7 @@ for (const entry of [1, 2, 17, 40]) {
 fs.writeFileSync(path.join(work, "cgram.bin"), cgram);
 const graphics = {
   "grafico_86fa01.bin": pseudoRandom(640, 1),
-  "grafico_86fa15.bin": pseudoRandom(100, 2),  // not whole tiles at any depth
+  "grafico_86fa15.bin": pseudoRandom(99, 2),  // not whole tiles at any depth
   "grafico_86fa20.bin": pseudoRandom(2048, 3),
 };
 for (const [name, bytes] of Object.entries(graphics)) fs.writeFileSync(path.join(work, "arquivos", name), bytes);
@@ -186,11 +186,21 @@ const hatching = await page.evaluate(() => {
   const layer = document.getElementById("grafico_86fa15.bin").querySelector("canvas.fim");
   const data = layer.getContext("2d").getImageData(0, 0, layer.width, layer.height).data;
   const alphaAt = (x, y) => data[4 * (y * layer.width + x) + 3];
-  // 100 bytes at 4bpp: tiles 0-2 whole, tile 3 has bytes 96-99, rows 0-1 of planes 0-1 only.
+  // 99 bytes at 4bpp: tiles 0-2 whole, tile 3 has bytes 96-98, row 0 of planes 0-1 only.
   return { within: alphaAt(3, 3) + alphaAt(20, 7), partial: alphaAt(24, 0) + alphaAt(25, 0), after: alphaAt(40, 0) };
 });
 check(hatching.within === 0, "pixels dentro do arquivo hachurados");
 check(hatching.partial > 0 && hatching.after > 0, "pixels além do arquivo sem hachura: " + JSON.stringify(hatching));
+// At 2bpp tile 6 has bytes 96-98: its row 0 (96, 97) is in the file, its row 1 needs byte 99,
+// the first one past the end.
+await page.goto(base + "#grafico_86fa15.bin&b=2&r=0&l=16");
+const edge = await page.evaluate(() => {
+  const layer = document.getElementById("grafico_86fa15.bin").querySelector("canvas.fim");
+  const data = layer.getContext("2d").getImageData(0, 0, layer.width, layer.height).data;
+  const alphaAt = (x, y) => data[4 * (y * layer.width + x) + 3];
+  return { lastRowIn: alphaAt(48, 0) + alphaAt(55, 0), firstRowPast: alphaAt(48, 1) + alphaAt(55, 1) };
+});
+check(edge.lastRowIn === 0 && edge.firstRowPast > 0, "hachura no fim exato do arquivo: " + JSON.stringify(edge));
 
 // 3. A card's controls set its view and the address, and the command follows.
 await page.goto(base);
