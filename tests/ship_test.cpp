@@ -736,7 +736,27 @@ TEST(Patches, EdgesOfTheFormats)
     EXPECT_EQ(reference::applyIps(large, *eof), edited);
     EXPECT_EQ(Bytes(eof->begin() + 5, eof->begin() + 8), hexBytes("45 4F 45"));
 
-    // Past 16 MiB an IPS offset cannot reach, and IPS cannot shrink a file.
+    // A record holds at most 0xFFFF bytes: a stretch of that many is one record, one byte more
+    // is two.
+    for (const size_t length : {size_t{0xFFFF}, size_t{0x10000}}) {
+        Bytes plain(0x20000, 0);
+        Bytes stretch = plain;
+        // None the source has, no two alike in a row.
+        for (size_t i = 0; i < length; ++i) stretch[0x100 + i] = static_cast<uint8_t>((i * 31 + 7) % 255 + 1);
+        const std::optional<Bytes> records = makeIpsPatch(plain, stretch);
+        ASSERT_TRUE(records);
+        EXPECT_EQ(reference::applyIps(plain, *records), stretch);
+        EXPECT_EQ(records->size(), 8 + (length > 0xFFFF ? 2 : 1) * 5 + length) << length;
+    }
+
+    // The last byte an IPS offset reaches, 0xFFFFFF, is written; one past it cannot be, and IPS
+    // cannot shrink a file.
+    Bytes full(0x1000000, 0);
+    Bytes fullEdited = full;
+    fullEdited.back() = 1;
+    const std::optional<Bytes> last = makeIpsPatch(full, fullEdited);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(*last, Bytes({'P', 'A', 'T', 'C', 'H', 0xFF, 0xFF, 0xFF, 0x00, 0x01, 0x01, 'E', 'O', 'F'}));
     Bytes huge(0x1000001, 0);
     Bytes hugeEdited = huge;
     hugeEdited.back() = 1;
