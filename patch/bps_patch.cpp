@@ -6,6 +6,7 @@
 #include "checksum.h"
 #include "copy_finder.h"
 #include "patch.h"
+#include "bps_walks.h"
 #include "patch_bytes.h"
 
 using namespace patching;
@@ -449,8 +450,10 @@ std::vector<Step> joinedCopies(std::span<const uint8_t> source, std::span<const 
     return steps;
 }
 
+// `only`: one walk's steps, whatever the other's would be.
 std::vector<uint8_t> bpsPatch(std::span<const uint8_t> source, std::span<const uint8_t> target,
-                              std::span<const std::pair<size_t, size_t>> changed, CopyFinder& finder, uint32_t sourceCrc)
+                              std::span<const std::pair<size_t, size_t>> changed, CopyFinder& finder, uint32_t sourceCrc,
+                              std::optional<BpsWalk> only = std::nullopt)
 {
     Output out;
     out.text("BPS1");
@@ -463,12 +466,12 @@ std::vector<uint8_t> bpsPatch(std::span<const uint8_t> source, std::span<const u
     constexpr size_t kMostPriced = size_t{1} << 19;
     const size_t changedBytes = bytesIn(changed);
     const std::vector<Step> greedy = joinedCopies(source, target, greedySteps(finder, source, target));
-    if (changedBytes > kMostPriced) {
+    if (only == BpsWalk::greedy || (!only && changedBytes > kMostPriced)) {
         writeSteps(out, target, greedy);
     } else {
         finder.restartTarget();
         const std::vector<Step> priced = joinedCopies(source, target, PricedWalk(finder, source, target, changed).steps());
-        writeSteps(out, target, bytesOf(priced) < bytesOf(greedy) ? priced : greedy);
+        writeSteps(out, target, only == BpsWalk::priced || bytesOf(priced) < bytesOf(greedy) ? priced : greedy);
     }
     out.littleEndian32(sourceCrc);
     out.littleEndian32(crc32Of(target));
@@ -484,6 +487,14 @@ std::vector<uint8_t> makeBpsPatch(std::span<const uint8_t> source, std::span<con
     const std::pair<size_t, size_t> everywhere[] = {{0, target.size()}};
     CopyFinder finder(source, target, everything, everywhere);
     return bpsPatch(source, target, changedRuns(source, target), finder, crc32Of(source));
+}
+
+std::vector<uint8_t> makeBpsPatchBy(BpsWalk walk, std::span<const uint8_t> source, std::span<const uint8_t> target)
+{
+    const SourceStretch everything[] = {{0, source.size()}};
+    const std::pair<size_t, size_t> everywhere[] = {{0, target.size()}};
+    CopyFinder finder(source, target, everything, everywhere);
+    return bpsPatch(source, target, changedRuns(source, target), finder, crc32Of(source), walk);
 }
 
 std::vector<uint8_t> makeBpsPatch(std::span<const uint8_t> source, std::span<const uint8_t> target, const KnownSource& known)

@@ -18,6 +18,7 @@
 #include "graphics_table.h"
 #include "layout.h"
 #include "patch.h"
+#include "bps_walks.h"
 #include "reference/patch_apply.h"
 #include "rom.h"
 #include "rom_builder.h"
@@ -721,6 +722,18 @@ TEST(Patches, EdgesOfTheFormats)
         ASSERT_TRUE(fromBps);
         EXPECT_EQ(fromBps->target, c.target);
         EXPECT_LE(bps.size(), c.bpsAtMost);
+        // Each walk alone gives the target too, within the same bound, and the patch is the
+        // shorter of theirs: neither can go wrong behind the other.
+        size_t shortest = SIZE_MAX;
+        for (const BpsWalk walk : {BpsWalk::greedy, BpsWalk::priced}) {
+            const Bytes alone = makeBpsPatchBy(walk, c.source, c.target);
+            const std::optional<reference::BpsResult> applied = reference::applyBps(c.source, alone);
+            ASSERT_TRUE(applied) << static_cast<int>(walk);
+            EXPECT_EQ(applied->target, c.target) << static_cast<int>(walk);
+            EXPECT_LE(alone.size(), c.bpsAtMost) << static_cast<int>(walk);
+            shortest = std::min(shortest, alone.size());
+        }
+        EXPECT_EQ(bps.size(), shortest);
         if (c.target.size() < c.source.size()) continue;  // IPS cannot shrink a file
         const std::optional<Bytes> ips = makeIpsPatch(c.source, c.target);
         ASSERT_TRUE(ips);
