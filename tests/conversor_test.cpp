@@ -828,11 +828,16 @@ TEST_F(Conversion, APictureAsTheRecordLastSawItIsNotReadAgain)
     writeBytes("a.bin", randomBytes(256, 1));
     ASSERT_EQ(convert({"a.bin"}).status, 0);
     const Bytes written = readBytes("a.png");
-    const auto time = fs::last_write_time("a.png");
     auto stampText = [] {
         const std::optional<FileStamp> stamp = fileStampOf("a.png");
         return stamp ? " pngmarca=" + std::to_string(stamp->size) + ":" + std::to_string(stamp->modified) + " " : std::string("none");
     };
+    EXPECT_NE(readText("registro.txt").find(stampText()), std::string::npos) << readText("registro.txt");
+    // A time in whole seconds, which every platform's library sets exactly (MinGW's to the
+    // second only): the picture read at it, found to be the one written, and seen so.
+    const auto time = std::chrono::floor<std::chrono::seconds>(fs::last_write_time("a.png")) - std::chrono::seconds(60);
+    fs::last_write_time("a.png", time);
+    EXPECT_EQ(convert({"a.bin"}).output, kBanner + shown(msg::kUnchanged.format("a.png")));
     EXPECT_NE(readText("registro.txt").find(stampText()), std::string::npos) << readText("registro.txt");
 
     // Other bytes put there with the size and the time kept, as only a deliberate act does: not
