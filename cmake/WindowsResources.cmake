@@ -15,4 +15,6 @@ function(mmx2gfx_windows_resources target description)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/program.manifest.in ${MMX2GFX_MANIFEST} @ONLY)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/program.rc.in ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc @ONLY)
   target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
+  # The resource compiler's inputs: a new icon or manifest makes the resources again.
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}.rc PROPERTIES OBJECT_DEPENDS "${MMX2GFX_ICON};${MMX2GFX_MANIFEST}")
 endfunction()

@@ -1,6 +1,6 @@
 // Draws the programs' icon: one 8x8 tile in four colours, as the game's graphics are, scaled up
-// to each size Windows shows (16, 32 and 48 px as 32-bit images with their masks, 256 px as a
-// PNG, as Explorer's large views take it) and written as one Windows icon. The icon in cmake/
+// to each size Windows shows (16 and 32 px as 32-bit images with their masks, 48 and 256 px as
+// PNGs) and written as one Windows icon. The icon in cmake/
 // is what this writes; a test draws it again and compares.
 #include <array>
 #include <cstdint>
@@ -14,7 +14,9 @@ namespace {
 
 constexpr int kTileSide = 8;
 constexpr std::array<int, 4> kSides = {16, 32, 48, 256};
-constexpr int kPngSide = 256;  // the one size stored as a PNG
+// From this size on an image is stored as a PNG, which Windows takes at any size since Vista and
+// which keeps each program 10 KB smaller than a 48 px bitmap would; the small ones stay bitmaps.
+constexpr int kPngFrom = 48;
 
 // '.' transparent, 'B' the outline, 'C' the body, 'W' the shine.
 constexpr std::array<std::string_view, kTileSide> kTile = {
@@ -132,7 +134,7 @@ std::vector<uint8_t> pngOf(int side)
 std::vector<uint8_t> icon()
 {
     std::vector<std::vector<uint8_t>> images;
-    for (const int side : kSides) images.push_back(side == kPngSide ? pngOf(side) : bitmapOf(side));
+    for (const int side : kSides) images.push_back(side >= kPngFrom ? pngOf(side) : bitmapOf(side));
     std::vector<uint8_t> file;
     put16(file, 0);  // ICONDIR: reserved, type 1 (icon), the count
     put16(file, 1);

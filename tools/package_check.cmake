@@ -109,6 +109,12 @@ if(SUFFIX STREQUAL ".exe")
   if(crlf EQUAL -1 OR NOT bare EQUAL -1)
     message(FATAL_ERROR "LEIAME.txt tem linhas sem CR LF")
   endif()
+  # Laid out for Notepad: no Markdown table, whose rows ran 245 characters wide, is left in it.
+  file(STRINGS "${top}/${DOC_DIR}/LEIAME.txt" tableRows REGEX "^\\| ")
+  if(tableRows)
+    list(GET tableRows 0 row)
+    message(FATAL_ERROR "LEIAME.txt tem uma tabela do Markdown: ${row}")
+  endif()
 endif()
 
 # The Linux programs need no shared library, not even the C library's, and run with nothing in
