@@ -34,6 +34,9 @@ inline constexpr Message<unsigned, unsigned, unsigned> kRegionOverTable =
     "A região %06x-%06x cobre a entrada %06x da tabela de gráficos.";
 inline constexpr Message<std::string> kRomReadOnly =
     "A ROM [%s] não pode ser gravada (somente leitura?): libere a gravação dela, ou use -s com um arquivo novo.";
+inline constexpr Message<std::string> kRomHeldOpen =
+    "A ROM [%s] está aberta em outro programa (um emulador?), que não deixa gravá-la: feche-a nele e rode de novo, "
+    "ou use -s com um arquivo novo.";
 inline constexpr Message<std::string, std::string> kNoPlaceForAFile =
     "%s [%s]: não é um arquivo que se possa gravar (uma pasta, um dispositivo ou um nome vazio).";
 inline constexpr Message<std::string, std::string> kAnotherNameOfTheRom =

@@ -6,7 +6,6 @@
 #endif
 
 #include <algorithm>
-#include <fstream>
 #include <system_error>
 
 #include "file_io.h"
@@ -54,8 +53,12 @@ Result<LoadedRom> loadImage(const fs::path& romPath, bool rewritten)
     std::error_code error;
     if (!fs::is_regular_file(romPath, error)) return Failure(kRomNotFound, name);
     if (fs::file_size(romPath, error) > kMaxRomFileSize) return Failure(kRomTooLarge, name);
-    if (rewritten && !std::fstream(romPath, std::ios::in | std::ios::out | std::ios::binary).is_open())
-        return Failure(kRomReadOnly, name);
+    if (rewritten) switch (writeAccessOf(romPath)) {
+        case WriteAccess::writable: break;
+        case WriteAccess::heldByAnother: return Failure(kRomHeldOpen, name);
+        case WriteAccess::readOnly:
+        case WriteAccess::refused: return Failure(kRomReadOnly, name);
+        }
     Result<LoadedRom> loaded = readRomImage(romPath, kMaxRomFileSize);
     if (!loaded.ok()) return Failure(kRomNotFound, name);
     loaded->rom.setPath(name);

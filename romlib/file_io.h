@@ -56,6 +56,12 @@ std::string fileIdentity(const std::filesystem::path& filePath);
 // (links followed); a folder or a device is no place for one.
 bool isPlaceForAFile(const std::filesystem::path& filePath);
 
+// Whether the file may be opened to be written now: yes; no, it is read-only (its mode, or a
+// read-only volume); no, another program holds it open so that nothing else may write it (on
+// Windows, an emulator that keeps the ROM open); or no for another reason.
+enum class WriteAccess { writable, readOnly, heldByAnother, refused };
+WriteAccess writeAccessOf(const std::filesystem::path& filePath);
+
 // A regular file's size and last write time, in the system's own units (nanoseconds since 1970
 // on POSIX, 100 ns since 1601 on Windows): what tells, with no read, that a file is still as a
 // run left it. None for a link, anything but a regular file, or a name not there.

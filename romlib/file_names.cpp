@@ -5,7 +5,10 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include "file_io.h"
@@ -123,6 +126,38 @@ FileStamp file_steps::stampOf(const struct stat& status)
     return {static_cast<uint64_t>(status.st_size), static_cast<int64_t>(modified.tv_sec) * 1000000000 + modified.tv_nsec};
 }
 #endif
+
+WriteAccess writeAccessOf(const fs::path& filePath)
+{
+#ifdef _WIN32
+    const HANDLE file = CreateFileW(filePath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+        return WriteAccess::writable;
+    }
+    switch (GetLastError()) {
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: return WriteAccess::heldByAnother;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT: return WriteAccess::readOnly;
+    default: return WriteAccess::refused;
+    }
+#else
+    const int descriptor = open(filePath.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor >= 0) {
+        close(descriptor);
+        return WriteAccess::writable;
+    }
+    switch (errno) {
+    case ETXTBSY: return WriteAccess::heldByAnother;
+    case EACCES:
+    case EPERM:
+    case EROFS: return WriteAccess::readOnly;
+    default: return WriteAccess::refused;
+    }
+#endif
+}
 
 std::optional<FileStamp> fileStampOf(const fs::path& filePath)
 {

@@ -8,6 +8,9 @@
 #include <set>
 #include <sstream>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
 #ifndef _WIN32
 #include <grp.h>
 #include <sys/stat.h>
@@ -581,6 +584,20 @@ TEST_F(Insertion, AReadOnlyRomIsNamedSo)
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output, kBanner + "A ROM [rom.smc] n\xe3o pode ser gravada (somente leitura?): libere a grava\xe7\xe3o dela, "
                                     "ou use -s com um arquivo novo.\n");
+}
+#else
+// An emulator that keeps the ROM open and lets nothing else write it: named so, the ROM as it was.
+TEST_F(Insertion, ARomHeldOpenByAnotherProgramIsNamedSo)
+{
+    const Snapshot before = snapshot("rom.smc");
+    const HANDLE held = CreateFileW(L"rom.smc", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const Outcome run = insert({});
+    CloseHandle(held);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, kBanner + "A ROM [rom.smc] est\xe1 aberta em outro programa (um emulador?), que n\xe3o deixa grav\xe1-la: "
+                                    "feche-a nele e rode de novo, ou use -s com um arquivo novo.\n");
+    expectUnchanged("rom.smc", before);
 }
 #endif
 
