@@ -66,7 +66,8 @@ std::optional<int> readCommandLine(std::span<const std::string> args, std::ostre
     const Result<Arguments> arguments = parseArguments(kOptions.options, args);
     if (const std::optional<int> status = beginRun(out, kBanner, arguments, kOptions.options, usage)) return *status;
     if (!arguments->operands.empty()) {  // the program takes options alone
-        print(out, kUnknownOption, arguments->operands.front());
+        // A ROM given (or dropped on the program) as if it were descompressor: said what to do.
+        print(out, kOperandNotTaken, arguments->operands.front());
         print(out, kUsage, usage);
         return 1;
     }

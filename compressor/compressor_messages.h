@@ -32,6 +32,9 @@ inline constexpr FixedText kRegionOverHeaderText =
 inline constexpr Message<unsigned, unsigned> kRegionOverHeader = kRegionOverHeaderText.c_str();
 inline constexpr Message<unsigned, unsigned, unsigned> kRegionOverTable =
     "A região %06x-%06x cobre a entrada %06x da tabela de gráficos.";
+inline constexpr Message<std::string> kOperandNotTaken =
+    "[%s]: o compressor não recebe arquivos; ele lê o log.txt da pasta em que roda e atualiza a ROM que o log "
+    "nomeia. Rode-o na pasta da extração (para gravar outra ROM, use -s).";
 inline constexpr Message<std::string> kRomReadOnly =
     "A ROM [%s] não pode ser gravada (somente leitura?): libere a gravação dela, ou use -s com um arquivo novo.";
 inline constexpr Message<std::string> kRomHeldOpen =

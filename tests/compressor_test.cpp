@@ -349,7 +349,9 @@ TEST_F(Insertion, RefusalsLeaveTheRomAsItWas)
         {"-p negative", logHead(1) + entry, {"-p", "-1", "10000"},
          "Valor inv\xe1lido para -p: [-1] (um n\xfamero hexadecimal de 32 bits).\n" + usage},
         {"an unknown option", logHead(1) + entry, {"-O"}, "Op\xe7\xe3o desconhecida: -O\n" + usage},
-        {"an argument it does not take", logHead(1) + entry, {"extra"}, "Op\xe7\xe3o desconhecida: extra\n" + usage},
+        {"an argument it does not take (a ROM dropped on it, say)", logHead(1) + entry, {"extra"},
+         "[extra]: o compressor n\xe3o recebe arquivos; ele l\xea o log.txt da pasta em que roda e atualiza a ROM que o log "
+         "nomeia. Rode-o na pasta da extra\xe7\xe3o (para gravar outra ROM, use -s).\n" + usage},
         // The region.
         {"a region past LoROM's reach", logHead(1) + entry, {"-p", "400000", "80000"},
          pastReach("400000", "80000")},
