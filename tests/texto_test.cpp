@@ -216,6 +216,12 @@ TEST_F(Texto, DumpRefusals)
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.output.find("Uso:\ntexto "), std::string::npos) << run.output;
     }
+    // A file given alone, as when a ROM is dropped on the program: which option takes it.
+    const Outcome dropped = texto({"rom.smc"});
+    EXPECT_EQ(dropped.status, 1);
+    EXPECT_TRUE(dropped.output.starts_with("Texto v1.0\n[rom.smc]: o texto recebe cada arquivo por uma op\xe7\xe3o: a ROM com -d "
+                                           "(extrair o texto, com -t e -p) ou o roteiro com -i (inserir).\nUso:\ntexto "))
+        << dropped.output;
 }
 
 namespace {

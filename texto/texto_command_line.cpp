@@ -69,11 +69,8 @@ std::optional<int> readCommandLine(std::span<const std::string> args, std::ostre
         print(out, kUsage, usage);
         return 1;
     };
-    if (!arguments->operands.empty()) {
-        print(out, kUnknownOption, arguments->operands.front());
-        print(out, kUsage, usage);
-        return 1;
-    }
+    // A file given alone (a ROM or a script dropped on the program): which option takes it.
+    if (!arguments->operands.empty()) return refuse(Failure(kOperandNotTaken, arguments->operands.front()));
     if (Status applied = applyOptions(*arguments, kOptions, options); !applied.ok()) return refuse(applied.failure());
     if (options.dumpRom.has_value() == options.insertScript.has_value()) return refuse(Failure(kOneMode));
     if (options.patchPath && !patchFormatOf(*options.patchPath)) return refuse(Failure(kBadPatchName, utf8FromPath(*options.patchPath)));

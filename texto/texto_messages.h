@@ -13,6 +13,9 @@ namespace texto_messages {
 using namespace script_messages;
 
 inline constexpr Message<> kBanner = "Texto v1.0";
+inline constexpr Message<std::string> kOperandNotTaken =
+    "[%s]: o texto recebe cada arquivo por uma opção: a ROM com -d (extrair o texto, com -t e -p) ou o roteiro com -i "
+    "(inserir).";
 inline constexpr Message<> kOneMode = "Use -d ROM para extrair o texto, ou -i ROTEIRO para inserir (um dos dois).";
 inline constexpr Message<std::string> kBadPatchName = "O patch [%s] deve terminar em .bps ou .ips.";
 // The script, the ROM it names, the CRC-32 it was dumped with and the ROM's now.
