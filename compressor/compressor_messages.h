@@ -48,7 +48,9 @@ inline constexpr Message<std::string, std::string> kOutputIsInput =
     "[%s] é o mesmo arquivo que [%s], que esta execução lê ou grava: escolha outro nome.";
 inline constexpr Message<std::string, int> kFileReadError = "Erro de leitura de [%s]\nErro de compressão: %d";
 inline constexpr Message<std::string> kEmptyFile = "Arquivo vazio: [%s]";
-inline constexpr Message<std::string, size_t, unsigned> kLengthMismatch = "O arquivo [%s] tem %zu bytes; a tabela declara %u.";
+inline constexpr Message<std::string, size_t, unsigned> kLengthMismatch =
+    "O arquivo [%s] tem %zu bytes; a tabela declara %u. Um gráfico guarda o tamanho que o descompressor gravou: "
+    "desfaça o que o mudou, ou converta de novo a imagem dele com o conversor.";
 inline constexpr Message<std::string> kBlockMismatch = "O bloco comprimido de [%s] não reproduz o arquivo.";
 inline constexpr Message<unsigned, unsigned> kProgress = "posBuff: %06x [%06x]";
 // The last value is the line that says whether -o would help, or nothing.

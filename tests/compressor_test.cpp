@@ -49,6 +49,10 @@ constexpr uint64_t kRegionHash = kPackedHash;
 constexpr uint32_t kFirstLength = 0x108;
 constexpr uint32_t kSecondLength = 0x38d;
 
+// What a graphics file of another size than the table's is told to do.
+const std::string kLengthHint = "Um gr\xe1" "fico guarda o tamanho que o descompressor gravou: desfa\xe7" "a o que o mudou, ou "
+                                "converta de novo a imagem dele com o conversor.";
+
 class Insertion : public Workspace {
 protected:
     void SetUp() override
@@ -433,16 +437,16 @@ TEST_F(Insertion, RefusalsLeaveTheRomAsItWas)
         {"an empty graphics file", logHead(1) + entry, {}, "Arquivo vazio: [" + graphicsPath(0x86fa01) + "]\n",
          [] { writeBytes(graphicsPath(0x86fa01), {}); }},
         {"a longer graphics file", logHead(1) + entry, {},
-         formatted("O arquivo [%s] tem %u bytes; a tabela declara %u.\n", graphicsPath(0x86fa01).c_str(), declared + 64, declared),
+         formatted("O arquivo [%s] tem %u bytes; a tabela declara %u. ", graphicsPath(0x86fa01).c_str(), declared + 64, declared) + kLengthHint + "\n",
          [&] { writeBytes(graphicsPath(0x86fa01), Bytes(declared + 64, 1)); }},
 #ifndef _WIN32  // a sparse file of 100 GB, as POSIX file systems make one at once
         {"a graphics file of 100 GB", logHead(1) + entry, {},
-         formatted("O arquivo [%s] tem %zu bytes; a tabela declara %u.\n", graphicsPath(0x86fa01).c_str(),
-                   size_t{100} << 30, declared),
+         formatted("O arquivo [%s] tem %zu bytes; a tabela declara %u. ", graphicsPath(0x86fa01).c_str(), size_t{100} << 30,
+                   declared) + kLengthHint + "\n",
          [] { fs::resize_file(graphicsPath(0x86fa01), uintmax_t{100} << 30); }},
 #endif
         {"a shorter graphics file", logHead(1) + entry, {},
-         formatted("O arquivo [%s] tem %u bytes; a tabela declara %u.\n", graphicsPath(0x86fa01).c_str(), declared - 32, declared),
+         formatted("O arquivo [%s] tem %u bytes; a tabela declara %u. ", graphicsPath(0x86fa01).c_str(), declared - 32, declared) + kLengthHint + "\n",
          [&] { writeBytes(graphicsPath(0x86fa01), Bytes(declared - 32, 1)); }},
     };
     const Bytes firstFile = readBytes(graphicsPath(0x86fa01));

@@ -359,7 +359,7 @@ TEST_F(Record, ARefusedPatchSourceWritesNothing)
     const Snapshot record = snapshot(kRecord);
     const Outcome run = insert({"-e", "-b", "hack.bps", "-a", "nada.smc"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(says(run, "A ROM do patch [nada.smc] (-a) n\xe3o foi encontrada ou n\xe3o pode ser lida.")) << run.output;
+    EXPECT_TRUE(says(run, "A ROM do patch [nada.smc] (-a) n\xe3o foi encontrada ou n\xe3o pode ser lida: d\xea com -a o caminho de uma ROM que exista.")) << run.output;
     expectUnchanged("rom.smc", rom);
     expectUnchanged(kRecord, record);
     EXPECT_FALSE(fs::exists("rom.original.smc"));

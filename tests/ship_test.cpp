@@ -621,7 +621,7 @@ TEST_F(Shipping, RefusalsWriteNeitherImageNorPatch)
         {"a patch of another kind", {"-s", "out.smc", "-b", "out.xdelta"},
          "O patch [out.xdelta] deve terminar em .bps ou .ips.\n" + kCompressorUsage},
         {"an edited file of another length", {"-s", "out.smc", "-b", "out.ips"},
-         formatted("O arquivo [%s] tem %zu bytes; a tabela declara %zu.\n", graphicsPath(0x86fa01).c_str(), size + 1, size),
+         formatted("O arquivo [%s] tem %zu bytes; a tabela declara %zu. Um gr\xe1" "fico guarda o tamanho que o descompressor gravou: desfa\xe7" "a o que o mudou, ou converta de novo a imagem dele com o conversor.\n", graphicsPath(0x86fa01).c_str(), size + 1, size),
          [&] { writeBytes(graphicsPath(0x86fa01), Bytes(size + 1, 7)); }},
         {"a region too small", {"-p", "D0000", "100", "-s", "out.smc", "-b", "out.bps"}, ""},
         // Outputs that would land on an input or on each other.

@@ -198,7 +198,7 @@ TEST_F(Update, TwoRunsWritingOneNewImageAndPatchTakeTurns)
     // both, and the patch gives the image.
     const Bytes original = readBytes("rom.smc");
     const std::string busy = "A ROM [new.smc] est\xe1 sendo atualizada por outro processo.\n";
-    const std::string patchBusy = "O patch [new.bps] est\xe1 sendo gravado por outro processo.\n";
+    const std::string patchBusy = "O patch [new.bps] est\xe1 sendo gravado por outro processo: espere ele terminar e rode de novo.\n";
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
         fs::remove("new.smc");
