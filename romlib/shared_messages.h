@@ -37,7 +37,7 @@ inline constexpr Message<std::string> kOpenFileError = "Erro ao abrir arquivo [%
 inline constexpr Message<> kInvalidRom = "Rom inválida!";
 // The game's image, as both programs check it.
 inline constexpr Message<std::string, std::string> kWrongGame =
-    "A ROM não aparenta ser do jogo esperado!\nROMNAME:[%s]\nO título esperado é [%s].";
+    "A ROM não aparenta ser do jogo esperado!\nROMNAME:[%s]\nO título esperado é [%s]: dê a imagem deste jogo (a ROM, não um .zip nem a de outra versão).";
 inline constexpr Message<std::string> kZippedRom =
     "[%s] é um arquivo .zip: extraia a ROM dele e dê o caminho da ROM extraída.";
 // Another run holds the ROM: compressor updating it, or descompressor reading it for its folder.

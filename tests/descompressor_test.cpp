@@ -242,7 +242,7 @@ TEST_F(Extraction, FailuresBeforeTheLogLeaveEverythingAsItWas)
     Bytes zipped = hexBytes("50 4B 03 04 14 00");
     zipped.resize(0x8000);
     writeBytes("rom.zip", zipped);
-    const std::string expected = "O t\xedtulo esperado \xe9 [MEGAMAN X2           ].\n";
+    const std::string expected = "O t\xedtulo esperado \xe9 [MEGAMAN X2           ]: d\xea a imagem deste jogo (a ROM, n\xe3o um .zip nem a de outra vers\xe3o).\n";
     const Case cases[] = {
         {"missing.smc", "Erro ao abrir arquivo [missing.smc]\nArquivo n\xe3o encontrado.\n"},
         {"huge.smc", "A ROM [huge.smc] tem mais de 8 MiB: n\xe3o \xe9 uma imagem de cartucho deste jogo.\n"},
