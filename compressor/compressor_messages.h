@@ -44,8 +44,6 @@ inline constexpr Message<std::string, std::string> kNoPlaceForAFile =
     "%s [%s]: não é um arquivo que se possa gravar (uma pasta, um dispositivo ou um nome vazio).";
 inline constexpr Message<std::string, std::string> kAnotherNameOfTheRom =
     "[%s] é a mesma ROM que [%s] (um link físico): gravar num dos nomes mudaria os dois; use -s com um arquivo novo.";
-inline constexpr Message<std::string, std::string> kOutputIsInput =
-    "[%s] é o mesmo arquivo que [%s], que esta execução lê ou grava: escolha outro nome.";
 inline constexpr Message<std::string, int> kFileReadError = "Erro de leitura de [%s]\nErro de compressão: %d";
 inline constexpr Message<std::string> kEmptyFile = "Arquivo vazio: [%s]";
 inline constexpr Message<std::string, size_t, unsigned> kLengthMismatch =

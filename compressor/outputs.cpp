@@ -35,9 +35,7 @@ Status checkOutputs(const InsertOptions& options, const Update& update)
     // Each name looked at once: the inputs' identities, then each output's against them and the
     // outputs before it.
     const std::vector<fs::path> inputs = runInputs(options, update);
-    std::map<std::string, fs::path> known;  // identity -> the name, for messages
     FileCensus census;  // the graphics files' folder listed once, not each file opened
-    for (const fs::path& input : inputs) known.emplace(census.of(input).identity, input);
     const std::string sourceIdentity = census.of(source).identity;
     // The image -a names must outlive the run: a patch of bytes the run writes over applies to nothing.
     if (options.patchSource && reachSameFile(*options.patchSource, update.written))
@@ -64,17 +62,13 @@ Status checkOutputs(const InsertOptions& options, const Update& update)
         }
         for (const fs::path& copy : kept)
             if (reachSameFile(*options.patchPath, copy))
-                return Failure(kOutputIsInput, utf8FromPath(*options.patchPath), utf8FromPath(copy));
+                return Failure(kOutputIsAnotherFile, utf8FromPath(*options.patchPath), utf8FromPath(copy));
         outputs.push_back(*options.patchPath);
     }
     // The record too, which the run may write (a copy kept, the images written): never through a
     // link onto one of the files above.
     outputs.push_back(recordPathIn(kGraphicsDirectory));
-    for (const fs::path& output : outputs) {
-        const auto [found, added] = known.emplace(census.of(output).identity, output);
-        if (!added) return Failure(kOutputIsInput, utf8FromPath(output), utf8FromPath(found->second));
-    }
-    return {};
+    return checkOutputsApart(census, inputs, outputs);
 }
 
 void applyPlan(std::vector<uint8_t>& image, const ExtractionLog& log, const Plan& plan)

@@ -49,8 +49,6 @@ inline constexpr Message<> kNoSuchName = "não há pasta nem arquivo com esse no
 inline constexpr Message<> kNoGraphicsFolder = "a pasta não existe: extraia os gráficos antes, com descompressor -i <rom>";
 inline constexpr Message<std::string, std::string> kPngHasEdits =
     "%s tem edições que não estão em %s: converta-o de volta primeiro, ou use -f para sobrescrevê-lo";
-inline constexpr Message<std::string, std::string> kOutputIsInput =
-    "%s é o mesmo arquivo que %s, que esta execução lê ou grava: escolha outro nome";
 inline constexpr Message<std::string, std::string> kOutputOfAnother =
     "%s é também o arquivo que a conversão de %s grava: escolha outro nome";
 // The gallery's name.

@@ -134,7 +134,7 @@ Result<OutputCheck> checkOutputs(std::span<const std::pair<std::string, Result<s
             else if (!facts.placeForAFile)
                 check.refused.emplace(sourceIdentity, Failure(kTargetNoPlace, utf8FromPath(*target)));
             else if (const auto input = inputs.find(identity); input != inputs.end())
-                check.refused.emplace(sourceIdentity, Failure(kOutputIsInput, utf8FromPath(*target), input->second));
+                check.refused.emplace(sourceIdentity, Failure(kOutputIsAnotherFile, utf8FromPath(*target), input->second));
             else if (const auto output = outputs.find(identity); output != outputs.end())
                 check.refused.emplace(sourceIdentity, Failure(kOutputOfAnother, utf8FromPath(*target), output->second));
             else if (std::error_code error; facts.link)
@@ -154,7 +154,7 @@ Result<OutputCheck> checkOutputs(std::span<const std::pair<std::string, Result<s
         const std::string identity = identityOf(file);
         if (const auto rom = roms.find(identity); rom != roms.end()) return Failure(kOutputIsTheRom, utf8FromPath(file), rom->second);
         if (const auto input = inputs.find(identity); input != inputs.end())
-            return Failure(kOutputIsInput, utf8FromPath(file), input->second);
+            return Failure(kOutputIsAnotherFile, utf8FromPath(file), input->second);
         if (const auto output = outputs.find(identity); output != outputs.end())
             return Failure(kOutputOfAnother, utf8FromPath(file), output->second);
         return std::nullopt;

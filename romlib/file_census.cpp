@@ -13,6 +13,8 @@
 
 #include "file_io.h"
 #include "file_steps.h"
+#include "message.h"
+#include "shared_messages.h"
 
 namespace fs = std::filesystem;
 
@@ -169,3 +171,14 @@ const FileCensus::Facts& FileCensus::of(const fs::path& filePath)
     return facts_.emplace(filePath.native(), std::move(facts)).first->second;
 }
 
+
+Status checkOutputsApart(FileCensus& census, std::span<const fs::path> inputs, std::span<const fs::path> outputs)
+{
+    std::map<std::string, const fs::path*> files;  // identity -> the name the run gave
+    for (const fs::path& input : inputs) files.emplace(census.of(input).identity, &input);
+    for (const fs::path& output : outputs) {
+        const auto [found, added] = files.emplace(census.of(output).identity, &output);
+        if (!added) return Failure(kOutputIsAnotherFile, utf8FromPath(output), utf8FromPath(*found->second));
+    }
+    return {};
+}

@@ -101,6 +101,13 @@ private:
     std::unordered_map<std::filesystem::path::string_type, Facts> facts_;
 };
 
+// Each of `outputs` a file of its own: none is one of `inputs` (what the run reads) or an output
+// before it, by any name, as the census tells files apart. The first that is fails with
+// kOutputIsAnotherFile, naming the other file as the run named it.
+class Status;
+Status checkOutputsApart(FileCensus& census, std::span<const std::filesystem::path> inputs,
+                         std::span<const std::filesystem::path> outputs);
+
 class RemovedOnInterrupt;
 class PendingFile;
 

@@ -40,6 +40,10 @@ inline constexpr Message<std::string, std::string> kWrongGame =
     "A ROM não aparenta ser do jogo esperado!\nROMNAME:[%s]\nO título esperado é [%s]: dê a imagem deste jogo (a ROM, não um .zip nem a de outra versão).";
 inline constexpr Message<std::string> kZippedRom =
     "[%s] é um arquivo .zip: extraia a ROM dele e dê o caminho da ROM extraída.";
+// An output of a run that is, by any name (a link, a hard link, another case), a file the run
+// reads or writes already: the output, and that file as the run names it.
+inline constexpr Message<std::string, std::string> kOutputIsAnotherFile =
+    "[%s] é o mesmo arquivo que [%s], que esta execução lê ou grava: escolha outro nome.";
 // Another run holds the ROM: compressor updating it, or descompressor reading it for its folder.
 inline constexpr Message<std::string> kRomBusy = "A ROM [%s] está sendo atualizada por outro processo.";
 // A file bears the name of a file's lock and is no lock: it is left as it is.

@@ -109,7 +109,7 @@ Result<InsertionPlan> planInsertion(std::span<const uint8_t> data, const BusMapp
             needed += placement.bytes.size();
             moving += placement.pointers.size();
         }
-    if (needed > 0 && !region) return Failure(kNeedsRegion, moving, needed);
+    if (needed > 0 && !region) return moving == 1 ? Failure(kOneNeedsRegion, needed) : Failure(kNeedsRegion, moving, needed);
     if (region && header.pointerBits == 16) {
         const uint32_t bank = header.pointerTable >> 16;
         const uint32_t first = mapping.addressOf(region->offset, header.pointerTable);

@@ -40,6 +40,9 @@ inline constexpr Message<unsigned, unsigned> kStringWithoutEnd =
 // The region (first and last offsets), and the pointers' bank.
 inline constexpr Message<unsigned, unsigned, unsigned> kRegionOutsideBank =
     "a região 0x%x-0x%x não está toda no banco %02x dos ponteiros de 16 bits: escolha uma região nesse banco";
+// The texts that no longer fit, each in the words of its count, and the bytes they need.
+inline constexpr Message<size_t> kOneNeedsRegion =
+    "1 texto não cabe onde estava (%zu bytes): dê uma região livre com -r BASE TAMANHO";
 inline constexpr Message<size_t, size_t> kNeedsRegion =
     "%zu textos não cabem onde estavam (%zu bytes): dê uma região livre com -r BASE TAMANHO";
 inline constexpr Message<size_t, size_t> kRegionTooSmall = "faltam %zu bytes na região (os textos que vão para ela têm %zu)";

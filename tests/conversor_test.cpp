@@ -17,6 +17,7 @@
 #include "depth_guess.h"
 #include "file_io.h"
 #include "conversor_messages.h"
+#include "shared_messages.h"
 #include "operands.h"
 #include "palette.h"
 #include "picture.h"
@@ -1094,8 +1095,8 @@ TEST_F(Conversion, AnImageEditorDrawsOnePixel)
 // No picture, graphics file or gallery lands on a file the same run reads or writes.
 TEST_F(Conversion, NoOutputLandsOnAnInput)
 {
-    const std::string same = " \xe9 o mesmo arquivo que ";
-    const std::string choose = ", que esta execu\xe7\xe3o l\xea ou grava: escolha outro nome\n";
+    // An output that is another file of the run: the one text every program gives.
+    auto clash = [](const std::string& output, const std::string& other) { return shown(kOutputIsAnotherFile.format(output, other)); };
     struct Case {
         const char* what;
         std::vector<std::string> args;
@@ -1104,29 +1105,29 @@ TEST_F(Conversion, NoOutputLandsOnAnInput)
     };
     const Case cases[] = {
         {"a gallery named as a graphics file of the run", {"-g", "b.bin", "a.bin", "b.bin"},
-         "Recusado: b.bin: b.bin" + same + "b.bin" + choose},
+         "Recusado: b.bin: " + clash("b.bin", "b.bin")},
         {"a gallery named as a picture the run writes", {"-g", "a.png", "a.bin"},
          "Recusado: a.png: a.png \xe9 tamb\xe9m o arquivo que a convers\xe3o de a.bin grava: escolha outro nome\n"},
         {"a gallery on the palette", {"-p", "pal.bin", "-g", "pal.bin", "a.bin"},
-         "Recusado: pal.bin: pal.bin" + same + "pal.bin" + choose},
+         "Recusado: pal.bin: " + clash("pal.bin", "pal.bin")},
         {"a gallery that is a folder", {"-g", "folder", "a.bin"},
          "Recusado: folder: n\xe3o \xe9 um arquivo que se possa gravar (uma pasta, um dispositivo ou um nome vazio)\n"},
         {"a picture and its graphics file both given", {"c.bin", "c.png", "a.bin"},
-         "Recusado: c.bin: c.png" + same + "c.png" + choose + "Recusado: c.png: c.bin" + same + "c.bin" + choose +
+         "Recusado: c.bin: " + clash("c.png", "c.png") + "Recusado: c.png: " + clash("c.bin", "c.bin") +
              "Gravado: a.png\n" + summary(1, 0, 2)},
         {"a gallery over a file that is no gallery", {"-g", "notes.txt", "a.bin"},
          shown("Recusado: notes.txt: " + msg::kNotAGallery.format("notes.txt"))},
         {"a gallery with no picture", {"-g", "g.html", "e.png"}, shown("Recusado: g.html: " + msg::kGalleryEmpty.format())},
         {"a palette to write on the palette read", {"-p", "cores.pal", "-x", "cores.pal", "a.bin"},
-         "Recusado: cores.pal: cores.pal" + same + "cores.pal" + choose},
+         "Recusado: cores.pal: " + clash("cores.pal", "cores.pal")},
         {"a palette to write on the gallery", {"-g", "g.gpl", "-x", "g.gpl", "a.bin"},
-         "Recusado: g.gpl: g.gpl" + same + "g.gpl" + choose},
+         "Recusado: g.gpl: " + clash("g.gpl", "g.gpl")},
         {"a palette to write as a picture", {"-x", "a.png", "a.bin"},
          shown("Recusado: a.png: " + msg::kExportExtension.format(".gpl ou .pal"))},
         {"a gallery on the log's ROM", {"-g", "rom.smc", "a.bin"},
          shown("Recusado: rom.smc: " + msg::kOutputIsTheRom.format("rom.smc", "rom.smc"))},
 #ifndef _WIN32  // a link as POSIX makes one
-        {"a picture that is a link to the palette", {"-p", "pal.bin", "d.bin"}, "Recusado: d.bin: d.png" + same + "pal.bin" + choose,
+        {"a picture that is a link to the palette", {"-p", "pal.bin", "d.bin"}, "Recusado: d.bin: " + clash("d.png", "pal.bin"),
          [] { fs::create_symlink("pal.bin", "d.png"); }},
         {"a graphics file that is a link to the log's ROM", {"e.png"},
          shown("Recusado: e.png: " + msg::kOutputIsTheRom.format("e.bin", "rom.smc")),
@@ -1147,8 +1148,7 @@ TEST_F(Conversion, NoOutputLandsOnAnInput)
              fs::create_symlink("b.bin", "g.bin");
          }},
         {"the folder's record a link to a graphics file of the run", {"a.bin"},
-         "Recusado: " + (fs::path(".") / "registro.txt").string() + ": " + (fs::path(".") / "registro.txt").string() + same +
-             "a.bin" + choose,
+         "Recusado: " + (fs::path(".") / "registro.txt").string() + ": " + clash((fs::path(".") / "registro.txt").string(), "a.bin"),
          [] {
              fs::remove("registro.txt");
              fs::create_symlink("a.bin", "registro.txt");

@@ -346,7 +346,7 @@ TEST_F(Texto, InsertRefusals)
     const Case cases[] = {
         {withEntry(dumped, "818006", "BXB\n"), {}, "roteiro.txt, linha " + std::to_string(line) + ": 'X' n"},
         {withEntry(dumped, "818006", "B{4}\n"), {}, "roteiro.txt, linha " + std::to_string(line) + ": { come"},
-        {withEntry(dumped, "818008", "ABCABCABC\n"), {}, "1 textos n"},
+        {withEntry(dumped, "818008", "ABCABCABC\n"), {}, "1 texto n\xe3o cabe onde estava (10 bytes)"},
         {withEntry(dumped, "818008", "ABCABCABC\n"), {"-r", "c000", "4"}, "faltam 6 bytes"},
         {withEntry(dumped, "818008", "ABCABCABC\n"), {"-r", "1c000", "100"}, "banco 81"},
     };
@@ -361,6 +361,15 @@ TEST_F(Texto, InsertRefusals)
         EXPECT_EQ(readBytes("rom.smc"), original);
         EXPECT_FALSE(fs::exists("rom.original.smc"));
     }
+    // An output that is an input: the new image named as the script.
+    writeText("roteiro.txt", withEntry(dumped, "818006", "B\n"));
+    const Outcome onScript = texto({"-i", "roteiro.txt", "-s", "roteiro.txt"});
+    EXPECT_EQ(onScript.status, 1);
+    EXPECT_NE(onScript.output.find("[roteiro.txt] \xe9 o mesmo arquivo que [roteiro.txt], que esta execu\xe7\xe3o l\xea ou grava: "
+                                   "escolha outro nome.\n"),
+              std::string::npos)
+        << onScript.output;
+    EXPECT_EQ(readText("roteiro.txt"), withEntry(dumped, "818006", "B\n"));
     // Another ROM: its CRC is not the script's.
     Bytes other = original;
     other[0x100] ^= 1;

@@ -157,19 +157,15 @@ Result<std::optional<DataStretch>> regionOf(const TextOptions& options, std::spa
 // No output lands on what the run reads, and -s is not the ROM by another name.
 Status checkOutputs(const ImageUpdate& update, const std::optional<fs::path>& saveAs)
 {
-    std::vector<std::pair<std::string, fs::path>> inputs;
-    for (const fs::path& input : update.inputs) inputs.emplace_back(fileIdentity(input), input);
+    FileCensus census;
     std::vector<fs::path> outputs;
     if (saveAs && !update.inPlace) {
-        if (fileIdentity(*saveAs) == fileIdentity(update.source))
+        if (census.of(*saveAs).identity == census.of(update.source).identity)
             return Failure(kAnotherNameOfTheRom, utf8FromPath(*saveAs), utf8FromPath(update.source));
         outputs.push_back(*saveAs);
     }
     if (update.patchPath) outputs.push_back(*update.patchPath);
-    for (const fs::path& output : outputs)
-        for (const auto& [identity, input] : inputs)
-            if (fileIdentity(output) == identity) return Failure(kOutputIsInput, utf8FromPath(output), utf8FromPath(input));
-    return {};
+    return checkOutputsApart(census, update.inputs, outputs);
 }
 
 // The script's "# rom" line made to name the image as it now is, so that the next insertion of

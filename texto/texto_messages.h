@@ -27,8 +27,6 @@ inline constexpr Message<std::string, std::string> kInserted = {"%s, %s", Ending
 inline constexpr Counted kChangedTexts = {"1 texto mudado", "%zu textos mudados"};
 inline constexpr Counted kKeptTexts = {"1 mantido", "%zu mantidos"};
 inline constexpr Message<unsigned, unsigned, size_t, size_t> kRegionUse = {"; região 0x%x-0x%x: %zu bytes usados, %zu livres", Ending::none};
-inline constexpr Message<std::string, std::string> kOutputIsInput =
-    "[%s] é também [%s], que esta execução lê: escolha outro nome";
 inline constexpr Message<std::string, std::string> kAnotherNameOfTheRom = "[%s] é a ROM [%s] por outro nome: sem -s o texto vai para a ROM";
 // The region (first and last offsets), and what it covers.
 inline constexpr Message<unsigned, unsigned> kRegionOverBlocks =
