@@ -637,8 +637,15 @@ class Workflow:
         shutil.rmtree(self.top, ignore_errors=True)
         for folder in (self.proj, self.outside, self.scratch):
             os.makedirs(folder)
-        subprocess.run(([self.options.wine] if self.options.wine else []) + [self.options.demo_rom, "make", self.path("rom.smc")],
-                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The image every sequence starts from. Under Wine, whose start fails now and then while
+        # other tests' Wine processes come and go, the tool is run once more, its first words shown.
+        make = ([self.options.wine] if self.options.wine else []) + [self.options.demo_rom, "make", self.path("rom.smc")]
+        made = subprocess.run(make, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        if made.returncode != 0 and self.options.wine:
+            sys.stderr.write("demo_rom ended with %d under Wine, run again: %s\n" % (made.returncode, made.stdout.decode("latin-1")))
+            made = subprocess.run(make, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        if made.returncode != 0:
+            raise Failure("demo_rom make ended with %d: %s" % (made.returncode, made.stdout.decode("latin-1")))
         self.clean = self.read("rom.smc")
         shutil.copyfile(self.path("rom.smc"), os.path.join(self.outside, "outra.smc"))
         with open(os.path.join(self.outside, "notas.txt"), "w") as f:
