@@ -12,12 +12,14 @@ namespace picture_messages {
 // Reasons for refusing a file or a palette.
 inline constexpr Message<> kUnreadable = "não foi possível ler o arquivo";
 inline constexpr Message<std::string> kPaletteUnreadable = "Paleta [%s] ilegível.";
-inline constexpr Message<std::string> kPaletteNotFound = "Paleta [%s] não encontrada.";
+inline constexpr Message<std::string> kPaletteNotFound =
+    "Paleta [%s] não encontrada: salve a CGRAM no emulador com esse nome (veja o LEIAME), ou rode sem -p, em tons de cinza.";
 // The palette, and the formats read.
 inline constexpr Message<std::string, std::string> kPaletteUnknown = "Paleta [%s] de formato desconhecido (use %s).";
 inline constexpr Message<std::string, size_t, unsigned, unsigned> kPaletteTooShort =
     "Paleta [%s] tem %zu cores: falta a linha %u de %u cores.";
-inline constexpr Message<size_t, size_t> kNotWholeTiles = "o tamanho %zux%zu não é de tiles inteiros de 8x8";
+inline constexpr Message<size_t, size_t> kNotWholeTiles =
+    "o tamanho %zux%zu não é de tiles inteiros de 8x8: a imagem foi redimensionada ou recortada; desfaça isso no editor";
 inline constexpr Message<std::string> kBadDepth = "profundidade [%s] inválida no PNG";
 inline constexpr Message<std::string> kBadLength = "comprimento [%s] inválido para esta imagem";
 inline constexpr Message<size_t, size_t, unsigned, unsigned> kIndexTooHigh =

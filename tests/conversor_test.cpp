@@ -405,7 +405,7 @@ TEST_F(Conversion, RefusedFilesWriteNothing)
     };
     const Case cases[] = {
         {"offcolour.png", localText(msg::kNeedsPalette.format(kRecordFileName)), "offcolour.bin"},
-        {"ragged.png", "o tamanho 12x8 n\xe3o \xe9 de tiles inteiros de 8x8", "ragged.bin"},
+        {"ragged.png", localText(msg::kNotWholeTiles.format(12, 8)), "ragged.bin"},
         {"wide.png", localText(msg::kNeedsPalette.format(kRecordFileName)), "wide.bin"},
         {"broken.png", "PNG danificado", "broken.bin"},
         {"hostile.png", "PNG danificado", "hostile.bin"},
@@ -678,7 +678,9 @@ TEST_F(Conversion, PaletteFilesByContentAndTheirRows)
          "Paleta [odd.pal] de formato desconhecido (use JASC-PAL, GIMP, RIFF PAL ou dump da CGRAM de at\xe9 512 bytes).\n"},
         {{"-p", "bad.pal", "g.bin"},
          "Paleta [bad.pal] de formato desconhecido (use JASC-PAL, GIMP, RIFF PAL ou dump da CGRAM de at\xe9 512 bytes).\n"},
-        {{"-p", "missing.pal", "g.bin"}, "Paleta [missing.pal] n\xe3o encontrada.\n"},
+        {{"-p", "missing.pal", "g.bin"},
+         "Paleta [missing.pal] n\xe3o encontrada: salve a CGRAM no emulador com esse nome (veja o LEIAME), ou rode sem -p, em tons de "
+         "cinza.\n"},
         {{"-p", "two.png", "g.bin"}, "Paleta [two.png]" + unknown},
         {{"-p", "big.pal", "g.bin"}, "Paleta [big.pal]" + unknown},
     };
