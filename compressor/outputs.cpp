@@ -45,6 +45,10 @@ Status checkOutputs(const InsertOptions& options, const Update& update)
         if (!isPlaceForAFile(*options.saveAs)) return Failure(kNoPlaceForAFile, "-s", utf8FromPath(*options.saveAs));
         if (census.of(*options.saveAs).identity == sourceIdentity)
             return Failure(kAnotherNameOfTheRom, utf8FromPath(*options.saveAs), utf8FromPath(source));
+        // The image of an earlier run still open in an emulator, which would refuse the rename
+        // over it at the very end.
+        if (!census.of(*options.saveAs).missing && writeAccessOf(*options.saveAs) == WriteAccess::heldByAnother)
+            return Failure(kRomHeldOpen, utf8FromPath(*options.saveAs));
         outputs.push_back(*options.saveAs);
     }
     if (options.patchPath) {

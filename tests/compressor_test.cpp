@@ -604,6 +604,19 @@ TEST_F(Insertion, ARomHeldOpenByAnotherProgramIsNamedSo)
     EXPECT_EQ(run.output, kBanner + "A ROM [rom.smc] est\xe1 aberta em outro programa (um emulador?), que n\xe3o deixa grav\xe1-la: "
                                     "feche-a nele e rode de novo, ou use -s com um arquivo novo.\n");
     expectUnchanged("rom.smc", before);
+
+    // So is the image of an earlier run with -s, still open in the emulator that tests it.
+    writeBytes("hack.smc", readBytes("rom.smc"));
+    const Snapshot hack = snapshot("hack.smc");
+    const HANDLE testing = CreateFileW(L"hack.smc", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(testing, INVALID_HANDLE_VALUE);
+    const Outcome saved = insert({"-s", "hack.smc"});
+    CloseHandle(testing);
+    EXPECT_EQ(saved.status, 1);
+    EXPECT_EQ(saved.output, kBanner + "A ROM [hack.smc] est\xe1 aberta em outro programa (um emulador?), que n\xe3o deixa grav\xe1-la: "
+                                      "feche-a nele e rode de novo, ou use -s com um arquivo novo.\n");
+    expectUnchanged("hack.smc", hack);
+    expectUnchanged("rom.smc", before);
 }
 #endif
 
