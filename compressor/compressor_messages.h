@@ -37,9 +37,6 @@ inline constexpr Message<std::string> kOperandNotTaken =
     "nomeia. Rode-o na pasta da extração (para gravar outra ROM, use -s).";
 inline constexpr Message<std::string> kRomReadOnly =
     "A ROM [%s] não pode ser gravada (somente leitura?): libere a gravação dela, ou use -s com um arquivo novo.";
-inline constexpr Message<std::string> kRomHeldOpen =
-    "A ROM [%s] está aberta em outro programa (um emulador?), que não deixa gravá-la: feche-a nele e rode de novo, "
-    "ou use -s com um arquivo novo.";
 inline constexpr Message<std::string, std::string> kNoPlaceForAFile =
     "%s [%s]: não é um arquivo que se possa gravar (uma pasta, um dispositivo ou um nome vazio).";
 inline constexpr Message<std::string, std::string> kAnotherNameOfTheRom =

@@ -44,6 +44,11 @@ inline constexpr Message<std::string> kZippedRom =
 // reads or writes already: the output, and that file as the run names it.
 inline constexpr Message<std::string, std::string> kOutputIsAnotherFile =
     "[%s] é o mesmo arquivo que [%s], que esta execução lê ou grava: escolha outro nome.";
+// The image a run would write is held open by another program (an emulator) that lets nothing
+// else write it.
+inline constexpr Message<std::string> kRomHeldOpen =
+    "A ROM [%s] está aberta em outro programa (um emulador?), que não deixa gravá-la: feche-a nele e rode de novo, "
+    "ou use -s com um arquivo novo.";
 // Another run holds the ROM: compressor updating it, or descompressor reading it for its folder.
 inline constexpr Message<std::string> kRomBusy = "A ROM [%s] está sendo atualizada por outro processo.";
 // A file bears the name of a file's lock and is no lock: it is left as it is.

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "checksum.h"
 #include "graphics_table.h"
 #include "rom.h"
@@ -382,6 +386,29 @@ TEST_F(Texto, InsertRefusals)
     const Outcome confirmed = texto({"-i", "roteiro.txt", "-a", "rom.smc"});
     EXPECT_EQ(confirmed.status, 0) << confirmed.output;
 }
+
+#ifdef _WIN32
+// An emulator that keeps the ROM open and lets nothing else write it: the insertion is refused
+// before anything is written, and says so.
+TEST_F(Texto, ARomHeldOpenByAnotherProgramIsNamedSo)
+{
+    writeText("t.tbl", kTable);
+    writeBytes("rom.smc", scriptImage());
+    ASSERT_EQ(texto({"-d", "rom.smc", "-t", "t.tbl", "-p", "818000", "5"}).status, 0);
+    writeText("roteiro.txt", withEntry(readText("roteiro.txt"), "818006", "B\n"));
+    const HANDLE held = CreateFileW(L"rom.smc", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const Outcome run = texto({"-i", "roteiro.txt"});
+    CloseHandle(held);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("A ROM [rom.smc] est\xe1 aberta em outro programa (um emulador?), que n\xe3o deixa grav\xe1-la: "
+                              "feche-a nele e rode de novo, ou use -s com um arquivo novo.\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(readBytes("rom.smc"), scriptImage());
+    EXPECT_FALSE(fs::exists("rom.original.smc"));
+}
+#endif
 
 #ifndef _WIN32  // Flips is built and run here with the host's make and shell
 #include "support/flips.h"

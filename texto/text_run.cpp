@@ -154,10 +154,13 @@ Result<std::optional<DataStretch>> regionOf(const TextOptions& options, std::spa
     return std::optional<DataStretch>(region);
 }
 
-// No output lands on what the run reads, and -s is not the ROM by another name.
+// No output lands on what the run reads, -s is not the ROM by another name, and the image to
+// be written is not held open by another program (an emulator), which would refuse it at the end.
 Status checkOutputs(const ImageUpdate& update, const std::optional<fs::path>& saveAs)
 {
     FileCensus census;
+    if (!census.of(update.written).missing && writeAccessOf(update.written) == WriteAccess::heldByAnother)
+        return Failure(kRomHeldOpen, utf8FromPath(update.written));
     std::vector<fs::path> outputs;
     if (saveAs && !update.inPlace) {
         if (census.of(*saveAs).identity == census.of(update.source).identity)
