@@ -90,13 +90,8 @@ std::optional<FileStamp> parseFileStamp(std::string_view text)
     if (colon == std::string_view::npos) return std::nullopt;
     FileStamp stamp;
     const std::string_view size = text.substr(0, colon), time = text.substr(colon + 1);
-    const auto whole = [](std::string_view digits, auto& value) {
-        const char* end = digits.data() + digits.size();
-        const bool plain = !digits.empty() && digits.front() != '+' && (digits.size() == 1 || digits.substr(0, 2) != "-0") &&
-                           (digits.size() == 1 || digits.front() != '0');
-        const auto [at, error] = std::from_chars(digits.data(), end, value);
-        return plain && error == std::errc() && at == end;
-    };
+    // Each number as fileStampText writes it: no sign but a minus, no leading zero, no "-0".
+    const auto whole = [](std::string_view digits, auto& value) { return parseWholeNumber(digits, value) && std::to_string(value) == digits; };
     if (!whole(size, stamp.size) || !whole(time, stamp.modified) || stamp.size > kMostHashedSize) return std::nullopt;
     return stamp;
 }

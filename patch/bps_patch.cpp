@@ -479,22 +479,25 @@ std::vector<uint8_t> bpsPatch(std::span<const uint8_t> source, std::span<const u
     return out.take();
 }
 
+// The patch with copies looked for anywhere in the source and the target.
+std::vector<uint8_t> wholeSourcePatch(std::span<const uint8_t> source, std::span<const uint8_t> target, std::optional<BpsWalk> only)
+{
+    const SourceStretch everything[] = {{0, source.size()}};
+    const std::pair<size_t, size_t> everywhere[] = {{0, target.size()}};
+    CopyFinder finder(source, target, everything, everywhere);
+    return bpsPatch(source, target, changedRuns(source, target), finder, crc32Of(source), only);
+}
+
 }  // namespace
 
 std::vector<uint8_t> makeBpsPatch(std::span<const uint8_t> source, std::span<const uint8_t> target)
 {
-    const SourceStretch everything[] = {{0, source.size()}};
-    const std::pair<size_t, size_t> everywhere[] = {{0, target.size()}};
-    CopyFinder finder(source, target, everything, everywhere);
-    return bpsPatch(source, target, changedRuns(source, target), finder, crc32Of(source));
+    return wholeSourcePatch(source, target, std::nullopt);
 }
 
 std::vector<uint8_t> makeBpsPatchBy(BpsWalk walk, std::span<const uint8_t> source, std::span<const uint8_t> target)
 {
-    const SourceStretch everything[] = {{0, source.size()}};
-    const std::pair<size_t, size_t> everywhere[] = {{0, target.size()}};
-    CopyFinder finder(source, target, everything, everywhere);
-    return bpsPatch(source, target, changedRuns(source, target), finder, crc32Of(source), walk);
+    return wholeSourcePatch(source, target, walk);
 }
 
 std::vector<uint8_t> makeBpsPatch(std::span<const uint8_t> source, std::span<const uint8_t> target, const KnownSource& known)

@@ -111,8 +111,6 @@ int processId()
 constexpr size_t kMaxNameLength = 255;
 constexpr size_t kRoomForSuffix = 64;
 
-// The file's name as the start of the names beside it: whole when short enough, else its start
-// and a hash of the whole, so that two long names still give two prefixes.
 std::optional<size_t> plainNameAt(const fs::path& filePath)
 {
     const fs::path::string_type& text = filePath.native();
@@ -132,6 +130,8 @@ std::optional<size_t> plainNameAt(const fs::path& filePath)
     return at;
 }
 
+// The file's name as the start of the names beside it: whole when short enough, else its start
+// and a hash of the whole, so that two long names still give two prefixes.
 std::string nameStem(const fs::path& target, std::optional<size_t> plain)
 {
     // A plain name is ASCII, the same in every encoding the name could be asked in.
@@ -148,13 +148,13 @@ std::string nameStem(const fs::path& target, std::optional<size_t> plain)
     return name.substr(0, keep) + "~" + digits;
 }
 
-// "<target's name>.<tag>-": what every temporary file of that target and tag begins with; the
-// writer's process id follows.
 std::string nameStem(const fs::path& target)
 {
     return nameStem(target, plainNameAt(target));
 }
 
+// "<target's name>.<tag>-": what every temporary file of that target and tag begins with; the
+// writer's process id follows.
 std::string temporaryPrefix(const fs::path& target, std::string_view tag, std::optional<size_t> plain)
 {
     std::string prefix = nameStem(target, plain);

@@ -164,8 +164,13 @@ const FileCensus::Facts& FileCensus::of(const fs::path& filePath)
         {
             std::error_code error;
             const fs::file_type type = fs::symlink_status(filePath, error).type();
+#ifdef _WIN32
+            const std::optional<FileStamp> stamp = fileStampOf(filePath);
+#else
+            const std::optional<FileStamp> stamp;  // here a link or no file: lstat above took every regular one
+#endif
             facts = {fileIdentity(filePath), isPlaceForAFile(filePath), type == fs::file_type::not_found,
-                     type == fs::file_type::symlink, fileStampOf(filePath)};
+                     type == fs::file_type::symlink, stamp};
         }
     }
     return facts_.emplace(filePath.native(), std::move(facts)).first->second;
