@@ -15,91 +15,136 @@ namespace compressor_messages {
 // The reasons the update library gives, shown by compressor as its own.
 using namespace update_messages;
 
-inline constexpr Message<> kBanner = "Compressor v1.0";
+inline constexpr Message<> kBanner = {"Compressor v1.0", "Compressor v1.0"};
 // The region (first and last offsets), and the stretch texto's strings hold.
 inline constexpr Message<unsigned, unsigned, unsigned, unsigned> kRegionOverTexts =
-    "A região 0x%x-0x%x cobre textos que o texto pôs em 0x%x-0x%x (veja o registro): escolha outra região com -p.";
-inline constexpr Message<std::string> kBadRegionValue = "Valor inválido para -p: [%s] (um número hexadecimal de 32 bits).";
-inline constexpr Message<> kSourceWithoutPatch = "-a diz a que ROM o patch se aplica: use-o com -b.";
-inline constexpr Message<std::string> kBadPatchName = "O patch [%s] deve terminar em .bps ou .ips.";
+    {"A região 0x%x-0x%x cobre textos que o texto pôs em 0x%x-0x%x (veja o registro): escolha outra região com -p.",
+     "The region 0x%x-0x%x covers texts that texto put at 0x%x-0x%x (see the record): choose another region with -p."};
+inline constexpr Message<std::string> kBadRegionValue =
+    {"Valor inválido para -p: [%s] (um número hexadecimal de 32 bits).",
+     "Invalid value for -p: [%s] (a 32-bit hexadecimal number)."};
+inline constexpr Message<> kSourceWithoutPatch =
+    {"-a diz a que ROM o patch se aplica: use-o com -b.",
+     "-a says which ROM the patch applies to: use it with -b."};
+inline constexpr Message<std::string> kBadPatchName =
+    {"O patch [%s] deve terminar em .bps ou .ips.",
+     "The patch [%s] must end in .bps or .ips."};
 // The base, the size, and where the blocks' reach ends (kLoRomBlockReach).
 inline constexpr Message<unsigned, unsigned, unsigned> kRegionOutOfReach =
-    "A região de base %06x e tamanho %x passa de %06x: os blocos têm de ficar abaixo dali, onde os ponteiros LoROM "
-    "ainda não caem nos bancos 7e-7f, a RAM do console.";
+    {"A região de base %06x e tamanho %x passa de %06x: os blocos têm de ficar abaixo dali, onde os ponteiros LoROM "
+     "ainda não caem nos bancos 7e-7f, a RAM do console.",
+     "The region of base %06x and size %x goes past %06x: the blocks must stay below it, where LoROM pointers do not yet fall in banks 7e-7f, the console's RAM."};
 inline constexpr FixedText kRegionOverHeaderText =
     joinedText({"A região %06x-%06x cobre o cabeçalho interno e os vetores (", hexText(kHeaderAreaStart, 6).view(), "-",
                 hexText(kHeaderAreaEnd - 1, 6).view(), ")."});
-inline constexpr Message<unsigned, unsigned> kRegionOverHeader = kRegionOverHeaderText.c_str();
+inline constexpr FixedText kRegionOverHeaderTextEnglish =
+    joinedText({"The region %06x-%06x covers the internal header and the vectors (", hexText(kHeaderAreaStart, 6).view(), "-",
+                hexText(kHeaderAreaEnd - 1, 6).view(), ")."});
+inline constexpr Message<unsigned, unsigned> kRegionOverHeader =
+    {kRegionOverHeaderText.c_str(),
+     kRegionOverHeaderTextEnglish.c_str()};
 inline constexpr Message<unsigned, unsigned, unsigned> kRegionOverTable =
-    "A região %06x-%06x cobre a entrada %06x da tabela de gráficos.";
+    {"A região %06x-%06x cobre a entrada %06x da tabela de gráficos.",
+     "The region %06x-%06x covers entry %06x of the graphics table."};
 inline constexpr Message<std::string> kOperandNotTaken =
-    "[%s]: o compressor não recebe arquivos; ele lê o log.txt da pasta em que roda e atualiza a ROM que o log "
-    "nomeia. Rode-o na pasta da extração (para gravar outra ROM, use -s).";
+    {"[%s]: o compressor não recebe arquivos; ele lê o log.txt da pasta em que roda e atualiza a ROM que o log "
+     "nomeia. Rode-o na pasta da extração (para gravar outra ROM, use -s).",
+     "[%s]: compressor takes no files; it reads the log.txt of the folder it runs in and updates the ROM the log names. Run it in the extraction's folder (to write another ROM, use -s)."};
 inline constexpr Message<std::string> kRomReadOnly =
-    "A ROM [%s] não pode ser gravada (somente leitura?): libere a gravação dela, ou use -s com um arquivo novo.";
+    {"A ROM [%s] não pode ser gravada (somente leitura?): libere a gravação dela, ou use -s com um arquivo novo.",
+     "The ROM [%s] cannot be written (read-only?): allow writing it, or use -s with a new file."};
 inline constexpr Message<std::string, std::string> kNoPlaceForAFile =
-    "%s [%s]: não é um arquivo que se possa gravar (uma pasta, um dispositivo ou um nome vazio).";
+    {"%s [%s]: não é um arquivo que se possa gravar (uma pasta, um dispositivo ou um nome vazio).",
+     "%s [%s]: not a file that can be written (a folder, a device or an empty name)."};
 inline constexpr Message<std::string, std::string> kAnotherNameOfTheRom =
-    "[%s] é a mesma ROM que [%s] (um link físico): gravar num dos nomes mudaria os dois; use -s com um arquivo novo.";
-inline constexpr Message<std::string, int> kFileReadError = "Erro de leitura de [%s]\nErro de compressão: %d";
-inline constexpr Message<std::string> kEmptyFile = "Arquivo vazio: [%s]";
+    {"[%s] é a mesma ROM que [%s] (um link físico): gravar num dos nomes mudaria os dois; use -s com um arquivo novo.",
+     "[%s] is the same ROM as [%s] (a hard link): writing one of the names would change both; use -s with a new file."};
+inline constexpr Message<std::string, int> kFileReadError =
+    {"Erro de leitura de [%s]\nErro de compressão: %d",
+     "Error reading [%s]\nCompression error: %d"};
+inline constexpr Message<std::string> kEmptyFile = {"Arquivo vazio: [%s]", "Empty file: [%s]"};
 inline constexpr Message<std::string, size_t, unsigned> kLengthMismatch =
-    "O arquivo [%s] tem %zu bytes; a tabela declara %u. Um gráfico guarda o tamanho que o descompressor gravou: "
-    "desfaça o que o mudou, ou converta de novo a imagem dele com o conversor.";
-inline constexpr Message<std::string> kBlockMismatch = "O bloco comprimido de [%s] não reproduz o arquivo.";
-inline constexpr Message<unsigned, unsigned> kProgress = "posBuff: %06x [%06x]";
+    {"O arquivo [%s] tem %zu bytes; a tabela declara %u. Um gráfico guarda o tamanho que o descompressor gravou: "
+     "desfaça o que o mudou, ou converta de novo a imagem dele com o conversor.",
+     "The file [%s] has %zu bytes; the table declares %u. A graphic keeps the size descompressor wrote: undo what changed it, or convert its picture again with conversor."};
+inline constexpr Message<std::string> kBlockMismatch =
+    {"O bloco comprimido de [%s] não reproduz o arquivo.",
+     "The compressed block of [%s] does not reproduce the file."};
+inline constexpr Message<unsigned, unsigned> kProgress = {"posBuff: %06x [%06x]", "posBuff: %06x [%06x]"};
 // The last value is the line that says whether -o would help, or nothing.
 inline constexpr Message<unsigned, std::string, unsigned, unsigned, std::string> kRegionFull =
-    "Compressão insuficiente.\n"
-    "A região acaba na entrada %06x [%s]: os blocos precisam de %u bytes, a região tem %u.%s";
+    {"Compressão insuficiente.\n"
+     "A região acaba na entrada %06x [%s]: os blocos precisam de %u bytes, a região tem %u.%s",
+     "Not enough compression.\nThe region ends at entry %06x [%s]: the blocks need %u bytes, the region has %u.%s"};
 inline constexpr Message<unsigned, std::string, unsigned, unsigned, std::string> kEditedRegionFull =
-    "Compressão insuficiente.\n"
-    "Não há lugar para a entrada %06x [%s]: os blocos editados precisam de %u bytes, a região tem %u livres.%s";
+    {"Compressão insuficiente.\n"
+     "Não há lugar para a entrada %06x [%s]: os blocos editados precisam de %u bytes, a região tem %u livres.%s",
+     "Not enough compression.\nNo room for entry %06x [%s]: the edited blocks need %u bytes, the region has %u free.%s"};
 inline constexpr Message<unsigned, std::string, unsigned, unsigned, unsigned, std::string> kEditedRegionInPieces =
-    "Compressão insuficiente.\n"
-    "Não há lugar para a entrada %06x [%s]: o bloco dela tem %u bytes, e o maior trecho livre da região tem %u "
-    "(%u livres ao todo, em pedaços).%s";
+    {"Compressão insuficiente.\n"
+     "Não há lugar para a entrada %06x [%s]: o bloco dela tem %u bytes, e o maior trecho livre da região tem %u "
+     "(%u livres ao todo, em pedaços).%s",
+     "Not enough compression.\nNo room for entry %06x [%s]: its block has %u bytes, and the region's largest free stretch has %u (%u free in all, in pieces).%s"};
 inline constexpr Message<unsigned, unsigned, unsigned> kRegionOverBlock =
-    "Os blocos cobririam o bloco atual da entrada %06x (0x%06x-0x%06x), que o log.txt não lista: "
-    "extraia de novo com descompressor ou escolha outra região com -p.";
+    {"Os blocos cobririam o bloco atual da entrada %06x (0x%06x-0x%06x), que o log.txt não lista: "
+     "extraia de novo com descompressor ou escolha outra região com -p.",
+     "The blocks would cover the current block of entry %06x (0x%06x-0x%06x), which log.txt does not list: extract again with descompressor or choose another region with -p."};
 // The hint, on a line of its own after the shortfall's.
 // An entry the run does not repack, its block's range, and the first byte the run would change in it.
 inline constexpr Message<unsigned, unsigned, unsigned, unsigned> kKeptBlockOverwritten =
-    "A entrada %06x, que esta execução não refaz, tem o bloco em 0x%06x-0x%06x, e a execução mudaria o byte 0x%06x "
-    "dele (a tabela, o cabeçalho ou outro bloco): nada foi gravado. Liste o arquivo dela no log.txt e rode sem -e, "
-    "ou escolha outra região com -p.";
-inline constexpr Message<unsigned> kOptimalFits = "\ncom -o os blocos ocupariam %u bytes: cabem.";
-inline constexpr Message<> kOptimalFitsInPlace = "\ncom -o cada bloco caberia onde o atual está: cabem.";
+    {"A entrada %06x, que esta execução não refaz, tem o bloco em 0x%06x-0x%06x, e a execução mudaria o byte 0x%06x "
+     "dele (a tabela, o cabeçalho ou outro bloco): nada foi gravado. Liste o arquivo dela no log.txt e rode sem -e, "
+     "ou escolha outra região com -p.",
+     "Entry %06x, which this run does not redo, has its block at 0x%06x-0x%06x, and the run would change its byte 0x%06x (the table, the header or another block): nothing was written. List its file in log.txt and run without -e, or choose another region with -p."};
+inline constexpr Message<unsigned> kOptimalFits =
+    {"\ncom -o os blocos ocupariam %u bytes: cabem.",
+     "\nwith -o the blocks would take %u bytes: they fit."};
+inline constexpr Message<> kOptimalFitsInPlace =
+    {"\ncom -o cada bloco caberia onde o atual está: cabem.",
+     "\nwith -o each block would fit where the current one is: they fit."};
 inline constexpr Message<unsigned> kOptimalDoesNotFit =
-    "\ncom -o os blocos ocupariam %u bytes: também não cabem; escolha uma região maior com -p.";
+    {"\ncom -o os blocos ocupariam %u bytes: também não cabem; escolha uma região maior com -p.",
+     "\nwith -o the blocks would take %u bytes: they do not fit either; choose a larger region with -p."};
 inline constexpr Message<std::string, unsigned, unsigned, unsigned> kPlannedEntry =
-    "%s: bloco atual %u bytes, novo %u bytes, em 0x%06x";
+    {"%s: bloco atual %u bytes, novo %u bytes, em 0x%06x",
+     "%s: current block %u bytes, new %u bytes, at 0x%06x"};
 // The graphics edited, then those kept, each with its words.
-inline constexpr Message<std::string, std::string> kPlanSummary = "%s, %s.";
-inline constexpr Counted kEditedGraphics = {"1 gráfico editado", "%zu gráficos editados"};
-inline constexpr Counted kKeptGraphics = {"1 mantido", "%zu mantidos"};
+inline constexpr Message<std::string, std::string> kPlanSummary = {"%s, %s.", "%s, %s."};
+inline constexpr Counted kEditedGraphics = {{"1 gráfico editado", "1 graphic edited"}, {"%zu gráficos editados", "%zu graphics edited"}};
+inline constexpr Counted kKeptGraphics = {{"1 mantido", "1 kept"}, {"%zu mantidos", "%zu kept"}};
 inline constexpr Message<unsigned, unsigned, unsigned, unsigned> kPlannedRegion =
-    "Região 0x%06x-0x%06x: %u bytes usados, %u livres.";
+    {"Região 0x%06x-0x%06x: %u bytes usados, %u livres.",
+     "Region 0x%06x-0x%06x: %u bytes used, %u free."};
 inline constexpr Message<size_t, unsigned> kOverwritesUnused =
-    "Atenção: a região sobrescreve %zu bytes que nenhum bloco da tabela usa (o primeiro em 0x%06x).";
-inline constexpr Message<> kRomHasHeader = "Rom com Header";
+    {"Atenção: a região sobrescreve %zu bytes que nenhum bloco da tabela usa (o primeiro em 0x%06x).",
+     "Warning: the region overwrites %zu bytes that no block of the table uses (the first at 0x%06x)."};
+inline constexpr Message<> kRomHasHeader = {"Rom com Header", "ROM with header"};
 inline constexpr Message<std::string, std::string> kPictureEdited =
-    "Atenção: %s tem edições que não estão em %s: converta-o com conversor antes, ou elas ficam fora da ROM.";
+    {"Atenção: %s tem edições que não estão em %s: converta-o com conversor antes, ou elas ficam fora da ROM.",
+     "Warning: %s has edits that are not in %s: convert it with conversor first, or they stay out of the ROM."};
 inline constexpr Message<std::string, std::string> kPictureOutdated =
-    "Atenção: %s não mostra mais %s, que mudou depois dela: se as edições que valem são as da imagem, converta-a com "
-    "conversor antes, ou elas ficam fora da ROM.";
-inline constexpr Message<> kNothingChanged = "Nenhum gráfico mudou.";
-inline constexpr Message<int, unsigned> kEntryOutsideRom = "log.txt, linha %d: a entrada %06x fica fora da ROM.";
-inline constexpr Message<unsigned> kChecksumFixed = "checksum: %04x";
+    {"Atenção: %s não mostra mais %s, que mudou depois dela: se as edições que valem são as da imagem, converta-a com "
+     "conversor antes, ou elas ficam fora da ROM.",
+     "Warning: %s no longer shows %s, which changed after it: if the edits that count are the picture's, convert it with conversor first, or they stay out of the ROM."};
+inline constexpr Message<> kNothingChanged = {"Nenhum gráfico mudou.", "No graphic changed."};
+inline constexpr Message<int, unsigned> kEntryOutsideRom =
+    {"log.txt, linha %d: a entrada %06x fica fora da ROM.",
+     "log.txt, line %d: entry %06x lies outside the ROM."};
+inline constexpr Message<unsigned> kChecksumFixed = {"checksum: %04x", "checksum: %04x"};
 inline constexpr Message<std::string> kPatchSourceIsWritten =
-    "A ROM do patch [%s] (-a) é a imagem que esta execução grava: o patch se aplicaria a bytes que deixam de existir; "
-    "use -s com outro arquivo, ou dê outra ROM com -a.";
-inline constexpr Message<> kSuccess = "Arquivos comprimidos com sucesso!";
+    {"A ROM do patch [%s] (-a) é a imagem que esta execução grava: o patch se aplicaria a bytes que deixam de existir; "
+     "use -s com outro arquivo, ou dê outra ROM com -a.",
+     "The patch's ROM [%s] (-a) is the image this run writes: the patch would apply to bytes that cease to exist; use -s with another file, or give another ROM with -a."};
+inline constexpr Message<> kSuccess = {"Arquivos comprimidos com sucesso!", "Files compressed successfully!"};
 
 // A run started by a double click asks before it writes: the files it recompresses, the image.
-inline constexpr Message<size_t, std::string> kConfirmUpdate = "Recomprimir os %zu gráficos e atualizar %s? (s,n)";
-inline constexpr Message<> kNotConfirmed = "Nada foi gravado.";
+inline constexpr Message<size_t, std::string> kConfirmUpdate =
+    {"Recomprimir os %zu gráficos e atualizar %s? (s,n)",
+     "Recompress the %zu graphics and update %s? (y,n)"};
+inline constexpr Message<> kNotConfirmed = {"Nada foi gravado.", "Nothing was written."};
 // A run started alone (a double click) that did not succeed: what to do instead, before the pause.
-inline constexpr Message<> kStartedAlone = "Abra um prompt na pasta do log.txt e rode o compressor lá (veja o LEIAME).";
+inline constexpr Message<> kStartedAlone =
+    {"Abra um prompt na pasta do log.txt e rode o compressor lá (veja o LEIAME).",
+     "Open a prompt in log.txt's folder and run compressor there (see the README)."};
 
 }  // namespace compressor_messages

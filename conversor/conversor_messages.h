@@ -12,65 +12,98 @@ namespace conversor_messages {
 // The reasons the picture library gives, shown by conversor as its own.
 using namespace picture_messages;
 
-inline constexpr Message<> kBanner = "Conversor v1.0";
-inline constexpr Message<std::string> kWritten = "Gravado: %s";
+inline constexpr Message<> kBanner = {"Conversor v1.0", "Conversor v1.0"};
+inline constexpr Message<std::string> kWritten = {"Gravado: %s", "Written: %s"};
 // The file, and how many pixels -m moved (kApproximatedOne or kApproximatedMany).
-inline constexpr Message<std::string, std::string> kWrittenApproximated = "Gravado: %s (%s)";
-inline constexpr Message<size_t> kApproximatedOne = "%zu pixel aproximado";
-inline constexpr Message<size_t> kApproximatedMany = "%zu pixels aproximados";
+inline constexpr Message<std::string, std::string> kWrittenApproximated = {"Gravado: %s (%s)", "Written: %s (%s)"};
+inline constexpr Message<size_t> kApproximatedOne = {"%zu pixel aproximado", "%zu pixel approximated"};
+inline constexpr Message<size_t> kApproximatedMany = {"%zu pixels aproximados", "%zu pixels approximated"};
 // A file that would come back exactly as it is: left alone.
-inline constexpr Message<std::string> kUnchanged = "Sem mudança: %s";
+inline constexpr Message<std::string> kUnchanged = {"Sem mudança: %s", "Unchanged: %s"};
 // After a run of several files: written, left as they were, refused.
-inline constexpr Message<size_t, size_t, size_t> kBatchSummary = "Convertidos: %zu; sem mudança: %zu; recusados: %zu.";
-inline constexpr Message<std::string> kPaletteWritten = "Paleta gravada: %s";
-inline constexpr Message<std::string> kPaletteWriteFailed = "Erro de escrita da paleta [%s].";
+inline constexpr Message<size_t, size_t, size_t> kBatchSummary =
+    {"Convertidos: %zu; sem mudança: %zu; recusados: %zu.",
+     "Converted: %zu; unchanged: %zu; refused: %zu."};
+inline constexpr Message<std::string> kPaletteWritten = {"Paleta gravada: %s", "Palette written: %s"};
+inline constexpr Message<std::string> kPaletteWriteFailed =
+    {"Erro de escrita da paleta [%s].",
+     "Error writing the palette [%s]."};
 // The file, and the reason.
-inline constexpr Message<std::string, std::string> kRefused = "Recusado: %s: %s";
+inline constexpr Message<std::string, std::string> kRefused = {"Recusado: %s: %s", "Refused: %s: %s"};
 
 // A value an option does not take: conversor answers it with its usage alone.
-inline constexpr Message<> kValueNotTaken = "valor que a opção não aceita";
+inline constexpr Message<> kValueNotTaken = {"valor que a opção não aceita", "a value the option does not take"};
 
-inline constexpr Message<> kEmptyFile = "arquivo vazio";
+inline constexpr Message<> kEmptyFile = {"arquivo vazio", "empty file"};
 // The most bytes a picture can show (at 8 bits a pixel).
-inline constexpr Message<size_t> kGraphicsTooLarge = "o arquivo tem mais de %zu bytes: grande demais para uma imagem";
+inline constexpr Message<size_t> kGraphicsTooLarge =
+    {"o arquivo tem mais de %zu bytes: grande demais para uma imagem",
+     "the file has more than %zu bytes: too large for a picture"};
 inline constexpr Message<std::string> kTargetNotAPicture =
-    "%s existe e não é um PNG (um link para outro arquivo?): tire-o dali antes; nem -f o sobrescreve";
-inline constexpr Message<std::string> kGalleryWritten = "Galeria: %s";
-inline constexpr Message<std::string> kGalleryWriteFailed = "Erro de escrita da galeria [%s].";
-inline constexpr Message<std::string> kWriteFailed = "não foi possível gravar %s";
-inline constexpr Message<> kNoMatch = "nenhum arquivo corresponde ao padrão";
-inline constexpr Message<> kNoGraphicsInFolder = "a pasta não tem nenhum grafico_*.bin";
+    {"%s existe e não é um PNG (um link para outro arquivo?): tire-o dali antes; nem -f o sobrescreve",
+     "%s exists and is not a PNG (a link to another file?): move it away first; not even -f overwrites it"};
+inline constexpr Message<std::string> kGalleryWritten = {"Galeria: %s", "Gallery: %s"};
+inline constexpr Message<std::string> kGalleryWriteFailed =
+    {"Erro de escrita da galeria [%s].",
+     "Error writing the gallery [%s]."};
+inline constexpr Message<std::string> kWriteFailed = {"não foi possível gravar %s", "%s could not be written"};
+inline constexpr Message<> kNoMatch = {"nenhum arquivo corresponde ao padrão", "no file matches the pattern"};
+inline constexpr Message<> kNoGraphicsInFolder =
+    {"a pasta não tem nenhum grafico_*.bin",
+     "the folder has no grafico_*.bin"};
 // The picture's name.
 inline constexpr Message<std::string> kNameLikeAnArrangement =
-    "a imagem se chamaria %s, que volta a outro .bin (o nome termina como o de uma imagem de objetos, parte ou mapa): "
-    "renomeie o .bin";
-inline constexpr Message<> kUnknownExtension = "extensão desconhecida (use .bin ou .png)";
-inline constexpr Message<> kNoSuchName = "não há pasta nem arquivo com esse nome";
-inline constexpr Message<> kNoGraphicsFolder = "a pasta não existe: extraia os gráficos antes, com descompressor -i <rom>";
+    {"a imagem se chamaria %s, que volta a outro .bin (o nome termina como o de uma imagem de objetos, parte ou mapa): "
+     "renomeie o .bin",
+     "the picture would be named %s, which goes back to another .bin (the name ends like an objects, part or map picture's): rename the .bin"};
+inline constexpr Message<> kUnknownExtension =
+    {"extensão desconhecida (use .bin ou .png)",
+     "unknown extension (use .bin or .png)"};
+inline constexpr Message<> kNoSuchName =
+    {"não há pasta nem arquivo com esse nome",
+     "there is no folder or file by that name"};
+inline constexpr Message<> kNoGraphicsFolder =
+    {"a pasta não existe: extraia os gráficos antes, com descompressor -i <rom>",
+     "the folder does not exist: extract the graphics first, with descompressor -i <rom>"};
 inline constexpr Message<std::string, std::string> kPngHasEdits =
-    "%s tem edições que não estão em %s: converta-o de volta primeiro, ou use -f para sobrescrevê-lo";
+    {"%s tem edições que não estão em %s: converta-o de volta primeiro, ou use -f para sobrescrevê-lo",
+     "%s has edits that are not in %s: convert it back first, or use -f to overwrite it"};
 inline constexpr Message<std::string, std::string> kOutputOfAnother =
-    "%s é também o arquivo que a conversão de %s grava: escolha outro nome";
+    {"%s é também o arquivo que a conversão de %s grava: escolha outro nome",
+     "%s is also the file that the conversion of %s writes: choose another name"};
 // The gallery's name.
 inline constexpr Message<std::string> kNotAGallery =
-    "%s já existe e não é uma galeria gravada pelo conversor: escolha outro nome";
+    {"%s já existe e não é uma galeria gravada pelo conversor: escolha outro nome",
+     "%s already exists and is not a gallery written by conversor: choose another name"};
 // The palette's name (-x).
 inline constexpr Message<std::string> kNotAPalette =
-    "%s já existe e não é uma paleta GIMP ou JASC-PAL: escolha outro nome";
-inline constexpr Message<> kGalleryEmpty = "a galeria não teria nenhuma imagem: nomeie arquivos .bin, que viram imagens";
+    {"%s já existe e não é uma paleta GIMP ou JASC-PAL: escolha outro nome",
+     "%s already exists and is not a GIMP or JASC-PAL palette: choose another name"};
+inline constexpr Message<> kGalleryEmpty =
+    {"a galeria não teria nenhuma imagem: nomeie arquivos .bin, que viram imagens",
+     "the gallery would have no picture: name .bin files, which become pictures"};
 // The extensions a palette can be written in.
-inline constexpr Message<std::string> kExportExtension = "extensão desconhecida para uma paleta (use %s)";
+inline constexpr Message<std::string> kExportExtension =
+    {"extensão desconhecida para uma paleta (use %s)",
+     "unknown extension for a palette (use %s)"};
 // An output that is the game's ROM (the log's, or the clean ROM or its copy in a record), by any
 // name: the file, and the ROM as named there.
 inline constexpr Message<std::string, std::string> kOutputIsTheRom =
-    "%s é a ROM [%s] (a do log.txt ou do registro): o conversor não a grava; escolha outro nome";
+    {"%s é a ROM [%s] (a do log.txt ou do registro): o conversor não a grava; escolha outro nome",
+     "%s is the ROM [%s] (log.txt's or the record's): conversor does not write it; choose another name"};
 inline constexpr Message<std::string, std::string> kTargetIsALink =
-    "%s é um link para [%s]: o conversor não grava através dele; tire-o dali antes";
+    {"%s é um link para [%s]: o conversor não grava através dele; tire-o dali antes",
+     "%s is a link to [%s]: conversor does not write through it; move it away first"};
 inline constexpr Message<std::string> kTargetNoPlace =
-    "%s não é um arquivo que se possa gravar (uma pasta, um dispositivo ou outra coisa): tire-o dali antes";
-inline constexpr Message<> kGalleryNoPlace = "não é um arquivo que se possa gravar (uma pasta, um dispositivo ou um nome vazio)";
+    {"%s não é um arquivo que se possa gravar (uma pasta, um dispositivo ou outra coisa): tire-o dali antes",
+     "%s is not a file that can be written (a folder, a device or something else): move it away first"};
+inline constexpr Message<> kGalleryNoPlace =
+    {"não é um arquivo que se possa gravar (uma pasta, um dispositivo ou um nome vazio)",
+     "not a file that can be written (a folder, a device or an empty name)"};
 
 // A run started alone (a double click) that did not succeed: what to do instead, before the pause.
-inline constexpr Message<> kStartedAlone = "Arraste os .bin ou os .png para cima do conversor.exe, ou abra um prompt nesta pasta (veja o LEIAME).";
+inline constexpr Message<> kStartedAlone =
+    {"Arraste os .bin ou os .png para cima do conversor.exe, ou abra um prompt nesta pasta (veja o LEIAME).",
+     "Drop the .bin or .png files on conversor.exe, or open a prompt in this folder (see the README)."};
 
 }  // namespace conversor_messages

@@ -180,7 +180,7 @@ Result<OutputCheck> checkOutputs(std::span<const std::pair<std::string, Result<s
         const fs::path& file = *options.paletteExport;
         const std::string extension = lowerExtension(file);
         if (std::find(kExportExtensions.begin(), kExportExtensions.end(), extension) == kExportExtensions.end())
-            return refuse(file, Failure(kExportExtension, std::string(kExportExtensionList)));
+            return refuse(file, Failure(kExportExtension, kExportExtensionList.format()));
         if (!isPlaceForAFile(file)) return refuse(file, Failure(kGalleryNoPlace));
         if (std::optional<Failure> clash = landsOnAnother(file)) return refuse(file, *clash);
         // Only a palette is written over, as only a gallery is: any other file there is the user's.

@@ -134,7 +134,7 @@ struct FormatReader {
 };
 
 // Tried in the order of kPaletteFormatNames, the first that recognises the file reading it.
-constexpr std::array<FormatReader, kPaletteFormatNames.size()> kReaders = {{
+constexpr std::array<FormatReader, kPaletteFormatNames<Language::portuguese>.size()> kReaders = {{
     {[](std::span<const uint8_t>, std::string_view first) { return trim(first) == "JASC-PAL"; },
      [](std::span<const uint8_t>, TextLines lines) { return parseJasc(lines); }},
     {[](std::span<const uint8_t>, std::string_view first) { return trim(first) == "GIMP Palette"; },
@@ -192,7 +192,7 @@ Result<std::vector<Rgb>> loadPalette(const std::filesystem::path& path)
     if (!std::filesystem::exists(path, error)) return Failure(kPaletteNotFound, utf8FromPath(path));
     if (!readWholeFile(path, bytes, kMaxPaletteFile)) return Failure(kPaletteUnreadable, utf8FromPath(path));
     std::optional<std::vector<Rgb>> colours = paletteFromBytes(bytes);
-    if (!colours) return Failure(kPaletteUnknown, utf8FromPath(path), std::string(kPaletteFormatList));
+    if (!colours) return Failure(kPaletteUnknown, utf8FromPath(path), kPaletteFormatList.format());
     return std::move(*colours);
 }
 

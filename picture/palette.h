@@ -14,17 +14,22 @@
 
 #include "fixed_text.h"
 #include "message.h"
+#include "shared_messages.h"
 #include "png_io.h"
 
 // The palette files that -p reads, in the order the reader tries them; their names are what
 // the help and the refusal of an unknown file list.
 enum class PaletteFormat { jasc, gimp, riff, cgram };
+inline constexpr Message<> kCgramDumpName = {"dump da CGRAM de até 512 bytes", "CGRAM dump of up to 512 bytes"};
+template <Language language>
 inline constexpr std::array<std::string_view, 4> kPaletteFormatNames = {"JASC-PAL", "GIMP", "RIFF PAL",
-                                                                        "dump da CGRAM de até 512 bytes"};
+                                                                        kCgramDumpName.pattern(language)};
 
 // "JASC-PAL, GIMP, RIFF PAL ou dump da CGRAM de até 512 bytes".
-inline constexpr FixedText kPaletteFormatText = listedText(kPaletteFormatNames, " ou ");
-inline constexpr std::string_view kPaletteFormatList = kPaletteFormatText.view();
+template <Language language>
+inline constexpr FixedText kPaletteFormatText = listedText(kPaletteFormatNames<language>, kListLastSeparator.pattern(language));
+inline constexpr Message<> kPaletteFormatList = {kPaletteFormatText<Language::portuguese>.c_str(),
+                                                 kPaletteFormatText<Language::english>.c_str()};
 
 std::vector<Rgb> greyRamp(unsigned colours);
 
@@ -52,8 +57,10 @@ std::optional<std::vector<Rgb>> parsePaletteText(std::string_view text);
 // palette named `name`, ".pal" JASC-PAL (CR LF, as Paint Shop Pro writes it); none for another
 // extension. loadPalette reads either back as `colours`.
 inline constexpr std::array<std::string_view, 2> kExportExtensions = {".gpl", ".pal"};
-inline constexpr FixedText kExportExtensionText = listedText(kExportExtensions, " ou ");
-inline constexpr std::string_view kExportExtensionList = kExportExtensionText.view();
+template <Language language>
+inline constexpr FixedText kExportExtensionText = listedText(kExportExtensions, kListLastSeparator.pattern(language));
+inline constexpr Message<> kExportExtensionList = {kExportExtensionText<Language::portuguese>.c_str(),
+                                                   kExportExtensionText<Language::english>.c_str()};
 std::optional<std::string> exportedPalette(const std::filesystem::path& file, std::span<const Rgb> colours,
                                            std::string_view name);
 // Whether the bytes are a palette of a kind -x writes (GIMP or JASC-PAL, with or without a BOM),

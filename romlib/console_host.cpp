@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "console.h"
+#include "language.h"
 #include "text_encoding.h"
 
 #ifdef _WIN32
@@ -270,6 +271,8 @@ void stopOtherOutput()
 
 ConsoleSession::ConsoleSession(std::ostream& out) : out_(out)
 {
+    // Before the first word: every message from here on is in the user's language.
+    setMessageLanguage(userLanguage());
     // Each message reaches the console as it is printed: a run stopped midway has shown all it said.
     out_ << std::unitbuf;
 #ifdef _WIN32

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <cstdio>
 
@@ -78,8 +79,14 @@ bool copyNative(const fs::path& path, NativeChar (&buffer)[4096])
 }
 
 // What a stopped run says, last, on a line of its own, in a fixed buffer the handler can write.
-constexpr FixedText kInterruptedLine = joinedText({"\n", kInterrupted.pattern(), "\n"});
-static_assert(std::all_of(kInterruptedLine.text.begin(), kInterruptedLine.text.end(), [](char c) { return c >= 0 && c < 0x7F; }),
+// One for each language, built at compile time: the handler only picks one.
+template <Language language>
+constexpr FixedText kInterruptedLineIn = joinedText({"\n", kInterrupted.pattern(language), "\n"});
+constexpr std::array<std::string_view, kLanguageCount> kInterruptedLine = {kInterruptedLineIn<Language::portuguese>.view(),
+                                                                           kInterruptedLineIn<Language::english>.view()};
+static_assert(std::ranges::all_of(kInterruptedLine, [](std::string_view line) {
+                  return std::ranges::all_of(line, [](char c) { return c >= 0 && c < 0x7F; });
+              }),
               "plain ASCII, the same bytes in every code page");
 
 // Puts back a half-committed pair, removes the temporaries and says so; async-signal-safe.
@@ -90,8 +97,9 @@ void undoPending()
     for (size_t slot = 0; slot < kMaxPendingFiles; ++slot)
         if (pendingArmed[slot]) unlinkNative(pendingPaths[slot]);
     // After a message printed bare, the word starts a line of its own.
-    const char* word = kInterruptedLine.text.data() + (outputLineOpen() ? 0 : 1);
-    const size_t length = kInterruptedLine.size - (outputLineOpen() ? 0 : 1);
+    const std::string_view line = kInterruptedLine[static_cast<size_t>(messageLanguage())];
+    const char* word = line.data() + (outputLineOpen() ? 0 : 1);
+    const size_t length = line.size() - (outputLineOpen() ? 0 : 1);
 #ifdef _WIN32
     [[maybe_unused]] const int written = _write(1, word, static_cast<unsigned>(length));
 #else

@@ -1,6 +1,7 @@
 // The error policy of the whole project. A program's messages stand in one catalogue of
-// Message constants; an operation that can fail returns a Result or a Status that carries the
-// Failure (which message, with its values); only a program's driver prints it.
+// Message constants, each its text in every language; an operation that can fail returns a
+// Result or a Status that carries the Failure (which message, with its values); only a
+// program's driver prints it.
 #pragma once
 
 #include <cstddef>
@@ -69,6 +70,16 @@ auto printfArgument(const T& value)
 
 }  // namespace message_detail
 
+// The languages the catalogues are written in. Portuguese is the programs' own; English is for
+// who asks for it (languageOfLocale).
+enum class Language : unsigned char { portuguese, english };
+inline constexpr size_t kLanguageCount = 2;
+
+// The language messages are formatted in from here on: Portuguese until a program's console
+// session takes the user's (so that a library used alone, and its tests, speak Portuguese).
+Language messageLanguage();
+void setMessageLanguage(Language language);
+
 // How a printed message ends. A text never holds its own final line end: the printer adds what
 // the message's ending says, so that every message ends one way.
 enum class Ending {
@@ -77,38 +88,49 @@ enum class Ending {
     none,       // nothing: the few texts that the programs have always printed bare
 };
 
-// One message text, UTF-8, with printf conversions for its values in order; checked against
-// the value types when it is compiled.
+// One message, its text in each language, UTF-8, with printf conversions for its values in
+// order. Every language's text is checked against the value types when it is compiled, so that
+// the catalogues of the two languages cannot differ in which messages they have or what they take.
 template <class... Values>
 class Message {
 public:
-    consteval Message(const char* text, Ending ending = Ending::line) : text_(text), ending_(ending)
+    consteval Message(const char* portuguese, const char* english, Ending ending = Ending::line)
+        : texts_{portuguese, english}, ending_(ending)
     {
-        if (!message_detail::fits<Values...>(text)) message_detail::conversionDoesNotMatchTheValueType();
-        if (std::string_view(text).ends_with('\n')) message_detail::theTextEndsInALineEndThePrinterAdds();
+        for (const char* text : texts_) {
+            if (!message_detail::fits<Values...>(text)) message_detail::conversionDoesNotMatchTheValueType();
+            if (std::string_view(text).ends_with('\n')) message_detail::theTextEndsInALineEndThePrinterAdds();
+        }
     }
+
+    // No text, in any language: a place a table fills later.
+    consteval Message() : texts_{"", ""}, ending_(Ending::line) {}
 
     Ending ending() const { return ending_; }
     // The text as written, its conversions unfilled: for what must be built at compile time.
-    constexpr std::string_view pattern() const { return text_; }
+    constexpr std::string_view pattern(Language language) const { return texts_[static_cast<size_t>(language)]; }
+    // The same in the language of the messages now.
+    std::string_view pattern() const { return pattern(messageLanguage()); }
 
-    // The text with the values folded in, still UTF-8.
-    std::string format(const Values&... values) const
+    // The text with the values folded in, still UTF-8, in the language of the messages now.
+    std::string format(const Values&... values) const { return formatIn(messageLanguage(), values...); }
+    std::string formatIn(Language language, const Values&... values) const
     {
+        const char* text = texts_[static_cast<size_t>(language)];
         if constexpr (sizeof...(Values) == 0) {
-            return std::string(text_);
+            return std::string(text);
         } else {
-            const int length = std::snprintf(nullptr, 0, text_, message_detail::printfArgument(values)...);
+            const int length = std::snprintf(nullptr, 0, text, message_detail::printfArgument(values)...);
             if (length <= 0) return {};
             std::string formatted(static_cast<size_t>(length) + 1, '\0');
-            std::snprintf(formatted.data(), formatted.size(), text_, message_detail::printfArgument(values)...);
+            std::snprintf(formatted.data(), formatted.size(), text, message_detail::printfArgument(values)...);
             formatted.resize(static_cast<size_t>(length));
             return formatted;
         }
     }
 
 private:
-    const char* text_;
+    const char* texts_[kLanguageCount];
     Ending ending_;
 };
 

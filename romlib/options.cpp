@@ -26,12 +26,12 @@ void printHelp(std::ostream& out, std::span<const Option> table, OperandsHelp op
 {
     std::vector<std::pair<std::string, std::string>> lines;
     for (const Option& option : table) {
-        if (option.help.empty()) continue;
-        std::string_view words = option.usage;  // "[-o]" -> "-o"
+        if (option.help.pattern().empty()) continue;
+        std::string_view words = option.usage.pattern();  // "[-o]" -> "-o"
         if (words.size() >= 2 && words.front() == '[' && words.back() == ']') words = words.substr(1, words.size() - 2);
-        lines.emplace_back(words, option.help);
+        lines.emplace_back(words, option.help.pattern());
     }
-    if (!operands.words.empty()) lines.emplace_back(operands.words, operands.help);
+    if (!operands.words.pattern().empty()) lines.emplace_back(operands.words.pattern(), operands.help.pattern());
     lines.emplace_back("-h, --help", kHelpOptionHelp.format());
     lines.emplace_back("--version", kVersionOptionHelp.format(versionText()));
     size_t column = 0;
@@ -96,7 +96,7 @@ std::optional<int> beginRun(std::ostream& out, const Message<>& banner, const Re
 std::string usageLine(std::string_view program, std::span<const Option> table, std::string_view operands)
 {
     std::string line(program);
-    for (const Option& option : table) line.append(" ").append(option.usage);
+    for (const Option& option : table) line.append(" ").append(option.usage.pattern());
     if (!operands.empty()) line.append(" ").append(operands);
     return line;
 }

@@ -19,9 +19,9 @@
 struct Option {
     std::string_view name;    // "-p"
     unsigned values = 0;      // arguments that follow it
-    std::string_view usage;   // its words in the usage line: "[-p <base> <tamanho>]"
+    Message<> usage;          // its words in the usage line: "[-p <base> <tamanho>]"
     bool matchesPrefix = false;  // any argument that begins with the name is this option
-    std::string_view help = {};  // what it does, for the -h text: "a região livre, em hexadecimal ..."
+    Message<> help = {"", ""};   // what it does, for the -h text: "a região livre, em hexadecimal ..."
 };
 
 // An option bound to what it sets: `apply` takes the values of one occurrence into a program's
@@ -123,10 +123,10 @@ Status applyOptions(const Arguments& arguments, const OptionTable<Settings, N>& 
 // option without all its values sets `shortOfValues`. A lone "-" is an operand.
 Result<Arguments> parseArguments(std::span<const Option> table, std::span<const std::string> args);
 
-// What the operands are, for the -h text: {"ARQUIVO...", "cada .bin vira .png ..."}.
+// What the operands are, for the usage and the -h text: {"ARQUIVO...", "cada .bin vira .png ..."}.
 struct OperandsHelp {
-    std::string_view words;
-    std::string_view help;
+    Message<> words = {"", ""};
+    Message<> help = {"", ""};
 };
 
 // Every program starts so. For --version: the version line alone, status 0. Otherwise the

@@ -12,41 +12,66 @@ namespace texto_messages {
 // The reasons the script library gives, shown by texto as its own.
 using namespace script_messages;
 
-inline constexpr Message<> kBanner = "Texto v1.0";
+inline constexpr Message<> kBanner = {"Texto v1.0", "Texto v1.0"};
 inline constexpr Message<std::string> kOperandNotTaken =
-    "[%s]: o texto recebe cada arquivo por uma opção: a ROM com -d (extrair o texto, com -t e -p) ou o roteiro com -i "
-    "(inserir).";
-inline constexpr Message<> kOneMode = "Use -d ROM para extrair o texto, ou -i ROTEIRO para inserir (um dos dois).";
-inline constexpr Message<std::string> kBadPatchName = "O patch [%s] deve terminar em .bps ou .ips.";
+    {"[%s]: o texto recebe cada arquivo por uma opção: a ROM com -d (extrair o texto, com -t e -p) ou o roteiro com -i "
+     "(inserir).",
+     "[%s]: texto takes each file through an option: the ROM with -d (dump the text, with -t and -p) or the script with -i (insert)."};
+inline constexpr Message<> kOneMode =
+    {"Use -d ROM para extrair o texto, ou -i ROTEIRO para inserir (um dos dois).",
+     "Use -d ROM to dump the text, or -i SCRIPT to insert it (one of the two)."};
+inline constexpr Message<std::string> kBadPatchName =
+    {"O patch [%s] deve terminar em .bps ou .ips.",
+     "The patch [%s] must end in .bps or .ips."};
 // The script, the ROM it names, the CRC-32 it was dumped with and the ROM's now.
 inline constexpr Message<std::string, std::string, unsigned, unsigned, std::string> kScriptOfAnotherRom =
-    "%s é da ROM [%s] de CRC32 %08x, e ela agora tem %08x: se é a mesma ROM, mudada depois da extração, dê -a %s";
-inline constexpr Message<> kNothingChanged = "Nenhum texto mudou.";
+    {"%s é da ROM [%s] de CRC32 %08x, e ela agora tem %08x: se é a mesma ROM, mudada depois da extração, dê -a %s",
+     "%s is of the ROM [%s] of CRC32 %08x, and it now has %08x: if it is the same ROM, changed after the dump, give -a %s"};
+inline constexpr Message<> kNothingChanged = {"Nenhum texto mudou.", "No text changed."};
 // Changed, kept; then the region (first and last offsets), bytes used and free.
-inline constexpr Message<std::string, std::string> kInserted = {"%s, %s", Ending::none};
-inline constexpr Counted kChangedTexts = {"1 texto mudado", "%zu textos mudados"};
-inline constexpr Counted kKeptTexts = {"1 mantido", "%zu mantidos"};
-inline constexpr Message<unsigned, unsigned, size_t, size_t> kRegionUse = {"; região 0x%x-0x%x: %zu bytes usados, %zu livres", Ending::none};
-inline constexpr Message<std::string, std::string> kAnotherNameOfTheRom = "[%s] é a ROM [%s] por outro nome: sem -s o texto vai para a ROM";
+inline constexpr Message<std::string, std::string> kInserted = {"%s, %s", "%s, %s", Ending::none};
+inline constexpr Counted kChangedTexts = {{"1 texto mudado", "1 text changed"}, {"%zu textos mudados", "%zu texts changed"}};
+inline constexpr Counted kKeptTexts = {{"1 mantido", "1 kept"}, {"%zu mantidos", "%zu kept"}};
+inline constexpr Message<unsigned, unsigned, size_t, size_t> kRegionUse = {"; região 0x%x-0x%x: %zu bytes usados, %zu livres", "; region 0x%x-0x%x: %zu bytes used, %zu free", Ending::none};
+inline constexpr Message<std::string, std::string> kAnotherNameOfTheRom =
+    {"[%s] é a ROM [%s] por outro nome: sem -s o texto vai para a ROM",
+     "[%s] is the ROM [%s] by another name: without -s the text goes to the ROM"};
 // The region (first and last offsets), and what it covers.
 inline constexpr Message<unsigned, unsigned> kRegionOverBlocks =
-    "a região 0x%x-0x%x cobre blocos de gráficos do jogo: escolha espaço livre";
+    {"a região 0x%x-0x%x cobre blocos de gráficos do jogo: escolha espaço livre",
+     "the region 0x%x-0x%x covers graphics blocks of the game: choose free space"};
 inline constexpr Message<unsigned, unsigned, unsigned, unsigned> kRegionOverCompressor =
-    "a região 0x%x-0x%x cobre a região 0x%x-0x%x, onde o compressor põe os gráficos: escolha outra";
-inline constexpr Message<unsigned, unsigned> kRegionOutsideRom = "a região 0x%x-0x%x passa do fim da ROM";
-inline constexpr Message<> kDumpNeeds = "-d precisa de -t TABELA e de -p ENDERECO QUANTOS.";
-inline constexpr Message<std::string> kBadNumber = "valor [%s] inválido: use hexadecimal para endereços e tamanhos";
+    {"a região 0x%x-0x%x cobre a região 0x%x-0x%x, onde o compressor põe os gráficos: escolha outra",
+     "the region 0x%x-0x%x covers the region 0x%x-0x%x, where compressor puts the graphics: choose another"};
+inline constexpr Message<unsigned, unsigned> kRegionOutsideRom =
+    {"a região 0x%x-0x%x passa do fim da ROM",
+     "the region 0x%x-0x%x goes past the end of the ROM"};
+inline constexpr Message<> kDumpNeeds =
+    {"-d precisa de -t TABELA e de -p ENDERECO QUANTOS.",
+     "-d needs -t TABLE and -p ADDRESS COUNT."};
+inline constexpr Message<std::string> kBadNumber =
+    {"valor [%s] inválido: use hexadecimal para endereços e tamanhos",
+     "invalid value [%s]: use hexadecimal for addresses and sizes"};
 // The script, how many strings and how many pointers.
-inline constexpr Message<std::string, std::string, std::string> kScriptWritten = "Roteiro gravado: %s (%s, %s)";
-inline constexpr Counted kPointers = {"1 ponteiro", "%zu ponteiros"};
-inline constexpr Counted kTexts = {"1 texto", "%zu textos"};
-inline constexpr Message<std::string> kScriptUnchanged = "Sem mudança: %s";
+inline constexpr Message<std::string, std::string, std::string> kScriptWritten =
+    {"Roteiro gravado: %s (%s, %s)",
+     "Script written: %s (%s, %s)"};
+inline constexpr Counted kPointers = {{"1 ponteiro", "1 pointer"}, {"%zu ponteiros", "%zu pointers"}};
+inline constexpr Counted kTexts = {{"1 texto", "1 text"}, {"%zu textos", "%zu texts"}};
+inline constexpr Message<std::string> kScriptUnchanged = {"Sem mudança: %s", "Unchanged: %s"};
 inline constexpr Message<std::string> kScriptExists =
-    "%s já existe e tem outro texto: dê outro nome com -o (ou apague-o, se as edições dele não valem mais)";
-inline constexpr Message<std::string> kScriptWriteFailed = "Erro de escrita do roteiro [%s].";
-inline constexpr Message<std::string> kRomNotFound = "Rom [%s] não encontrada ou ilegível.";
+    {"%s já existe e tem outro texto: dê outro nome com -o (ou apague-o, se as edições dele não valem mais)",
+     "%s already exists and has other text: give another name with -o (or delete it, if its edits no longer count)"};
+inline constexpr Message<std::string> kScriptWriteFailed =
+    {"Erro de escrita do roteiro [%s].",
+     "Error writing the script [%s]."};
+inline constexpr Message<std::string> kRomNotFound =
+    {"Rom [%s] não encontrada ou ilegível.",
+     "ROM [%s] not found or unreadable."};
 
 // A run started alone (a double click) that did not succeed: what to do instead, before the pause.
-inline constexpr Message<> kStartedAlone = "Abra um prompt na pasta da ROM e rode o texto lá (veja o LEIAME).";
+inline constexpr Message<> kStartedAlone =
+    {"Abra um prompt na pasta da ROM e rode o texto lá (veja o LEIAME).",
+     "Open a prompt in the ROM's folder and run texto there (see the README)."};
 
 }  // namespace texto_messages
