@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "message.h"
 #include "picture_messages.h"
@@ -100,6 +101,46 @@ inline constexpr Message<std::string> kTargetNoPlace =
 inline constexpr Message<> kGalleryNoPlace =
     {"não é um arquivo que se possa gravar (uma pasta, um dispositivo ou um nome vazio)",
      "not a file that can be written (a folder, a device or an empty name)"};
+
+// The gallery page's words: its title and the facts of each card, which the page writes, then
+// the labels its script shows, each "{}" filled with a value there.
+inline constexpr Message<> kGalleryTitle = {"Galeria", "Gallery"};
+inline constexpr Message<std::string> kGalleryTitleOf = {"Galeria: %s", "Gallery: %s"};
+inline constexpr Message<> kGalleryLanguage = {"pt", "en"};  // the page's lang attribute
+inline constexpr Message<std::string> kGalleryEntry = {"entrada %s", "entry %s"};
+inline constexpr Message<std::string> kGalleryPointer = {"ponteiro %s", "pointer %s"};
+inline constexpr Message<size_t> kGalleryBlock = {"bloco %zu bytes", "block %zu bytes"};
+struct GalleryLabel {
+    std::string_view key;  // the name the script reads it by
+    Message<> text;
+};
+inline constexpr GalleryLabel kGalleryLabels[] = {
+    {"mapaImpar", {"o mapa tem um número ímpar de bytes", "the map has an odd number of bytes"}},
+    {"parteForaObjetos", {"a parte não cabe nos {} objetos", "the part does not fit in the {} objects"}},
+    {"parteForaTiles", {"a parte não cabe nos {} tiles", "the part does not fit in the {} tiles"}},
+    {"nada", {"nada a mostrar", "nothing to show"}},
+    {"semLinha", {"a paleta não tem a linha {}", "the palette has no row {}"}},
+    {"fatos", {"{} bytes, {} tiles, {} bpp", "{} bytes, {} tiles, {} bpp"}},
+    {"estimado", {", estimado", ", estimated"}},
+    {"entradasPorLinha", {"entradas por linha", "entries per row"}},
+    {"objetosPorLinha", {"objetos por linha", "objects per row"}},
+    {"tilesPorLinha", {"tiles por linha", "tiles per row"}},
+    {"linhaN", {"linha {}", "row {}"}},
+    {"sob", {"tile {} (0x{})", "tile {} (0x{})"}},
+    {"semObjeto", {"tiles", "tiles"}},
+    {"tudo", {"tudo", "all"}},
+    {"nenhum", {"nenhum", "none"}},
+    {"todasAsLinhas", {"todas as linhas", "every row"}},
+    {"profundidade", {"profundidade", "depth"}},
+    {"linha", {"linha", "row"}},
+    {"objetos", {"objetos", "objects"}},
+    {"parte", {"parte", "part"}},
+    {"mapa", {"mapa", "map"}},
+    {"buscar", {"buscar", "search"}},
+    {"nomeOuEntrada", {"nome ou entrada", "name or entry"}},
+    {"todasProfundidade", {"todas: profundidade", "all: depth"}},
+    {"contagem", {"{} de {} gráficos", "{} of {} graphics"}},
+};
 
 // A run started alone (a double click) that did not succeed: what to do instead, before the pause.
 inline constexpr Message<> kStartedAlone =

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "arrangement.h"
+#include "conversor_messages.h"
 #include "file_io.h"
 #include "gallery_assets.h"
 #include "tiles.h"
@@ -13,6 +14,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using namespace conversor_messages;
 
 // How a page says that conversor wrote it, in its head.
 constexpr std::string_view kGenerator = "<meta name=\"generator\" content=\"mmx2gfx conversor\">";
@@ -82,9 +85,9 @@ std::string base64(std::span<const uint8_t> bytes)
 std::string whereItLives(const GalleryItem& item)
 {
     std::string text;
-    if (item.entryAddress) text += "entrada " + hexOf(*item.entryAddress, 6);
-    if (item.pointer) text += (text.empty() ? "" : ", ") + std::string("ponteiro ") + hexOf(*item.pointer, 6);
-    if (item.blockLength) text += (text.empty() ? "" : ", ") + std::string("bloco ") + std::to_string(*item.blockLength) + " bytes";
+    if (item.entryAddress) text += kGalleryEntry.format(hexOf(*item.entryAddress, 6));
+    if (item.pointer) text += (text.empty() ? "" : ", ") + kGalleryPointer.format(hexOf(*item.pointer, 6));
+    if (item.blockLength) text += (text.empty() ? "" : ", ") + kGalleryBlock.format(*item.blockLength);
     return text;
 }
 
@@ -146,13 +149,26 @@ std::string geometryJson()
     return json;
 }
 
+// The labels the script shows, in the language of the run.
+std::string labelsJson()
+{
+    std::string json = "{";
+    for (const GalleryLabel& label : kGalleryLabels) {
+        if (json.size() > 1) json += ",";
+        json += jsonString(label.key);
+        json += ":";
+        json += jsonString(label.text.format());
+    }
+    return json + "}";
+}
+
 // What the script reads: the palette's name, the shell of the commands, the colours of each
 // row by depth (and of a map's rows), and the geometry.
 std::string coloursJson(const GalleryColours& colours)
 {
     return "{\"paleta\":" + (colours.palettePath ? jsonString(*colours.palettePath) : std::string("null")) + ",\"shell\":\"" +
            kShell + "\",\"maxTiles\":" + std::to_string(kMaxTilesPerRow) + ",\"cores\":" + rowsJson(colours.rows) +
-           ",\"coresMapa\":" + rowsJson(colours.mapRows) + ",\"geometria\":" + geometryJson() + "}";
+           ",\"coresMapa\":" + rowsJson(colours.mapRows) + ",\"geometria\":" + geometryJson() + ",\"textos\":" + labelsJson() + "}";
 }
 
 std::string cardOf(const GalleryItem& item, std::string_view id)
@@ -182,8 +198,8 @@ bool isGalleryPage(std::span<const uint8_t> page)
 bool writeGallery(const fs::path& page, std::span<const GalleryItem> items, const GalleryColours& colours,
                   std::string_view rom)
 {
-    const std::string title = rom.empty() ? std::string("Galeria") : "Galeria: " + escaped(rom);
-    std::string html = "<!DOCTYPE html>\n<html lang=\"pt\">\n<head>\n<meta charset=\"utf-8\">\n" + std::string(kGenerator) +
+    const std::string title = rom.empty() ? kGalleryTitle.format() : kGalleryTitleOf.format(escaped(rom));
+    std::string html = "<!DOCTYPE html>\n<html lang=\"" + kGalleryLanguage.format() + "\">\n<head>\n<meta charset=\"utf-8\">\n" + std::string(kGenerator) +
                        "\n<title>" + title + "</title>\n<style>\n" + std::string(kGalleryStyle) + "</style>\n</head>\n<body>\n" +
                        "<header id=\"barra\"><h1>" + title + "</h1></header>\n<main id=\"cartoes\">\n";
     std::vector<std::string> ids;  // a name shown twice (from two folders) gets a number

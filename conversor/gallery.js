@@ -5,6 +5,8 @@
   const kScale = 3;
   const data = JSON.parse(document.getElementById("cores").textContent);
   const hasPalette = data.paleta !== null;
+  // A label in the page's language, each "{}" filled with the next value.
+  const wording = (key, ...values) => data.textos[key].replace(/\{\}/g, () => String(values.shift()));
   const colours = {};  // by depth: each row's colours as [r, g, b]
   for (const [depth, rows] of Object.entries(data.cores)) {
     if (rows.length > 0) colours[depth] = rows.map((row) => row.map((hex) => {
@@ -74,7 +76,7 @@
     if (arrangement.map) {
       const bytes = bytesOf(arrangement.map);
       const m = geometry.mapa;
-      if (bytes.length % m.bytes !== 0) return "o mapa tem um número ímpar de bytes";
+      if (bytes.length % m.bytes !== 0) return wording("mapaImpar");
       return blocks(bytes.length / m.bytes, 1, 1, arrangement.perRow, (unit) => {
         const entry = bytes[m.bytes * unit] | (bytes[m.bytes * unit + 1] << 8);
         const cell = tile(entry & m.tile);
@@ -90,7 +92,7 @@
       const tableAcross = geometry.tabela / columns;
       const objects = Math.ceil(Math.ceil(tiles / geometry.tabela) / rows) * tableAcross;
       const part = arrangement.part || { first: 0, count: objects };
-      if (part.first >= objects || part.count > objects - part.first) return "a parte não cabe nos " + objects + " objetos";
+      if (part.first >= objects || part.count > objects - part.first) return wording("parteForaObjetos", objects);
       const across = arrangement.part ? Math.min(arrangement.perRow, part.count) : arrangement.perRow;
       return blocks(part.count, columns, rows, across, (unit, x, y) => {
         const n = part.first + unit;
@@ -98,7 +100,7 @@
       });
     }
     const part = arrangement.part || { first: 0, count: tiles };
-    if (part.first >= tiles || part.count > tiles - part.first) return "a parte não cabe nos " + tiles + " tiles";
+    if (part.first >= tiles || part.count > tiles - part.first) return wording("parteForaTiles", tiles);
     const across = arrangement.part ? Math.min(arrangement.perRow, part.count) : arrangement.perRow;
     return blocks(part.count, 1, 1, across, (unit) => tile(part.first + unit));
   }
@@ -277,11 +279,11 @@
     const arrangement = arrangementOf(v);
     const layout = layoutOf(arrangement, Math.ceil(bytes.length / (8 * depth)));
     if (typeof layout === "string") return layout;
-    if (layout.columns === 0 || layout.rows === 0) return "nada a mostrar";
+    if (layout.columns === 0 || layout.rows === 0) return wording("nada");
     const sheet = sheetOf(bytes, depth, layout);
     if (arrangement.map && depth < 8) {
       const last = Math.max(0, ...layout.cells.filter((c) => c && c.shown).map((c) => c.row));
-      if (hasPalette && last >= mapColours[depth].length) return "a paleta não tem a linha " + last;
+      if (hasPalette && last >= mapColours[depth].length) return wording("semLinha", last);
       sheet.byRow = mapColours[depth];
     }
     return sheet;
@@ -294,8 +296,7 @@
     const parts = card.parts;
     const sheet = sheetOfCard(card);
     const tiles = Math.ceil(bytes.length / (8 * depth));
-    parts.facts.textContent = bytes.length + " bytes, " + tiles + " tiles, " + depth + " bpp" +
-                              (v.estimado === v.bpp ? ", estimado" : "");
+    parts.facts.textContent = wording("fatos", bytes.length, tiles, depth) + (v.estimado === v.bpp ? wording("estimado") : "");
     parts.problem.textContent = typeof sheet === "string" ? sheet : "";
     parts.screen.hidden = typeof sheet === "string";
     if (typeof sheet !== "string") {
@@ -311,7 +312,7 @@
     parts.part.value = v.parte || "";
     parts.map.value = v.mapa || "";
     parts.object.disabled = parts.part.disabled = Boolean(v.mapa);
-    parts.perRowLabel.firstChild.textContent = (v.mapa ? "entradas" : v.objeto ? "objetos" : "tiles") + " por linha ";
+    parts.perRowLabel.firstChild.textContent = wording(v.mapa ? "entradasPorLinha" : v.objeto ? "objetosPorLinha" : "tilesPorLinha") + " ";
     parts.command.textContent = commandOf(card);
     parts.finderButton.hidden = !hasPalette || rowsAt(depth) < 2 || Boolean(v.mapa);
     if (!parts.finder.hidden) drawFinder(card);
@@ -332,7 +333,7 @@
       const canvas = document.createElement("canvas");
       paint(canvas, sheet, rowColours, 1);
       const caption = document.createElement("figcaption");
-      caption.textContent = "linha " + row;
+      caption.textContent = wording("linhaN", row);
       figure.append(canvas, caption);
       figure.addEventListener("click", () => changed(card, { r: row }));
       finder.append(figure);
@@ -353,7 +354,7 @@
     if (!sheet) return;
     const x = Math.floor(event.offsetX / kScale / 8), y = Math.floor(event.offsetY / kScale / 8);
     const cell = x < sheet.layout.columns && y < sheet.layout.rows ? sheet.layout.cells[y * sheet.layout.columns + x] : null;
-    parts.under.textContent = cell && cell.shown ? "tile " + cell.tile + " (0x" + cell.tile.toString(16) + ")" : "";
+    parts.under.textContent = cell && cell.shown ? wording("sob", cell.tile, cell.tile.toString(16)) : "";
   }
 
   function build(card) {
@@ -372,24 +373,24 @@
     perRow.className = "tiles";
     const object = document.createElement("select");
     object.className = "objeto";
-    option(object, "", "tiles");
+    option(object, "", wording("semObjeto"));
     for (const size of Object.keys(geometry.objetos)) option(object, size, size);
     const part = document.createElement("input");
     part.className = "parte";
-    part.placeholder = "tudo";
+    part.placeholder = wording("tudo");
     part.size = 9;
     const map = document.createElement("input");
     map.className = "mapa";
     map.setAttribute("list", "mapas");
-    map.placeholder = "nenhum";
+    map.placeholder = wording("nenhum");
     const finderButton = document.createElement("button");
     finderButton.className = "achar";
-    finderButton.textContent = "todas as linhas";
+    finderButton.textContent = wording("todasAsLinhas");
     const controls = document.createElement("div");
     controls.className = "controles";
-    const perRowLabel = labelled("tiles por linha", perRow);
-    controls.append(labelled("profundidade", depth), labelled("linha", row), perRowLabel, labelled("objetos", object),
-                    labelled("parte", part), labelled("mapa", map), finderButton);
+    const perRowLabel = labelled(wording("tilesPorLinha"), perRow);
+    controls.append(labelled(wording("profundidade"), depth), labelled(wording("linha"), row), perRowLabel, labelled(wording("objetos"), object),
+                    labelled(wording("parte"), part), labelled(wording("mapa"), map), finderButton);
     const screen = document.createElement("div");
     screen.className = "tela";
     const canvas = document.createElement("canvas");
@@ -430,7 +431,7 @@
     const search = document.createElement("input");
     search.id = "busca";
     search.type = "search";
-    search.placeholder = "nome ou entrada";
+    search.placeholder = wording("nomeOuEntrada");
     const count = document.createElement("span");
     count.id = "contagem";
     const depth = document.createElement("select");
@@ -445,9 +446,9 @@
     const perRow = tilesInput();
     perRow.id = "todas-tiles";
     const controls = document.createElement("div");
-    controls.append(labelled("buscar", search), count, " ", labelled("todas: profundidade", depth));
-    if (hasPalette) controls.append(labelled("linha", row));
-    controls.append(labelled("tiles por linha", perRow));
+    controls.append(labelled(wording("buscar"), search), count, " ", labelled(wording("todasProfundidade"), depth));
+    if (hasPalette) controls.append(labelled(wording("linha"), row));
+    controls.append(labelled(wording("tilesPorLinha"), perRow));
     // The maps a card can take: every graphic of the page.
     const maps = document.createElement("datalist");
     maps.id = "mapas";
@@ -455,7 +456,7 @@
     bar.append(controls, maps);
     const showCount = () => {
       const shown = cards.filter((card) => !card.hidden).length;
-      count.textContent = shown + " de " + cards.length + " gráficos";
+      count.textContent = wording("contagem", shown, cards.length);
     };
     search.addEventListener("input", () => {
       const words = search.value.trim().toLowerCase();
