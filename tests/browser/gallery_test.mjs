@@ -24,8 +24,10 @@ function check(condition, what) {
 }
 
 
-function run(args, cwd) {
-  return execFileSync(conversor, args, { cwd, encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] });
+// In Portuguese, whatever the machine's locale, unless a run asks for another language.
+function run(args, cwd, language = "C.UTF-8") {
+  const env = { ...process.env, LC_ALL: language };
+  return execFileSync(conversor, args, { cwd, env, encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] });
 }
 
 fs.rmSync(work, { recursive: true, force: true });
@@ -345,6 +347,23 @@ for (const where of ["first", "last"]) {
   check(facts.bpp === "2" && / 2 bpp(, estimado)?$/.test(facts.text) && facts.width > 0,
         "o cartão " + where + " depois de 'todas: 2 bpp': " + JSON.stringify(facts));
 }
+
+// The page written in English: every word the page and its script show, in English.
+run(["-p", "cgram.bin", "-g", "english.html", "arquivos/grafico_86fa01.bin", "arquivos/grafico_86fa15.bin",
+     "arquivos/grafico_86fa20.bin"], work, "en_US.UTF-8");
+pages.push(pathToFileURL(path.join(work, "english.html")).href);
+await page.goto(pathToFileURL(path.join(work, "english.html")).href + "#grafico_86fa20.bin&b=2&r=0&l=8");
+await page.waitForFunction(() => document.getElementById("contagem").textContent !== "");
+const english = await page.evaluate(() => ({
+  lang: document.documentElement.lang, title: document.title, count: document.getElementById("contagem").textContent,
+  search: document.getElementById("busca").placeholder, text: document.body.innerText,
+}));
+check(english.lang === "en" && english.title === "Gallery: demo.smc" && english.count === "3 of 3 graphics" &&
+      english.search === "name or entry", "a página em inglês: " + JSON.stringify({ ...english, text: undefined }));
+for (const word of ["depth", "tiles per row", "every row", "bytes, "])
+  check(english.text.includes(word), "a página em inglês não diz " + JSON.stringify(word));
+for (const word of ["profundidade", "linha", "gráficos", "todas", "estimado", "entrada "])
+  check(!english.text.includes(word), "a página em inglês diz " + JSON.stringify(word));
 
 check(problems.length === 0, "a página deu: " + problems.join("; "));
 await browser.close();
