@@ -162,6 +162,7 @@ TEST(Console, RedirectedOutputIsInOneEncoding)
 #endif
         EXPECT_EQ(session.finish(3, kPressEnter, true), 3);
     }
+    setMessageLanguage(Language::portuguese);  // the session took the machine's; the tests after it speak Portuguese
     EXPECT_EQ(out.rdbuf(), buffer);
 #ifdef _WIN32
     EXPECT_EQ(out.str(), "Voc\xea ???.bps");
