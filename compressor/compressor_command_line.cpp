@@ -28,32 +28,16 @@ Status setRegion(InsertOptions& options, std::span<const std::string> values)
     return {};
 }
 
-constexpr FixedText kRegionHelpPortuguese = joinedText({"a região livre, em hexadecimal (padrão ", hexText(kDefaultRegionBase, 1, true).view(),
-                                                         " ", hexText(kDefaultRegionSize, 1, true).view(), ")"});
-constexpr FixedText kRegionHelpEnglish = joinedText({"the free region, in hexadecimal (default ", hexText(kDefaultRegionBase, 1, true).view(),
-                                                      " ", hexText(kDefaultRegionSize, 1, true).view(), ")"});
-
 constexpr auto kOptions = bindOptions<InsertOptions>({
     // any argument that begins with -p
-    {{"-p", 2, {"[-p <base> <tamanho>]", "[-p <base> <size>]"}, true, {kRegionHelpPortuguese.c_str(), kRegionHelpEnglish.c_str()}},
-     setRegion},
-    {{"-o", 0, {"[-o]", "[-o]"}, false, {"blocos mínimos: mais lento, para quando não cabe", "smallest blocks: slower, for when they do not fit"}},
-     setFlag<InsertOptions, &InsertOptions::optimal>},
-    {{"-c", 0, {"[-c]", "[-c]"}, false, {"reescreve o checksum do cabeçalho interno", "rewrites the internal header's checksum"}},
-     setFlag<InsertOptions, &InsertOptions::fixChecksum>},
-    {{"-s", 1, {"[-s <arquivo>]", "[-s <file>]"}, false,
-      {"grava a ROM nova nesse arquivo; a do log.txt só é lida", "writes the new ROM to that file; log.txt's is only read"}},
-     setPath<InsertOptions, &InsertOptions::saveAs>},
-    {{"-b", 1, {"[-b <patch.bps|patch.ips>]", "[-b <patch.bps|patch.ips>]"}, false,
-      {"grava também um patch BPS ou IPS da ROM limpa para a gravada", "also writes a BPS or IPS patch from the clean ROM to the one written"}},
-     setPath<InsertOptions, &InsertOptions::patchPath>},  // its ending is checked once the last -b is known
-    {{"-a", 1, {"[-a <rom>]", "[-a <rom>]"}, false,
-      {"a ROM a que o patch de -b se aplica (padrão: a ROM limpa do registro)", "the ROM that -b's patch applies to (default: the record's clean ROM)"}},
-     setPath<InsertOptions, &InsertOptions::patchSource>},
-    {{"-e", 0, {"[-e]", "[-e]"}, false, {"só os gráficos editados: os outros ficam onde estão", "only the edited graphics: the others stay where they are"}},
-     setFlag<InsertOptions, &InsertOptions::onlyEdited>},
-    {{"-n", 0, {"[-n]", "[-n]"}, false, {"simula: mostra o plano sem gravar nada", "simulates: shows the plan and writes nothing"}},
-     setFlag<InsertOptions, &InsertOptions::simulate>},
+    {{"-p", 2, kRegionWords, true, kRegionHelp}, setRegion},
+    {{"-o", 0, kOptimalWords, false, kOptimalHelp}, setFlag<InsertOptions, &InsertOptions::optimal>},
+    {{"-c", 0, kChecksumWords, false, kChecksumHelp}, setFlag<InsertOptions, &InsertOptions::fixChecksum>},
+    {{"-s", 1, kSaveAsWords, false, kSaveAsHelp}, setPath<InsertOptions, &InsertOptions::saveAs>},
+    {{"-b", 1, kPatchWords, false, kPatchHelp}, setPath<InsertOptions, &InsertOptions::patchPath>},  // its ending is checked once the last -b is known
+    {{"-a", 1, kPatchSourceWords, false, kPatchSourceHelp}, setPath<InsertOptions, &InsertOptions::patchSource>},
+    {{"-e", 0, kOnlyEditedWords, false, kOnlyEditedHelp}, setFlag<InsertOptions, &InsertOptions::onlyEdited>},
+    {{"-n", 0, kSimulateWords, false, kSimulateHelp}, setFlag<InsertOptions, &InsertOptions::simulate>},
 });
 
 Result<InsertOptions> optionsFrom(const Arguments& arguments)

@@ -137,6 +137,44 @@ inline constexpr Message<std::string> kPatchSourceIsWritten =
      "The patch's ROM [%s] (-a) is the image this run writes: the patch would apply to bytes that cease to exist; use -s with another file, or give another ROM with -a."};
 inline constexpr Message<> kSuccess = {"Arquivos comprimidos com sucesso!", "Files compressed successfully!"};
 
+// The help texts that state a constant, in each language.
+inline constexpr FixedText kRegionHelpPortuguese = joinedText({"a região livre, em hexadecimal (padrão ", hexText(kDefaultRegionBase, 1, true).view(),
+                                                         " ", hexText(kDefaultRegionSize, 1, true).view(), ")"});
+inline constexpr FixedText kRegionHelpEnglish = joinedText({"the free region, in hexadecimal (default ", hexText(kDefaultRegionBase, 1, true).view(),
+                                                      " ", hexText(kDefaultRegionSize, 1, true).view(), ")"});
+
+// The options: each one's words in the usage line, and what it does in the -h text.
+inline constexpr Message<> kRegionWords = {"[-p <base> <tamanho>]", "[-p <base> <size>]"};
+inline constexpr Message<> kRegionHelp = {kRegionHelpPortuguese.c_str(), kRegionHelpEnglish.c_str()};
+inline constexpr Message<> kOptimalWords = {"[-o]", "[-o]"};
+inline constexpr Message<> kOptimalHelp =
+    {"blocos mínimos: mais lento, para quando não cabe",
+     "smallest blocks: slower, for when they do not fit"};
+inline constexpr Message<> kChecksumWords = {"[-c]", "[-c]"};
+inline constexpr Message<> kChecksumHelp =
+    {"reescreve o checksum do cabeçalho interno",
+     "rewrites the internal header's checksum"};
+inline constexpr Message<> kSaveAsWords = {"[-s <arquivo>]", "[-s <file>]"};
+inline constexpr Message<> kSaveAsHelp =
+    {"grava a ROM nova nesse arquivo; a do log.txt só é lida",
+     "writes the new ROM to that file; log.txt's is only read"};
+inline constexpr Message<> kPatchWords = {"[-b <patch.bps|patch.ips>]", "[-b <patch.bps|patch.ips>]"};
+inline constexpr Message<> kPatchHelp =
+    {"grava também um patch BPS ou IPS da ROM limpa para a gravada",
+     "also writes a BPS or IPS patch from the clean ROM to the one written"};
+inline constexpr Message<> kPatchSourceWords = {"[-a <rom>]", "[-a <rom>]"};
+inline constexpr Message<> kPatchSourceHelp =
+    {"a ROM a que o patch de -b se aplica (padrão: a ROM limpa do registro)",
+     "the ROM that -b's patch applies to (default: the record's clean ROM)"};
+inline constexpr Message<> kOnlyEditedWords = {"[-e]", "[-e]"};
+inline constexpr Message<> kOnlyEditedHelp =
+    {"só os gráficos editados: os outros ficam onde estão",
+     "only the edited graphics: the others stay where they are"};
+inline constexpr Message<> kSimulateWords = {"[-n]", "[-n]"};
+inline constexpr Message<> kSimulateHelp =
+    {"simula: mostra o plano sem gravar nada",
+     "simulates: shows the plan and writes nothing"};
+
 // A run started by a double click asks before it writes: the files it recompresses, the image.
 inline constexpr Message<size_t, std::string> kConfirmUpdate =
     {"Recomprimir os %zu gráficos e atualizar %s? (s,n)",

@@ -5,8 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "arrangement.h"
+#include "fixed_text.h"
 #include "message.h"
+#include "palette.h"
+#include "picture.h"
 #include "picture_messages.h"
+#include "tiles.h"
 
 namespace conversor_messages {
 
@@ -101,6 +106,74 @@ inline constexpr Message<std::string> kTargetNoPlace =
 inline constexpr Message<> kGalleryNoPlace =
     {"não é um arquivo que se possa gravar (uma pasta, um dispositivo ou um nome vazio)",
      "not a file that can be written (a folder, a device or an empty name)"};
+
+// The help texts that state a constant, in each language.
+inline constexpr FixedText kPaletteHelpPortuguese =
+    joinedText({"as cores: ", kPaletteFormatText<Language::portuguese>.view(), " (padrão: cinza)"});
+inline constexpr FixedText kPaletteHelpEnglish =
+    joinedText({"the colours: ", kPaletteFormatText<Language::english>.view(), " (default: grey)"});
+inline constexpr FixedText kExportWordsPortuguese = joinedText({"[-x PALETA", kExportExtensions[0], "|", kExportExtensions[1], "]"});
+inline constexpr FixedText kExportWordsEnglish = joinedText({"[-x PALETTE", kExportExtensions[0], "|", kExportExtensions[1], "]"});
+inline constexpr FixedText kExportHelpPortuguese = joinedText({"grava a paleta escolhida (com -p e -r) como GIMP (", kExportExtensions[0],
+                                                        ") ou JASC-PAL (", kExportExtensions[1], "), para o editor de imagens"});
+inline constexpr FixedText kExportHelpEnglish = joinedText({"writes the palette chosen (with -p and -r) as GIMP (", kExportExtensions[0],
+                                                     ") or JASC-PAL (", kExportExtensions[1], "), for the image editor"});
+inline constexpr FixedText kDepthHelpPortuguese = joinedText({"bits por pixel dos tiles (padrão ", decimalText(kDefaultDepth).view(), ")"});
+inline constexpr FixedText kDepthHelpEnglish = joinedText({"bits per pixel of the tiles (default ", decimalText(kDefaultDepth).view(), ")"});
+inline constexpr FixedText kObjectHelpPortuguese = joinedText({"objetos de LxA pixels (", kObjectSizeText<Language::portuguese>.view(), ") de uma tabela de ",
+                                                        decimalText(kNameTableTiles).view(), " tiles de largura"});
+inline constexpr FixedText kObjectHelpEnglish = joinedText({"objects of WxH pixels (", kObjectSizeText<Language::english>.view(), ") of a table ",
+                                                     decimalText(kNameTableTiles).view(), " tiles wide"});
+inline constexpr FixedText kTilesPerRowHelpPortuguese =
+    joinedText({"tiles por linha da imagem (padrão ", decimalText(kDefaultTilesPerRow).view(), "); com -o, objetos; com -a, entradas (padrão ",
+                decimalText(kDefaultMapEntriesPerRow).view(), ")"});
+inline constexpr FixedText kTilesPerRowHelpEnglish =
+    joinedText({"tiles per row of the picture (default ", decimalText(kDefaultTilesPerRow).view(), "); with -o, objects; with -a, entries (default ",
+                decimalText(kDefaultMapEntriesPerRow).view(), ")"});
+
+// The options: each one's words in the usage line, and what it does in the -h text.
+inline constexpr Message<> kDepthWords = {"[-b 2|4|8]", "[-b 2|4|8]"};
+inline constexpr Message<> kDepthHelp = {kDepthHelpPortuguese.c_str(), kDepthHelpEnglish.c_str()};
+inline constexpr Message<> kTilesPerRowWords = {"[-l TILES_POR_LINHA]", "[-l TILES_PER_ROW]"};
+inline constexpr Message<> kTilesPerRowHelp = {kTilesPerRowHelpPortuguese.c_str(), kTilesPerRowHelpEnglish.c_str()};
+inline constexpr Message<> kObjectWords = {"[-o LxA]", "[-o WxH]"};
+inline constexpr Message<> kObjectHelp = {kObjectHelpPortuguese.c_str(), kObjectHelpEnglish.c_str()};
+inline constexpr Message<> kPartWords = {"[-t PRIMEIRO+QUANTOS]", "[-t FIRST+COUNT]"};
+inline constexpr Message<> kPartHelp =
+    {"só esses tiles (ou objetos, com -o), a partir de 0; volta só eles ao .bin",
+     "only those tiles (or objects, with -o), from 0; only they go back to the .bin"};
+inline constexpr Message<> kMapWords = {"[-a MAPA]", "[-a MAP]"};
+inline constexpr Message<> kMapHelp =
+    {"a tela que o MAPA de fundo (entradas de 16 bits: tile, linha da paleta, espelhos) monta com os tiles",
+     "the screen that the background MAP (16-bit entries: tile, palette row, mirrors) builds from the tiles"};
+inline constexpr Message<> kPaletteWords = {"[-p PALETA]", "[-p PALETTE]"};
+inline constexpr Message<> kPaletteHelp = {kPaletteHelpPortuguese.c_str(), kPaletteHelpEnglish.c_str()};
+inline constexpr Message<> kRowWords = {"[-r LINHA]", "[-r ROW]"};
+inline constexpr Message<> kRowHelp = {"a linha da paleta, a partir de 0", "the palette's row, from 0"};
+inline constexpr Message<> kOverwriteWords = {"[-f]", "[-f]"};
+inline constexpr Message<> kOverwriteHelp =
+    {"sobrescreve um .png mesmo com edições que não voltaram ao .bin",
+     "overwrites a .png even with edits that have not gone back to the .bin"};
+inline constexpr Message<> kRawIndicesWords = {"[-i]", "[-i]"};
+inline constexpr Message<> kRawIndicesHelp =
+    {"lê pelos índices, como estão, uma imagem que nem as anotações nem o registro descrevem",
+     "reads by its indices, as they are, a picture that neither its notes nor the record describe"};
+inline constexpr Message<> kApproximateWords = {"[-m]", "[-m]"};
+inline constexpr Message<> kApproximateHelp =
+    {"aproximar: cada cor fora da paleta vira a entrada mais perto",
+     "approximate: each colour off the palette becomes the nearest entry"};
+inline constexpr Message<> kGalleryWords = {"[-g GALERIA.html]", "[-g GALLERY.html]"};
+inline constexpr Message<> kGalleryHelp =
+    {"grava uma página que mostra cada gráfico em qualquer profundidade, linha e largura",
+     "writes a page that shows each graphic at any depth, row and width"};
+inline constexpr Message<> kExportWords = {kExportWordsPortuguese.c_str(), kExportWordsEnglish.c_str()};
+inline constexpr Message<> kExportHelp = {kExportHelpPortuguese.c_str(), kExportHelpEnglish.c_str()};
+
+// The operands, as the usage and the -h text name them.
+inline constexpr Message<> kFilesWords = {"ARQUIVO...", "FILE..."};
+inline constexpr Message<> kFilesHelp =
+    {"cada .bin vira .png e cada .png vira .bin; aceita * e ?, e pastas (os grafico_*.bin delas)",
+     "each .bin becomes a .png and each .png a .bin; takes * and ?, and folders (their grafico_*.bin)"};
 
 // The gallery page's words: its title and the facts of each card, which the page writes, then
 // the labels its script shows, each "{}" filled with a value there.

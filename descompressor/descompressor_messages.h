@@ -52,6 +52,12 @@ inline constexpr Message<std::string> kOutputNoPlace =
     {"%s não é um arquivo que a extração possa substituir (é uma pasta, um dispositivo ou outra coisa): tire-o dali antes.",
      "%s is not a file the extraction can replace (it is a folder, a device or something else): move it away first."};
 
+// The options: each one's words in the usage line, and what it does in the -h text.
+inline constexpr Message<> kRomWords = {"-i <rom>", "-i <rom>"};
+inline constexpr Message<> kRomHelp =
+    {"a ROM a extrair (também basta o caminho dela, como ao soltá-la no programa)",
+     "the ROM to extract (its path alone will also do, as when it is dropped on the program)"};
+
 // A run started alone (a double click) that did not succeed: what to do instead, before the pause.
 inline constexpr Message<> kStartedAlone =
     {"Arraste a ROM para cima do descompressor.exe, ou abra um prompt nesta pasta (veja o LEIAME).",

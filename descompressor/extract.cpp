@@ -35,10 +35,7 @@ struct Settings {
 
 constexpr auto kOptions = bindOptions<Settings>({
     // any argument that begins with -i
-    {{"-i", 1, {"-i <rom>", "-i <rom>"}, true,
-      {"a ROM a extrair (também basta o caminho dela, como ao soltá-la no programa)",
-       "the ROM to extract (its path alone will also do, as when it is dropped on the program)"}},
-     setText<Settings, &Settings::rom>},
+    {{"-i", 1, kRomWords, true, kRomHelp}, setText<Settings, &Settings::rom>},
 });
 // The program's name, -i and the path; or the name and the path alone (a ROM dropped on it).
 constexpr size_t kArgumentCount = 3;

@@ -69,6 +69,46 @@ inline constexpr Message<std::string> kRomNotFound =
     {"Rom [%s] não encontrada ou ilegível.",
      "ROM [%s] not found or unreadable."};
 
+// The options: each one's words in the usage line, and what it does in the -h text.
+inline constexpr Message<> kDumpWords = {"[-d ROM]", "[-d ROM]"};
+inline constexpr Message<> kDumpHelp = {"extrai o texto da ROM para o roteiro", "dumps the ROM's text into the script"};
+inline constexpr Message<> kTableWords = {"[-t TABELA.tbl]", "[-t TABLE.tbl]"};
+inline constexpr Message<> kTableHelp =
+    {"a tabela: que bytes são que letras",
+     "the table: which bytes are which letters"};
+inline constexpr Message<> kPointersWords = {"[-p ENDERECO QUANTOS]", "[-p ADDRESS COUNT]"};
+inline constexpr Message<> kPointersHelp =
+    {"a tabela de ponteiros: endereço no barramento (hexadecimal) e quantos ponteiros",
+     "the pointer table: address on the bus (hexadecimal) and how many pointers"};
+inline constexpr Message<> kLongPointersWords = {"[-3]", "[-3]"};
+inline constexpr Message<> kLongPointersHelp =
+    {"ponteiros de 24 bits (padrão: 16 bits, o texto no banco da tabela)",
+     "24-bit pointers (default: 16 bits, the text in the table's bank)"};
+inline constexpr Message<> kScriptOutWords = {"[-o ROTEIRO]", "[-o SCRIPT]"};
+inline constexpr Message<> kScriptOutHelp =
+    {"o roteiro gravado (padrão roteiro.txt)",
+     "the script written (default roteiro.txt)"};
+inline constexpr Message<> kInsertWords = {"[-i ROTEIRO]", "[-i SCRIPT]"};
+inline constexpr Message<> kInsertHelp =
+    {"insere o roteiro editado na ROM de que ele foi extraído",
+     "inserts the edited script into the ROM it was dumped from"};
+inline constexpr Message<> kRegionWords = {"[-r <base> <tamanho>]", "[-r <base> <size>]"};
+inline constexpr Message<> kRegionHelp =
+    {"a região livre para os textos que não cabem onde estavam (hexadecimal)",
+     "the free region for the texts that no longer fit where they were (hexadecimal)"};
+inline constexpr Message<> kSaveAsWords = {"[-s <arquivo>]", "[-s <file>]"};
+inline constexpr Message<> kSaveAsHelp =
+    {"grava a ROM nova nesse arquivo; a do roteiro só é lida",
+     "writes the new ROM to that file; the script's is only read"};
+inline constexpr Message<> kPatchWords = {"[-b <patch.bps|patch.ips>]", "[-b <patch.bps|patch.ips>]"};
+inline constexpr Message<> kPatchHelp =
+    {"grava também um patch BPS ou IPS da ROM limpa para a gravada",
+     "also writes a BPS or IPS patch from the clean ROM to the one written"};
+inline constexpr Message<> kOtherRomWords = {"[-a <rom>]", "[-a <rom>]"};
+inline constexpr Message<> kOtherRomHelp =
+    {"insere nessa ROM, mesmo que não seja a do roteiro (como a mesma ROM já mudada)",
+     "inserts into that ROM, even if it is not the script's (as the same ROM changed since)"};
+
 // A run started alone (a double click) that did not succeed: what to do instead, before the pause.
 inline constexpr Message<> kStartedAlone =
     {"Abra um prompt na pasta da ROM e rode o texto lá (veja o LEIAME).",
