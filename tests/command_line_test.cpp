@@ -11,6 +11,7 @@
 #include "insert.h"
 #include "rom_builder.h"
 #include "text_run.h"
+#include "support/program_texts.h"
 #include "support/workspace.h"
 #ifdef HAVE_CONVERSOR
 #include "convert.h"
@@ -81,7 +82,7 @@ TEST_F(CommandLine, VersionDoesNotAnswerACommandLineThatIsRefused)
             std::ostringstream out;
             EXPECT_EQ(program.run(args, out), 1);
             EXPECT_TRUE(out.str().starts_with(program.banner)) << out.str();
-            EXPECT_NE(out.str().find("\nUso:\n"), std::string::npos) << out.str();
+            EXPECT_NE(out.str().find(std::string(1, '\n').append(saidBare(kUsage, ""))), std::string::npos) << out.str();
         }
     }
 }
@@ -94,7 +95,7 @@ TEST_F(CommandLine, HelpListsEveryOptionVersionIncluded)
         EXPECT_EQ(program.run({program.name, "-h"}, out), 0);
         const std::string text = out.str();
         EXPECT_TRUE(text.starts_with(program.banner)) << text;
-        EXPECT_NE(text.find("\nUso:\n"), std::string::npos);
+        EXPECT_NE(text.find(std::string(1, '\n').append(saidBare(kUsage, ""))), std::string::npos);
         EXPECT_NE(text.find("\n  --version"), std::string::npos) << text;
         EXPECT_NE(text.find(std::string("(mmx2gfx ") + MMX2GFX_VERSION + ") e sai\n"), std::string::npos) << text;
         EXPECT_NE(text.find("\n  -h, --help"), std::string::npos) << text;

@@ -31,12 +31,12 @@
 #include "rom_builder.h"
 
 namespace fs = std::filesystem;
+namespace msg = compressor_messages;
 
 namespace {
 
 const std::string kBanner = kCompressorBannerLine;
-const std::string kSuccess = "Arquivos comprimidos com sucesso!\n";
-const std::string kCopyKept = "C\xf3pia da ROM limpa: ";
+const std::string kSuccess = said(msg::kSuccess);
 
 uint32_t pointerAt(const Bytes& rom, size_t position)
 {
@@ -49,9 +49,6 @@ constexpr uint64_t kRegionHash = kPackedHash;
 constexpr uint32_t kFirstLength = 0x108;
 constexpr uint32_t kSecondLength = 0x38d;
 
-// What a graphics file of another size than the table's is told to do.
-const std::string kLengthHint = "Um gr\xe1" "fico guarda o tamanho que o descompressor gravou: desfa\xe7" "a o que o mudou, ou "
-                                "converta de novo a imagem dele com o conversor.";
 
 class Insertion : public Workspace {
 protected:
@@ -69,12 +66,12 @@ protected:
     {
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.output.rfind(kBanner, 0), 0u);
-        for (const std::string& said : {kCopyKept + "rom.original.smc\n", std::string("ROM atualizada: rom.smc\n")})
-            if (const size_t at = run.output.find(said); at != std::string::npos) run.output.erase(at, said.size());
+        for (const std::string& line : {said(msg::kCleanCopyKept, "rom.original.smc"), said(msg::kRomUpdated, "rom.smc")})
+            if (const size_t at = run.output.find(line); at != std::string::npos) run.output.erase(at, line.size());
         size_t lines = 0;
         for (size_t at = run.output.find("posBuff: "); at != std::string::npos; at = run.output.find("posBuff: ", at + 1)) ++lines;
         EXPECT_EQ(lines, kTableEntries);
-        const std::string tail = lastProgress + (header ? "Rom com Header\n" : "") + kSuccess;
+        const std::string tail = lastProgress + (header ? said(msg::kRomHasHeader) : "") + kSuccess;
         EXPECT_EQ(run.output.substr(run.output.size() - std::min(run.output.size(), tail.size())), tail);
     }
 
@@ -158,7 +155,7 @@ TEST_F(Insertion, LogVariantsThatReadTheSame)
     const uint32_t ends[] = {kFirstLength, kFirstLength + kSecondLength};
     std::string progress;
     for (const uint32_t end : ends) progress += formatted("posBuff: %06x [%06x]\n", pcToLoRom(0xD0000 + end), end);
-    EXPECT_EQ(run.output, kBanner + progress + kCopyKept + "my rom.original.smc\n" + kSuccess);
+    EXPECT_EQ(run.output, kBanner + progress + said(msg::kCleanCopyKept, "my rom.original.smc") + kSuccess);
     const Bytes rom = readBytes("my rom.smc");
     EXPECT_EQ(pointerAt(rom, 0x37A01), 0x1A8000u);
     EXPECT_EQ(pointerAt(rom, 0x37A06), 0x1A8000 + kFirstLength);
@@ -179,18 +176,18 @@ TEST_F(Insertion, StartedAloneItAsksBeforeWritingTheRom)
     const Snapshot clean = snapshot("rom.smc");
     const Outcome untouched = run("s\n");
     EXPECT_EQ(untouched.status, 0);
-    EXPECT_EQ(untouched.output, kBanner + "Nenhum gr\xe1" "fico mudou.\n");
+    EXPECT_EQ(untouched.output, kBanner + said(msg::kNothingChanged));
     expectUnchanged("rom.smc", clean);
 
     Bytes edited = readBytes(graphicsPath(0x86fa01));
     edited[0] ^= 0xFF;
     writeBytes(graphicsPath(0x86fa01), edited);
-    const std::string question = kBanner + "Recomprimir os 165 gr\xe1" "ficos e atualizar rom.smc? (s,n)\n";
+    const std::string question = kBanner + said(msg::kConfirmUpdate, kTableEntries, "rom.smc");
     for (const char* refusal : {"n\n", "  N", ""}) {
         SCOPED_TRACE(refusal);
         const Outcome refused = run(refusal);
         EXPECT_EQ(refused.status, 1);
-        EXPECT_EQ(refused.output, question + "Nada foi gravado.\n");
+        EXPECT_EQ(refused.output, question + said(msg::kNotConfirmed));
         expectUnchanged("rom.smc", clean);
         EXPECT_FALSE(fs::exists("rom.original.smc"));
     }
@@ -218,14 +215,11 @@ TEST_F(Insertion, RegionExactlyFullIsAcceptedOneByteLessIsNot)
     // The last block no longer fits: its progress line is missing, and the detail says where.
     EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '['), 164 + 1);
     // Sizes in decimal; the shortest blocks would fit, and the detail says so.
-    const std::string detail = run.output.substr(run.output.find("Compress\xe3o"));
-    EXPECT_EQ(detail.substr(0, detail.rfind("com -o")),
-              formatted("Compress\xe3o insuficiente.\nA regi\xe3o acaba na entrada 86fd35 [%s]: os blocos precisam de "
-                        "%u bytes, a regi\xe3o tem %u.\n",
-                        graphicsPath(0x86fd35).c_str(), kRegionLength, kRegionLength - 1));
+    const std::string detail = run.output.substr(run.output.find(saidBare(msg::kRegionFull, 0x86fd35, graphicsPath(0x86fd35), 0, 0, "").substr(0, 10)));
     const size_t shortest = std::stoul(detail.substr(detail.rfind("ocupariam ") + 10));
     EXPECT_LT(shortest, kRegionLength - 1);
-    EXPECT_EQ(detail.substr(detail.rfind("com -o")), formatted("com -o os blocos ocupariam %zu bytes: cabem.\n", shortest));
+    EXPECT_EQ(detail, said(msg::kRegionFull, 0x86fd35, graphicsPath(0x86fd35), kRegionLength, kRegionLength - 1,
+                           msg::kOptimalFits.format(static_cast<unsigned>(shortest))));
     EXPECT_EQ(readBytes("rom.smc"), before);
 
     run = insert({"-p", "d0000", formatted("%x", kRegionLength)});
@@ -259,7 +253,7 @@ TEST_F(Insertion, TheSmallestFilesOfTheirDeclaredSize)
     writeBytes(graphicsPath(0x86fa06), hexBytes("7E 7E"));
     const Outcome run = insert({});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, kBanner + "posBuff: 9a8002 [000002]\nposBuff: 9a8005 [000005]\n" + kCopyKept + "rom.original.smc\n" + kSuccess);
+    EXPECT_EQ(run.output, kBanner + "posBuff: 9a8002 [000002]\nposBuff: 9a8005 [000005]\n" + said(msg::kCleanCopyKept, "rom.original.smc") + kSuccess);
     const Bytes patched = readBytes("rom.smc");
     EXPECT_EQ(Bytes(patched.begin() + 0xD0000, patched.begin() + 0xD0005), hexBytes("00 7E 00 7E 7E"));
 }
@@ -274,7 +268,7 @@ TEST_F(Insertion, AFileOfTheLargestDeclaredSize)
     for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7919 >> 3);
     writeBytes(graphicsPath(0x86fa01), big);
     const Outcome run = insert({});
-    EXPECT_EQ(run.output, kBanner + "posBuff: 9ae80c [00680c]\n" + kCopyKept + "rom.original.smc\n" + kSuccess);
+    EXPECT_EQ(run.output, kBanner + "posBuff: 9ae80c [00680c]\n" + said(msg::kCleanCopyKept, "rom.original.smc") + kSuccess);
     EXPECT_EQ(hashOf(readBytes("rom.smc"), 0xD0000, 0x680c), 0x74484db6c069469aull);
 }
 
@@ -331,11 +325,7 @@ TEST_F(Insertion, RefusalsLeaveTheRomAsItWas)
     Bytes shortRom(0x20000, 0);
     writeInternalHeader(shortRom, kExpectedTitle, 0x20);
     // The refusal of a region that passes where blocks may go (ROM data 3F0000).
-    auto pastReach = [](const std::string& base, const std::string& size) {
-        return "A regi\xe3o de base " + base + " e tamanho " + size +
-               " passa de 3f0000: os blocos t\xeam de ficar abaixo dali, onde os ponteiros LoROM ainda n\xe3o caem nos "
-               "bancos 7e-7f, a RAM do console.\n";
-    };
+    auto pastReach = [](unsigned base, unsigned size) { return said(msg::kRegionOutOfReach, base, size, 0x3f0000); };
     struct Case {
         const char* what;
         std::string log;  // empty: no log.txt
@@ -347,106 +337,103 @@ TEST_F(Insertion, RefusalsLeaveTheRomAsItWas)
         // Arguments.
         {"-p without its values", logHead(1) + entry, {"-p", "100000"}, usage},
         {"-p with a size that is no number", logHead(1) + entry, {"-p", "D0000", "ZZZ"},
-         "Valor inv\xe1lido para -p: [ZZZ] (um n\xfamero hexadecimal de 32 bits).\n" + usage},
+         said(msg::kBadRegionValue, "ZZZ") + usage},
         {"-p past 32 bits", logHead(1) + entry, {"-p", "100000000", "10"},
-         "Valor inv\xe1lido para -p: [100000000] (um n\xfamero hexadecimal de 32 bits).\n" + usage},
+         said(msg::kBadRegionValue, "100000000") + usage},
         {"-p negative", logHead(1) + entry, {"-p", "-1", "10000"},
-         "Valor inv\xe1lido para -p: [-1] (um n\xfamero hexadecimal de 32 bits).\n" + usage},
-        {"an unknown option", logHead(1) + entry, {"-O"}, "Op\xe7\xe3o desconhecida: -O\n" + usage},
+         said(msg::kBadRegionValue, "-1") + usage},
+        {"an unknown option", logHead(1) + entry, {"-O"}, said(kUnknownOption, "-O") + usage},
         {"an argument it does not take (a ROM dropped on it, say)", logHead(1) + entry, {"extra"},
-         "[extra]: o compressor n\xe3o recebe arquivos; ele l\xea o log.txt da pasta em que roda e atualiza a ROM que o log "
-         "nomeia. Rode-o na pasta da extra\xe7\xe3o (para gravar outra ROM, use -s).\n" + usage},
+         said(msg::kOperandNotTaken, "extra") + usage},
         // The region.
         {"a region past LoROM's reach", logHead(1) + entry, {"-p", "400000", "80000"},
-         pastReach("400000", "80000")},
+         pastReach(0x400000, 0x80000)},
         // The last 64 KiB below 4 MiB are banks 0x7E-0x7F: work RAM, where a pointer would land.
         {"a region in the banks of work RAM", logHead(1) + entry, {"-p", "3F8000", "8000"},
-         pastReach("3f8000", "8000")},
+         pastReach(0x3f8000, 0x8000)},
         {"a region that ends where work RAM begins", logHead(1) + entry, {"-p", "3E0000", "10001"},
-         pastReach("3e0000", "10001")},
+         pastReach(0x3e0000, 0x10001)},
         {"an empty region", logHead(1) + entry, {"-p", "D0000", "0"},
-         pastReach("0d0000", "0")},
+         pastReach(0x0d0000, 0)},
         {"a region over the internal header", logHead(1) + entry, {"-p", "0", "30000"},
-         "A regi\xe3o 000000-02ffff cobre o cabe\xe7" "alho interno e os vetores (007fb0-007fff).\n"},
+         said(msg::kRegionOverHeader, 0, 0x2ffff)},
         {"a region ending in the vectors", logHead(1) + entry, {"-p", "7F00", "100"},
-         "A regi\xe3o 007f00-007fff cobre o cabe\xe7" "alho interno e os vetores (007fb0-007fff).\n"},
+         said(msg::kRegionOverHeader, 0x7f00, 0x7fff)},
         {"a region over the table", logHead(1) + entry, {"-p", "37900", "10000"},
-         "A regi\xe3o 037900-0478ff cobre a entrada 86fa01 da tabela de gr\xe1" "ficos.\n"},
+         said(msg::kRegionOverTable, 0x37900, 0x478ff, 0x86fa01)},
         {"a region over an entry the log does not list", logHead(1) + entry, {"-p", "37A04", "10000"},
-         "A regi\xe3o 037a04-047a03 cobre a entrada 86fa01 da tabela de gr\xe1" "ficos.\n"},
+         said(msg::kRegionOverTable, 0x37a04, 0x47a03, 0x86fa01)},
         {"a region over the last entry's size", logHead(1) + entry, {"-p", "37D39", "10"},
-         "A regi\xe3o 037d39-037d48 cobre a entrada 86fd35 da tabela de gr\xe1" "ficos.\n"},
+         said(msg::kRegionOverTable, 0x37d39, 0x37d48, 0x86fd35)},
         {"blocks over the block of an entry the log does not list", logHead(1) + entry, {"-p", "40100", "1000"},
-         "Os blocos cobririam o bloco atual da entrada 86fa06 (0x040108-0x040494), que o log.txt n\xe3o lista: "
-         "extraia de novo com descompressor ou escolha outra regi\xe3o com -p.\n"},
+         said(msg::kRegionOverBlock, 0x86fa06, 0x040108, 0x040494)},
         // log.txt.
-        {"no log", "", {}, "Erro de leitura do arquivo log.txt\nRode o descompressor com a ROM nesta pasta antes.\n"},
-        {"count not a number", "rom.smc\nmuitos\n" + entry, {}, "log.txt, linha 2: n\xfamero de entradas inv\xe1lido.\n"},
-        {"count missing", "rom.smc\n", {}, "log.txt, linha 2: n\xfamero de entradas inv\xe1lido.\n"},
-        {"a negative count", "rom.smc\n-5\n", {}, "log.txt, linha 2: n\xfamero de entradas inv\xe1lido.\n"},
+        {"no log", "", {}, said(kLogReadError)},
+        {"count not a number", "rom.smc\nmuitos\n" + entry, {}, said(kLogBadCount, 2)},
+        {"count missing", "rom.smc\n", {}, said(kLogBadCount, 2)},
+        {"a negative count", "rom.smc\n-5\n", {}, said(kLogBadCount, 2)},
         {"fewer lines than the count", logHead(3) + entry + "grafico_86fa06.bin\n", {},
-         "log.txt, linha 5: entrada ausente (o arquivo anuncia 3).\n"},
+         said(kLogMissingLine, 5, 3)},
         {"more lines than the count", logHead(1) + entry + "grafico_86fa06.bin\n", {},
-         "log.txt, linha 4: o arquivo anuncia 1 entradas, mas tem mais linhas; extraia de novo com descompressor.\n"},
+         said(kLogExtraLine, 4, 1)},
         {"a log past the size of any extraction's", "", {},
-         "log.txt tem mais de 1024 KiB: n\xe3o \xe9 o log de uma extra\xe7\xe3o; rode o descompressor com a ROM nesta pasta.\n",
+         said(kLogTooLarge, 1024),
          [] { writeText("log.txt", std::string((1 << 20) + 1, '\n')); }},
         {"a NUL in the ROM's path", std::string("rom.smc\0x\n1\n", 12) + entry, {},
-         "log.txt, linha 1: o caminho da ROM tem um caractere nulo; rode o descompressor com a ROM nesta pasta.\n"},
+         said(kLogNulInRomPath)},
         {"an entry twice, its digits in another case", logHead(2) + entry + "grafico_86FA01.bin\n", {},
-         "log.txt, linha 4: [grafico_86FA01.bin] j\xe1 est\xe1 na linha 3; cada entrada vai uma vez s\xf3.\n"},
+         said(kLogRepeatedEntry, 4, "grafico_86FA01.bin", 3)},
         {"not a graphics name", logHead(1) + "imagem_86fa01.bin\n", {},
-         "log.txt, linha 3: nome de arquivo inv\xe1lido [imagem_86fa01.bin].\n"},
-        {"no digits", logHead(1) + "grafico_.bin\n", {}, "log.txt, linha 3: nome de arquivo inv\xe1lido [grafico_.bin].\n"},
+         said(kLogBadName, 3, "imagem_86fa01.bin")},
+        {"no digits", logHead(1) + "grafico_.bin\n", {}, said(kLogBadName, 3, "grafico_.bin")},
         {"the header's map-mode byte", logHead(1) + "grafico_80ffd5.bin\n", {},
-         "log.txt, linha 3: nome de arquivo inv\xe1lido [grafico_80ffd5.bin].\n"},
-        {"short digits", logHead(1) + "grafico_0.bin\n", {}, "log.txt, linha 3: nome de arquivo inv\xe1lido [grafico_0.bin].\n"},
+         said(kLogBadName, 3, "grafico_80ffd5.bin")},
+        {"short digits", logHead(1) + "grafico_0.bin\n", {}, said(kLogBadName, 3, "grafico_0.bin")},
         {"between two entries", logHead(1) + "grafico_86fa02.bin\n", {},
-         "log.txt, linha 3: nome de arquivo inv\xe1lido [grafico_86fa02.bin].\n"},
+         said(kLogBadName, 3, "grafico_86fa02.bin")},
         {"past the last entry", logHead(1) + "grafico_86fd3a.bin\n", {},
-         "log.txt, linha 3: nome de arquivo inv\xe1lido [grafico_86fd3a.bin].\n"},
+         said(kLogBadName, 3, "grafico_86fd3a.bin")},
         {"leaves the directory", logHead(2) + entry + "grafico_86fa01/../../rom.smc\n", {},
-         "log.txt, linha 4: nome de arquivo inv\xe1lido [grafico_86fa01/../../rom.smc].\n"},
+         said(kLogBadName, 4, "grafico_86fa01/../../rom.smc")},
         // The ROM.
-        {"a missing ROM", "sumiu.smc\n1\n" + entry, {}, "Rom [sumiu.smc] n\xe3o encontrada."},
-        {"a directory for a ROM", "arquivos\n1\n" + entry, {}, "Rom [arquivos] n\xe3o encontrada."},
+        {"a missing ROM", "sumiu.smc\n1\n" + entry, {}, said(msg::kRomNotFound, "sumiu.smc")},
+        {"a directory for a ROM", "arquivos\n1\n" + entry, {}, said(msg::kRomNotFound, "arquivos")},
         {"another game", "other.smc\n1\n" + entry, {},
-         "A ROM n\xe3o aparenta ser do jogo esperado!\nROMNAME:[ROCKMAN X2           ]\nO t\xedtulo esperado \xe9 [MEGAMAN X2           ]: d\xea a imagem deste jogo (a ROM, n\xe3o um .zip nem a de outra vers\xe3o).\n",
+         said(kWrongGame, "ROCKMAN X2           ", "MEGAMAN X2           "),
          [&] { writeBytes("other.smc", otherGame); }},
         {"a text file", "notes.txt\n1\n" + entry, {},
-         "Rom inv\xe1lida!\nA ROM n\xe3o aparenta ser do jogo esperado!\nROMNAME:[]\nO t\xedtulo esperado \xe9 [MEGAMAN X2           ]: d\xea a imagem deste jogo (a ROM, n\xe3o um .zip nem a de outra vers\xe3o).\n",
+         said(kInvalidRom) + said(kWrongGame, "", "MEGAMAN X2           "),
          [] { writeText("notes.txt", std::string(300000, 'x')); }},
         {"more than 8 MiB", "huge.smc\n1\n" + entry, {},
-         "A ROM [huge.smc] tem mais de 8 MiB: n\xe3o \xe9 uma imagem de cartucho deste jogo.\n",
+         said(kRomTooLarge, "huge.smc"),
          [] {
              writeText("huge.smc", "");
              fs::resize_file("huge.smc", 0x800000 + 0x8000);
          }},
         {"an image that ends before the table", "short.smc\n1\n" + entry, {},
-         "log.txt, linha 3: a entrada 86fa01 fica fora da ROM.\n", [&] { writeBytes("short.smc", shortRom); }},
+         said(msg::kEntryOutsideRom, 3, 0x86fa01), [&] { writeBytes("short.smc", shortRom); }},
         // The graphics files.
         {"a graphics file that cannot be read", logHead(2) + entry + "grafico_86fa0b.bin\n", {},
-         firstLine + "Erro de leitura de [" + graphicsPath(0x86fa0b) + "]\nErro de compress\xe3o: 1\n",
+         firstLine + said(msg::kFileReadError, graphicsPath(0x86fa0b), 1),
          [] { fs::remove(graphicsPath(0x86fa0b)); }},
         {"a directory for a graphics file", logHead(1) + entry, {},
-         "Erro de leitura de [" + graphicsPath(0x86fa01) + "]\nErro de compress\xe3o: 1\n",
+         said(msg::kFileReadError, graphicsPath(0x86fa01), 1),
          [] {
              fs::remove(graphicsPath(0x86fa01));
              fs::create_directory(graphicsPath(0x86fa01));
          }},
-        {"an empty graphics file", logHead(1) + entry, {}, "Arquivo vazio: [" + graphicsPath(0x86fa01) + "]\n",
+        {"an empty graphics file", logHead(1) + entry, {}, said(msg::kEmptyFile, graphicsPath(0x86fa01)),
          [] { writeBytes(graphicsPath(0x86fa01), {}); }},
         {"a longer graphics file", logHead(1) + entry, {},
-         formatted("O arquivo [%s] tem %u bytes; a tabela declara %u. ", graphicsPath(0x86fa01).c_str(), declared + 64, declared) + kLengthHint + "\n",
+         said(msg::kLengthMismatch, graphicsPath(0x86fa01), size_t{declared} + 64, declared),
          [&] { writeBytes(graphicsPath(0x86fa01), Bytes(declared + 64, 1)); }},
 #ifndef _WIN32  // a sparse file of 100 GB, as POSIX file systems make one at once
         {"a graphics file of 100 GB", logHead(1) + entry, {},
-         formatted("O arquivo [%s] tem %zu bytes; a tabela declara %u. ", graphicsPath(0x86fa01).c_str(), size_t{100} << 30,
-                   declared) + kLengthHint + "\n",
+         said(msg::kLengthMismatch, graphicsPath(0x86fa01), size_t{100} << 30, declared),
          [] { fs::resize_file(graphicsPath(0x86fa01), uintmax_t{100} << 30); }},
 #endif
         {"a shorter graphics file", logHead(1) + entry, {},
-         formatted("O arquivo [%s] tem %u bytes; a tabela declara %u. ", graphicsPath(0x86fa01).c_str(), declared - 32, declared) + kLengthHint + "\n",
+         said(msg::kLengthMismatch, graphicsPath(0x86fa01), size_t{declared} - 32, declared),
          [&] { writeBytes(graphicsPath(0x86fa01), Bytes(declared - 32, 1)); }},
     };
     const Bytes firstFile = readBytes(graphicsPath(0x86fa01));
@@ -509,11 +496,8 @@ TEST_F(Insertion, AKeptBlockIsNeverWrittenOver)
         const Snapshot before = snapshot("rom.smc");
         const Outcome run = insert(c.args);
         EXPECT_EQ(run.status, 1);
-        EXPECT_NE(run.output.find(formatted("A entrada %06x, que esta execu\xe7\xe3o n\xe3o refaz, tem o bloco em 0x%06x-",
-                                            keptEntry, c.blockAt)),
-                  std::string::npos)
-            << run.output;
-        EXPECT_NE(run.output.find("nada foi gravado"), std::string::npos);
+        const std::string kept = saidBare(msg::kKeptBlockOverwritten, keptEntry, c.blockAt, 0, 0);
+        EXPECT_NE(run.output.find(kept.substr(0, kept.find("-0x"))), std::string::npos) << run.output;
         expectUnchanged("rom.smc", before);
     }
 }
@@ -544,7 +528,7 @@ TEST_F(Insertion, TheHintSaysWhenTheShortestBlocksFitWhereTheyAre)
     // A region of one byte, where no moved block fits.
     const Outcome run = insert({"-e", "-p", "100000", "1"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.output.find("\ncom -o cada bloco caberia onde o atual est\xe1: cabem.\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(said(msg::kOptimalFitsInPlace)), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("ocupariam 0 bytes"), std::string::npos);
     EXPECT_EQ(insert({"-e", "-o", "-p", "100000", "1"}).status, 0) << "and -o does fit them";
 }
@@ -588,8 +572,7 @@ TEST_F(Insertion, AReadOnlyRomIsNamedSo)
     const Outcome run = insertAsAnOrdinaryUser({});
     fs::permissions("rom.smc", fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output, kBanner + "A ROM [rom.smc] n\xe3o pode ser gravada (somente leitura?): libere a grava\xe7\xe3o dela, "
-                                    "ou use -s com um arquivo novo.\n");
+    EXPECT_EQ(run.output, kBanner + said(msg::kRomReadOnly, "rom.smc"));
 }
 #else
 // An emulator that keeps the ROM open and lets nothing else write it: named so, the ROM as it was.
@@ -601,8 +584,7 @@ TEST_F(Insertion, ARomHeldOpenByAnotherProgramIsNamedSo)
     const Outcome run = insert({});
     CloseHandle(held);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output, kBanner + "A ROM [rom.smc] est\xe1 aberta em outro programa (um emulador?), que n\xe3o deixa grav\xe1-la: "
-                                    "feche-a nele e rode de novo, ou use -s com um arquivo novo.\n");
+    EXPECT_EQ(run.output, kBanner + said(kRomHeldOpen, "rom.smc"));
     expectUnchanged("rom.smc", before);
 
     // So is the image of an earlier run with -s, still open in the emulator that tests it.
@@ -613,8 +595,7 @@ TEST_F(Insertion, ARomHeldOpenByAnotherProgramIsNamedSo)
     const Outcome saved = insert({"-s", "hack.smc"});
     CloseHandle(testing);
     EXPECT_EQ(saved.status, 1);
-    EXPECT_EQ(saved.output, kBanner + "A ROM [hack.smc] est\xe1 aberta em outro programa (um emulador?), que n\xe3o deixa grav\xe1-la: "
-                                      "feche-a nele e rode de novo, ou use -s com um arquivo novo.\n");
+    EXPECT_EQ(saved.output, kBanner + said(kRomHeldOpen, "hack.smc"));
     expectUnchanged("hack.smc", hack);
     expectUnchanged("rom.smc", before);
 }
@@ -648,7 +629,7 @@ TEST_F(Insertion, AFifoNamedLikeTheLogIsRefusedAtOnce)
     ASSERT_EQ(mkfifo("log.txt", 0600), 0);
     const Outcome run = insert({});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output, kBanner + "Erro de leitura do arquivo log.txt\nRode o descompressor com a ROM nesta pasta antes.\n");
+    EXPECT_EQ(run.output, kBanner + said(kLogReadError));
 }
 #endif
 
@@ -671,7 +652,7 @@ TEST_F(Insertion, ReplacementKeepsPermissionsAndAFailedWriteLeavesTheRom)
     const Outcome run = underFileSizeLimit(0x100000, [] { return insert({}); });
 
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output, kBanner + "posBuff: 9a810a [00010a]\nErro de escrita.\n");
+    EXPECT_EQ(run.output, kBanner + said(msg::kProgress, 0x9a810a, 0x10a) + said(msg::kWriteError));
     expectUnchanged("rom.smc", before);
     EXPECT_EQ(directoryListing(), files) << "no temporary file is left";
 }

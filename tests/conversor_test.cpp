@@ -407,24 +407,24 @@ TEST_F(Conversion, RefusedFilesWriteNothing)
         {"offcolour.png", localText(msg::kNeedsPalette.format(kRecordFileName)), "offcolour.bin"},
         {"ragged.png", localText(msg::kNotWholeTiles.format(12, 8)), "ragged.bin"},
         {"wide.png", localText(msg::kNeedsPalette.format(kRecordFileName)), "wide.bin"},
-        {"broken.png", "PNG danificado", "broken.bin"},
-        {"hostile.png", "PNG danificado", "hostile.bin"},
-        {"huge.png", "imagem grande demais (16000x16000)", "huge.bin"},
-        {"missing.png", "n\xe3o foi poss\xedvel ler o arquivo", "missing.bin"},
-        {"overflow.png", "comprimento [18446744073709551615] inv\xe1lido para esta imagem", "overflow.bin"},
-        {"empty.bin", "arquivo vazio", "empty.png"},
-        {"notes.txt", "extens\xe3o desconhecida (use .bin ou .png)", "notes.png"},
+        {"broken.png", localText(msg::kPngDamaged.format()), "broken.bin"},
+        {"hostile.png", localText(msg::kPngDamaged.format()), "hostile.bin"},
+        {"huge.png", localText(msg::kPngTooLarge.format(16000, 16000)), "huge.bin"},
+        {"missing.png", localText(msg::kUnreadable.format()), "missing.bin"},
+        {"overflow.png", localText(msg::kBadLength.format("18446744073709551615")), "overflow.bin"},
+        {"empty.bin", localText(msg::kEmptyFile.format()), "empty.png"},
+        {"notes.txt", localText(msg::kUnknownExtension.format()), "notes.png"},
     };
     for (const Case& c : cases) {
         const Outcome run = convert({c.file});
         EXPECT_EQ(run.status, 1) << c.file;
-        EXPECT_EQ(run.output, kBanner + "Recusado: " + c.file + ": " + c.reason + "\n");
+        EXPECT_EQ(run.output, kBanner + localText(msg::kRefused.format(c.file, "")) + c.reason + "\n");  // the reason ends the text
         EXPECT_FALSE(fs::exists(c.target)) << c.target;
     }
 
     // Taken by its indices, the picture has one past the depth.
     const Outcome raw = convert({"-i", "wide.png"});
-    EXPECT_EQ(raw.output, kBanner + "Recusado: wide.png: o pixel (6,7) tem o \xedndice 20, al\xe9m das 16 cores\n");
+    EXPECT_EQ(raw.output, kBanner + shown(msg::kRefused.format("wide.png", msg::kIndexTooHigh.format(6, 7, 20, 16))));
     EXPECT_FALSE(fs::exists("wide.bin"));
 
     // A refused file does not stop the others; the status still reports it.
@@ -462,7 +462,7 @@ TEST_F(Conversion, ArgumentsThatCannotBeUsed)
     writeBytes("short.pal", Bytes(10, 0));
     const Outcome run = convert({"-p", "short.pal", "g.bin"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output, kBanner + "Paleta [short.pal] tem 5 cores: falta a linha 0 de 16 cores.\n");
+    EXPECT_EQ(run.output, kBanner + shown(msg::kPaletteTooShort.format("short.pal", 5, 0, 16)));
     EXPECT_FALSE(fs::exists("g.png")) << "a palette too short is refused before any file";
 }
 
@@ -523,7 +523,7 @@ TEST_F(Conversion, AFailedWriteLeavesTheEarlierFileAndNothingBeside)
 
     const Outcome back = underFileSizeLimit(8192, [] { return convert({"sheet.png"}); });
     EXPECT_EQ(back.status, 1);
-    EXPECT_EQ(back.output, kBanner + "Recusado: sheet.png: n\xe3o foi poss\xedvel gravar sheet.bin\n");
+    EXPECT_EQ(back.output, kBanner + shown(msg::kRefused.format("sheet.png", msg::kWriteFailed.format("sheet.bin"))));
     EXPECT_EQ(readText("sheet.bin"), "an earlier graphics file");
 
     const Outcome forth = underFileSizeLimit(100, [] { return convert({"-b", "8", "other.bin"}); });
@@ -666,23 +666,19 @@ TEST_F(Conversion, PaletteFilesByContentAndTheirRows)
     big.resize(514, 0);
     writeBytes("big.pal", big);
     ASSERT_EQ(convert({"-f", "two.bin"}).status, 0);
-    const std::string unknown = " de formato desconhecido (use JASC-PAL, GIMP, RIFF PAL ou dump da CGRAM de at\xe9 512 bytes).\n";
     const std::string usageLess = kBanner;
+    auto unknown = [](const char* palette) { return shown(msg::kPaletteUnknown.format(palette, kPaletteFormatList.format())); };
     struct Refusal {
         std::vector<std::string> args;
         std::string output;
     };
     const Refusal refusals[] = {
-        {{"-p", "cgram.bin", "-r", "16", "g.bin"}, "Paleta [cgram.bin] tem 256 cores: falta a linha 16 de 16 cores.\n"},
-        {{"-p", "odd.pal", "g.bin"},
-         "Paleta [odd.pal] de formato desconhecido (use JASC-PAL, GIMP, RIFF PAL ou dump da CGRAM de at\xe9 512 bytes).\n"},
-        {{"-p", "bad.pal", "g.bin"},
-         "Paleta [bad.pal] de formato desconhecido (use JASC-PAL, GIMP, RIFF PAL ou dump da CGRAM de at\xe9 512 bytes).\n"},
-        {{"-p", "missing.pal", "g.bin"},
-         "Paleta [missing.pal] n\xe3o encontrada: salve a CGRAM no emulador com esse nome (veja o LEIAME), ou rode sem -p, em tons de "
-         "cinza.\n"},
-        {{"-p", "two.png", "g.bin"}, "Paleta [two.png]" + unknown},
-        {{"-p", "big.pal", "g.bin"}, "Paleta [big.pal]" + unknown},
+        {{"-p", "cgram.bin", "-r", "16", "g.bin"}, shown(msg::kPaletteTooShort.format("cgram.bin", 256, 16, 16))},
+        {{"-p", "odd.pal", "g.bin"}, unknown("odd.pal")},
+        {{"-p", "bad.pal", "g.bin"}, unknown("bad.pal")},
+        {{"-p", "missing.pal", "g.bin"}, shown(msg::kPaletteNotFound.format("missing.pal"))},
+        {{"-p", "two.png", "g.bin"}, unknown("two.png")},
+        {{"-p", "big.pal", "g.bin"}, unknown("big.pal")},
     };
     for (const Refusal& r : refusals) {
         fs::remove("g.png");

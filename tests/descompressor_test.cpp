@@ -27,12 +27,16 @@
 #include "rom_builder.h"
 
 namespace fs = std::filesystem;
+namespace msg = descompressor_messages;
 
 namespace {
 
 const std::string kBanner = kDescompressorBannerLine;
-const std::string kUsage = kBanner + "Uso:\ndescompressor.exe -i <rom>\n\n";
-const std::string kQuestion = "Voc\xea j\xe1 extraiu os arquivos anteriormente. Deseja sobrescrever? (s,n)\n";
+// A function: the encoding the tests pin is set for each test, after the globals are made.
+std::string question()
+{
+    return said(msg::kOverwriteQuestion);
+}
 
 class Extraction : public Workspace {
 protected:
@@ -43,9 +47,9 @@ protected:
     }
 
     // The header checksum of the image of seed 7, as the builder sums it.
-    static std::string checksumLine() { return "checksum: e848\n"; }
+    static std::string checksumLine() { return said(msg::kChecksum, 0xe848); }
     // The last line of an extraction into arquivos/ of the working directory.
-    static std::string doneLine() { return "165 gr\xe1" "ficos em arquivos; log.txt gravado.\n"; }
+    static std::string doneLine() { return said(msg::kExtracted, kTableEntries, "arquivos"); }
 
     void expectNothingWritten() const
     {
@@ -106,7 +110,7 @@ TEST_F(Extraction, ArgumentsOtherThanDashIAndAPathPrintTheUsage)
         int status;
         std::string output;  // after the banner
     };
-    const std::string usage = "Uso:\ndescompressor.exe -i <rom>\n\n";
+    const std::string usage = said(::kUsage, "descompressor.exe -i <rom>");
     const std::string kHelp = usage +
         "  -i <rom>    a ROM a extrair (tamb\xe9m basta o caminho dela, como ao solt\xe1-la no programa)\n"
         "  -h, --help  mostra este uso e sai\n"
@@ -117,7 +121,7 @@ TEST_F(Extraction, ArgumentsOtherThanDashIAndAPathPrintTheUsage)
         {{"-i", "rom.smc", "extra"}, 1, usage},
         {{"rom.smc", "x"}, 1, usage},
         {{"x", "-i"}, 1, usage},
-        {{"-x", "rom.smc"}, 1, "Op\xe7\xe3o desconhecida: -x\n" + usage},
+        {{"-x", "rom.smc"}, 1, said(kUnknownOption, "-x") + usage},
         {{"-h"}, 0, kHelp},
         {{"--help", "-i", "rom.smc"}, 0, kHelp},
     };
@@ -144,14 +148,13 @@ TEST_F(Extraction, AROMDroppedOnTheProgramIsExtractedAsWithDashI)
     const Outcome dropped = extract({"rom.smc"});
     EXPECT_EQ(dropped.status, 0);
     // The folder named whole: the user started no console in it.
-    EXPECT_EQ(dropped.output, kBanner + checksumLine() + "165 gr\xe1" "ficos em " + fs::absolute("arquivos").string() +
-                                  "; log.txt gravado.\n");
+    EXPECT_EQ(dropped.output, kBanner + checksumLine() + said(msg::kExtracted, kTableEntries, fs::absolute("arquivos").string()));
     EXPECT_EQ(readLogLines()[0], "rom.smc");
     EXPECT_EQ(readBytes(graphicsPath(tableEntryAddress(0))), game_.graphics[0]);
 
     const Outcome missing = extract({"sumiu.smc"}, "s\n");
     EXPECT_EQ(missing.status, 1);
-    EXPECT_NE(missing.output.find("Erro ao abrir arquivo [sumiu.smc]"), std::string::npos) << missing.output;
+    EXPECT_NE(missing.output.find(said(kOpenFileError, "sumiu.smc")), std::string::npos) << missing.output;
 }
 
 TEST_F(Extraction, ARomPathOfAnyLengthIsKeptWhole)
@@ -201,7 +204,7 @@ TEST_F(Extraction, AnExistingDirectoryAsksBeforeOverwriting)
     };
     // The file that is not what the ROM holds is named before the question, and kept aside
     // before it is overwritten, whatever the answer that goes on.
-    const std::string edited = "1 gr\xe1" "fico tem edi\xe7\xf5" "es que n\xe3o est\xe3o na ROM: grafico_86fa01.bin\n";
+    const std::string edited = said(msg::kEditNotInRom, "grafico_86fa01.bin");
     const fs::path kept = fs::path("arquivos") / "editados-1";
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.answer));
@@ -211,8 +214,8 @@ TEST_F(Extraction, AnExistingDirectoryAsksBeforeOverwriting)
         writeText("log.txt", "earlier log\n");
         const Outcome run = extract({"-i", "rom.smc"}, c.answer);
         EXPECT_EQ(run.status, c.goesOn ? 0 : 1);
-        const std::string keeping = c.goesOn ? "Edi\xe7\xf5" "es guardadas em " + kept.string() + "\n" + doneLine() : "";
-        EXPECT_EQ(run.output, kBanner + edited + kQuestion + c.output + keeping);
+        const std::string keeping = c.goesOn ? said(msg::kEditsKept, kept.string()) + doneLine() : "";
+        EXPECT_EQ(run.output, kBanner + edited + question() + c.output + keeping);
         EXPECT_EQ(readBytes(graphicsPath(0x86fa01)), c.goesOn ? game_.graphics[0] : hexBytes("01 02 03"));
         EXPECT_EQ(readText("log.txt") == "earlier log\n", !c.goesOn);
         if (c.goesOn) EXPECT_EQ(readBytes(kept / "grafico_86fa01.bin"), hexBytes("01 02 03"));
@@ -242,16 +245,16 @@ TEST_F(Extraction, FailuresBeforeTheLogLeaveEverythingAsItWas)
     Bytes zipped = hexBytes("50 4B 03 04 14 00");
     zipped.resize(0x8000);
     writeBytes("rom.zip", zipped);
-    const std::string expected = "O t\xedtulo esperado \xe9 [MEGAMAN X2           ]: d\xea a imagem deste jogo (a ROM, n\xe3o um .zip nem a de outra vers\xe3o).\n";
+    const std::string title = "MEGAMAN X2           ";
     const Case cases[] = {
-        {"missing.smc", "Erro ao abrir arquivo [missing.smc]\nArquivo n\xe3o encontrado.\n"},
-        {"huge.smc", "A ROM [huge.smc] tem mais de 8 MiB: n\xe3o \xe9 uma imagem de cartucho deste jogo.\n"},
-        {"line\nbreak.smc", "O caminho da ROM tem uma quebra de linha, que o log.txt n\xe3o guardaria: renomeie o arquivo.\n"},
-        {"carriage\rreturn.smc", "O caminho da ROM tem uma quebra de linha, que o log.txt n\xe3o guardaria: renomeie o arquivo.\n"},
-        {"other.smc", "A ROM n\xe3o aparenta ser do jogo esperado!\nROMNAME:[ROCKMAN X2           ]\n" + expected},
-        {"lower.smc", "A ROM n\xe3o aparenta ser do jogo esperado!\nROMNAME:[MegaMan X2           ]\n" + expected},
-        {"noheader.smc", "Rom inv\xe1lida!\nA ROM n\xe3o aparenta ser do jogo esperado!\nROMNAME:[]\n" + expected},
-        {"rom.zip", "[rom.zip] \xe9 um arquivo .zip: extraia a ROM dele e d\xea o caminho da ROM extra\xed" "da.\n"},
+        {"missing.smc", said(kOpenFileError, "missing.smc") + said(msg::kRomNotFound)},
+        {"huge.smc", said(kRomTooLarge, "huge.smc")},
+        {"line\nbreak.smc", said(msg::kPathWithLineBreak)},
+        {"carriage\rreturn.smc", said(msg::kPathWithLineBreak)},
+        {"other.smc", said(kWrongGame, "ROCKMAN X2           ", title)},
+        {"lower.smc", said(kWrongGame, "MegaMan X2           ", title)},
+        {"noheader.smc", said(kInvalidRom) + said(kWrongGame, "", title)},
+        {"rom.zip", said(kZippedRom, "rom.zip")},
     };
     writeText("log.txt", "earlier log\n");
     for (const Case& c : cases) {
@@ -277,7 +280,6 @@ TEST_F(Extraction, FailuresBeforeTheLogLeaveEverythingAsItWas)
 // such output refuses the run before any file is written, the ROM and the folder as they were.
 TEST_F(Extraction, AnOutputThatIsTheRomOrNoFileRefusesTheRun)
 {
-    namespace msg = descompressor_messages;
     const std::string firstGraphic = graphicsPath(0x86fa01);
     struct Case {
         const char* what;
@@ -369,7 +371,7 @@ TEST_F(Extraction, APlainFileNamedArquivosStopsAtTheFirstGraphicsFile)
     writeText("log.txt", "earlier log\n");
     const Outcome run = extract({"-i", "rom.smc"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output, kBanner + checksumLine() + "Erro de escrita de " + graphicsPath(0x86fa01) + "\n");
+    EXPECT_EQ(run.output, kBanner + checksumLine() + said(msg::kGraphicsWriteError, graphicsPath(0x86fa01)));
     EXPECT_EQ(readText("log.txt"), "earlier log\n");
     EXPECT_EQ(readText("arquivos"), "not a directory");
 }
@@ -398,8 +400,8 @@ TEST_F(Extraction, TableOrBlockOutsideTheImageWritesNothing)
     const std::set<std::string> files = directoryListing();
     run = extract({"-i", "cut.smc"}, "s");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output, kBanner + "1 gr\xe1" "fico tem edi\xe7\xf5" "es que n\xe3o est\xe3o na ROM: grafico_86fa01.bin\n" +
-                              kQuestion + checksumLine() + "Bloco da entrada 86fd35 (ponteiro afffff) passa do fim da ROM.\n");
+    EXPECT_EQ(run.output, kBanner + said(msg::kEditNotInRom, "grafico_86fa01.bin") + question() + checksumLine() +
+                              said(msg::kBlockOutsideRom, 0x86fd35, 0xafffff));
     EXPECT_EQ(readText("log.txt"), log);
     EXPECT_EQ(readBytes(graphicsPath(0x86fa01)), Bytes(game_.graphics[0].size(), 0x55));
     expectUnchanged(graphicsPath(0x86fd35), last);
@@ -447,7 +449,7 @@ TEST_F(Extraction, AGraphicsFileThatCannotBeWrittenWholeStopsTheRun)
     const Outcome run = underFileSizeLimit(100, [] { return extract({"-i", "rom.smc"}); });
 
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output, kBanner + checksumLine() + "Erro de escrita de " + graphicsPath(0x86fa01) + "\n");
+    EXPECT_EQ(run.output, kBanner + checksumLine() + said(msg::kGraphicsWriteError, graphicsPath(0x86fa01)));
     EXPECT_EQ(readText("log.txt"), "earlier log\n");
 }
 

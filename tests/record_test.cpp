@@ -7,10 +7,12 @@
 #include "convert.h"
 #include "graphics_table.h"
 #include "reference/patch_apply.h"
+#include "support/program_texts.h"
 #include "support/workspace.h"
 #include "work_record.h"
 
 namespace fs = std::filesystem;
+namespace msg = compressor_messages;
 
 namespace {
 
@@ -187,8 +189,7 @@ TEST_F(Record, OnlyAPictureEditedAndNotConvertedBackIsPointedOut)
     for (const std::vector<std::string>& args : {std::vector<std::string>{"-n"}, std::vector<std::string>{"-e", "-n"}}) {
         const Outcome plan = insert(args);
         EXPECT_EQ(countOf(plan.output, kWarning), 1u) << plan.output;
-        EXPECT_TRUE(says(plan, kWarning + "grafico_86fa60.png tem edi\xe7\xf5" "es que n\xe3o est\xe3o em grafico_86fa60.bin: "
-                                          "converta-o com conversor antes, ou elas ficam fora da ROM."))
+        EXPECT_TRUE(says(plan, saidBare(msg::kPictureEdited, "grafico_86fa60.png", "grafico_86fa60.bin")))
             << plan.output;
     }
     ASSERT_EQ(convert({picture.string()}).status, 0);
@@ -204,7 +205,7 @@ TEST_F(Record, TheCleanRomIsKeptAndEveryPatchAppliesToIt)
     const Outcome inPlace = insert({"-e"});
     ASSERT_EQ(inPlace.status, 0) << inPlace.output;
     const fs::path copy = "rom.original.smc";
-    EXPECT_TRUE(says(inPlace, "C\xf3pia da ROM limpa: " + copy.string())) << inPlace.output;
+    EXPECT_TRUE(says(inPlace, saidBare(msg::kCleanCopyKept, copy.string()))) << inPlace.output;
     EXPECT_TRUE(says(inPlace, "ROM atualizada: rom.smc")) << inPlace.output;
     EXPECT_EQ(readBytes(copy), clean_);
     const Bytes firstHack = readBytes("rom.smc");
@@ -213,7 +214,7 @@ TEST_F(Record, TheCleanRomIsKeptAndEveryPatchAppliesToIt)
     editFile(0x86fa06, 0x22);
     const Outcome second = insert({"-e", "-b", "hack.bps"});
     ASSERT_EQ(second.status, 0) << second.output;
-    EXPECT_FALSE(says(second, "C\xf3pia da ROM limpa: " + copy.string()));
+    EXPECT_FALSE(says(second, saidBare(msg::kCleanCopyKept, copy.string())));
     EXPECT_NE(second.output.find(patchLine("hack.bps", copy.string(), clean_)), std::string::npos) << second.output;
     EXPECT_EQ(patched("hack.bps", clean_), readBytes("rom.smc"));
     EXPECT_EQ(readBytes(copy), clean_);
@@ -240,7 +241,7 @@ TEST_F(Record, OutputsAskedForAreWrittenAndALostCleanRomIsSaid)
 {
     const Outcome same = insert({"-e", "-s", "copy.smc", "-b", "none.bps"});
     ASSERT_EQ(same.status, 0) << same.output;
-    EXPECT_TRUE(says(same, "Nenhum gr\xe1" "fico mudou."));
+    EXPECT_TRUE(says(same, saidBare(msg::kNothingChanged)));
     EXPECT_EQ(readBytes("copy.smc"), clean_);
     EXPECT_EQ(patched("none.bps", clean_), clean_);
 
@@ -251,20 +252,20 @@ TEST_F(Record, OutputsAskedForAreWrittenAndALostCleanRomIsSaid)
     editFile(0x86fa06, 0x55);
     const Outcome lost = insert({"-e", "-s", "hack2.smc", "-b", "hack2.bps"});
     ASSERT_EQ(lost.status, 0) << lost.output;
-    EXPECT_TRUE(says(lost, kWarning + "a ROM limpa [rom.smc] n\xe3o foi encontrada ou mudou; o patch aplica-se a [hack.smc]."))
+    EXPECT_TRUE(says(lost, saidBare(msg::kCleanRomMissing, "rom.smc", "hack.smc")))
         << lost.output;
     EXPECT_EQ(patched("hack2.bps", readBytes("hack.smc")), readBytes("hack2.smc"));
 
     const Outcome alone = insert({"-a", "hack.smc"});
     EXPECT_EQ(alone.status, 1);
-    EXPECT_TRUE(says(alone, "-a diz a que ROM o patch se aplica: use-o com -b.")) << alone.output;
+    EXPECT_TRUE(says(alone, saidBare(msg::kSourceWithoutPatch))) << alone.output;
 }
 
 // A record that is not one is said once and ignored: each program does what it does without one.
 TEST_F(Record, ADamagedRecordIsIgnoredWithOneWarning)
 {
     writeText(kRecord, "not a record\n");
-    const std::string ignored = kWarning + kRecord.string() + " est\xe1 danificado; foi ignorado.";
+    const std::string ignored = saidBare(kRecordIgnored, kRecord.string());
     const Outcome plan = insert({"-n"});
     EXPECT_EQ(plan.status, 0);
     EXPECT_EQ(countOf(plan.output, kWarning), 1u) << plan.output;
@@ -297,7 +298,7 @@ TEST_F(Record, TheCleanCopyIsNeverTheFileWritten)
     editFile(0x86fa06, 0x22);
     const Outcome again = insert({"-e", "-b", "hack.bps"});
     ASSERT_EQ(again.status, 0) << again.output;
-    EXPECT_TRUE(says(again, "C\xf3pia da ROM limpa: rom.original.original.smc")) << again.output;
+    EXPECT_TRUE(says(again, saidBare(msg::kCleanCopyKept, "rom.original.original.smc"))) << again.output;
     EXPECT_EQ(readBytes("rom.original.original.smc"), clean_);
     EXPECT_EQ(patched("hack.bps", clean_), readBytes("rom.original.smc"));
 }
@@ -311,7 +312,7 @@ TEST_F(Record, WithoutARecordTheCleanRomIsKeptAndNamed)
     editFile(0x86fa01, 0x11);
     const Outcome first = insert({"-e"});
     ASSERT_EQ(first.status, 0) << first.output;
-    EXPECT_TRUE(says(first, "C\xf3pia da ROM limpa: rom.original.smc")) << first.output;
+    EXPECT_TRUE(says(first, saidBare(msg::kCleanCopyKept, "rom.original.smc"))) << first.output;
     EXPECT_EQ(readBytes("rom.original.smc"), clean_);
     const FolderRecord recorded = readWorkRecord("arquivos");
     ASSERT_EQ(recorded.state, FolderRecord::State::read);
@@ -323,8 +324,8 @@ TEST_F(Record, WithoutARecordTheCleanRomIsKeptAndNamed)
         std::string says;
     };
     const Case cases[] = {
-        {"the record gone", nullptr, "Sem registro da ROM limpa: o patch aplica-se a [rom.original.smc], a c\xf3pia guardada ao lado de [rom.smc]."},
-        {"the record damaged", "not a record\n", "Sem registro da ROM limpa: o patch aplica-se a [rom.original.smc]"},
+        {"the record gone", nullptr, saidBare(msg::kPatchFromKeptCopy, "rom.original.smc", "rom.smc")},
+        {"the record damaged", "not a record\n", saidBare(msg::kPatchFromKeptCopy, "rom.original.smc", "rom.smc")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -344,8 +345,7 @@ TEST_F(Record, WithoutARecordTheCleanRomIsKeptAndNamed)
     const Bytes hack = readBytes("rom.smc");
     const Outcome unknown = insert({"-e", "-s", "hack2.smc", "-b", "hack2.bps"});
     ASSERT_EQ(unknown.status, 0) << unknown.output;
-    EXPECT_TRUE(says(unknown, kWarning + "sem registro da ROM limpa nem c\xf3pia dela, o patch aplica-se a [rom.smc], que pode "
-                                         "n\xe3o ser a ROM limpa; se n\xe3o for, d\xea a ROM limpa com -a."))
+    EXPECT_TRUE(says(unknown, saidBare(msg::kPatchMaybeNotClean, "rom.smc")))
         << unknown.output;
     EXPECT_NE(unknown.output.find(patchLine("hack2.bps", "rom.smc", hack)), std::string::npos) << unknown.output;
 }
@@ -359,7 +359,7 @@ TEST_F(Record, ARefusedPatchSourceWritesNothing)
     const Snapshot record = snapshot(kRecord);
     const Outcome run = insert({"-e", "-b", "hack.bps", "-a", "nada.smc"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(says(run, "A ROM do patch [nada.smc] (-a) n\xe3o foi encontrada ou n\xe3o pode ser lida: d\xea com -a o caminho de uma ROM que exista.")) << run.output;
+    EXPECT_TRUE(says(run, saidBare(msg::kPatchSourceUnreadable, "nada.smc"))) << run.output;
     expectUnchanged("rom.smc", rom);
     expectUnchanged(kRecord, record);
     EXPECT_FALSE(fs::exists("rom.original.smc"));
@@ -375,8 +375,7 @@ TEST_F(Record, AReExtractionWithoutARecordTakesTheKeptCopyAsClean)
     fs::remove(kRecord);
     const Outcome again = extract({"-i", "rom.smc"}, "s");
     ASSERT_EQ(again.status, 0) << again.output;
-    EXPECT_TRUE(says(again, "Sem registro da ROM limpa: fica registrada como limpa a c\xf3pia [rom.original.smc], guardada ao "
-                            "lado de [rom.smc]."))
+    EXPECT_TRUE(says(again, saidBare(descompressor_messages::kCleanRomFromKeptCopy, "rom.original.smc", "rom.smc")))
         << again.output;
     const FolderRecord record = readWorkRecord("arquivos");
     ASSERT_EQ(record.state, FolderRecord::State::read);
@@ -411,9 +410,7 @@ TEST_F(Record, WarningsFollowWhatThePicturesHold)
     for (const std::vector<std::string>& args : {std::vector<std::string>{"-n"}, std::vector<std::string>{"-e", "-n"}}) {
         const Outcome plan = insert(args);
         EXPECT_EQ(countOf(plan.output, kWarning), 1u) << plan.output;
-        EXPECT_TRUE(says(plan, kWarning + "grafico_86fa60.png n\xe3o mostra mais grafico_86fa60.bin, que mudou depois dela: se as "
-                                          "edi\xe7\xf5" "es que valem s\xe3o as da imagem, converta-a com conversor antes, ou "
-                                          "elas ficam fora da ROM."))
+        EXPECT_TRUE(says(plan, saidBare(msg::kPictureOutdated, "grafico_86fa60.png", "grafico_86fa60.bin")))
             << plan.output;
     }
     const Outcome refused = convert({graphicsPath(0x86fa60)});
@@ -438,7 +435,7 @@ TEST_F(Record, WhileTheCleanRomIsUnconfirmedEveryOtherImageIsKeptFirst)
     editFile(0x86fa06, 0x22);
     const Outcome again = insert({"-e"});
     ASSERT_EQ(again.status, 0) << again.output;
-    EXPECT_FALSE(says(again, "C\xf3pia da ROM limpa: rom.original-2.smc")) << "the image it wrote needs no copy";
+    EXPECT_FALSE(says(again, saidBare(msg::kCleanCopyKept, "rom.original-2.smc"))) << "the image it wrote needs no copy";
 
     // Another image of the game put in its place, which may be the clean ROM for all anyone knows.
     const Bytes other = buildGameRom(12).image;
@@ -447,7 +444,7 @@ TEST_F(Record, WhileTheCleanRomIsUnconfirmedEveryOtherImageIsKeptFirst)
     editFile(0x86fa0b, 0x33);
     const Outcome over = insert({"-e"});
     ASSERT_EQ(over.status, 0) << over.output;
-    EXPECT_TRUE(says(over, "C\xf3pia da ROM limpa: rom.original-2.smc")) << over.output;
+    EXPECT_TRUE(says(over, saidBare(msg::kCleanCopyKept, "rom.original-2.smc"))) << over.output;
     EXPECT_EQ(readBytes("rom.original-2.smc"), other);
     EXPECT_EQ(readBytes("rom.original.smc"), clean_);
 }
@@ -464,7 +461,7 @@ TEST_F(Record, APatchFromTheImageReadInPlaceNamesACopyOfIt)
     editFile(0x86fa06, 0x55);
     const Outcome run = insert({"-e", "-b", "p.bps"});
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_TRUE(says(run, "C\xf3pia da ROM a que o patch se aplica: hack.original.smc")) << run.output;
+    EXPECT_TRUE(says(run, saidBare(msg::kPatchSourceCopyKept, "hack.original.smc"))) << run.output;
     EXPECT_NE(run.output.find(patchLine("p.bps", "hack.original.smc", before)), std::string::npos) << run.output;
     EXPECT_EQ(readBytes("hack.original.smc"), before);
     EXPECT_EQ(patched("p.bps", before), readBytes("hack.smc"));

@@ -28,15 +28,22 @@
 
 namespace fs = std::filesystem;
 
+namespace msg = compressor_messages;
+
 namespace {
 
 const std::string kBanner = kCompressorBannerLine;
-const std::string kSuccess = "Arquivos comprimidos com sucesso!\n";
-constexpr const char* kSameFileAs = "\xe9 o mesmo arquivo que ";
-constexpr const char* kChooseAnother = ", que esta execu\xe7\xe3o l\xea ou grava: escolha outro nome.\n";
-constexpr const char* kNoPlace = "n\xe3o \xe9 um arquivo que se possa gravar (uma pasta, um dispositivo ou um nome vazio).\n";
-
-const std::string kCopyKept = "C\xf3pia da ROM limpa: ";
+const std::string kSuccess = said(msg::kSuccess);
+// An output that is another file of the run, as the run names both.
+std::string sameFile(const std::string& output, const std::string& file)
+{
+    return said(kOutputIsAnotherFile, output, file);
+}
+// An option's output that is no file to write.
+std::string noPlace(const char* option, const std::string& output)
+{
+    return said(msg::kNoPlaceForAFile, option, output);
+}
 
 // Inverts the first 32 bytes of a graphics file, as the demo's edit does.
 void edit(uint32_t entryAddress)
@@ -111,7 +118,7 @@ TEST_F(Shipping, PatchesTurnTheImageAsReadIntoTheImageAsWritten)
         const Snapshot clean = snapshot("rom.smc");
         const Outcome run = insert({"-s", "hack.smc", "-b", c.patch});
         EXPECT_EQ(run.status, 0);
-        const std::string tail = patchLine(c.patch, "rom.smc", clean.bytes) + "ROM gravada: hack.smc\n" + kSuccess;
+        const std::string tail = patchLine(c.patch, "rom.smc", clean.bytes) + said(msg::kImageWritten, "hack.smc") + kSuccess;
         EXPECT_EQ(run.output.substr(run.output.size() - std::min(run.output.size(), tail.size())), tail);
         expectUnchanged("rom.smc", clean);
         expectPatchGives(c.patch, clean.bytes, readBytes("hack.smc"));
@@ -126,7 +133,7 @@ TEST_F(Shipping, APatchOfAnUpdateInPlace)
     const Bytes before = readBytes("rom.smc");
     const Outcome run = insert({"-e", "-c", "-b", "fix.bps"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output.find("ROM gravada"), std::string::npos);
+    EXPECT_EQ(run.output.find(saidBare(msg::kImageWritten, "")), std::string::npos);
     expectPatchGives("fix.bps", before, readBytes("rom.smc"));
 }
 
@@ -153,7 +160,7 @@ TEST_F(Shipping, SaveAsTheRomItselfUpdatesInPlace)
     const Bytes before = readBytes("rom.smc");
     const Outcome run = insert({"-s", "./rom.smc"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output.find("ROM gravada"), std::string::npos);
+    EXPECT_EQ(run.output.find(saidBare(msg::kImageWritten, "")), std::string::npos);
     EXPECT_NE(readBytes("rom.smc"), before);
     EXPECT_FALSE(fs::exists("./rom.smc.compressor-tmp"));
 }
@@ -195,13 +202,18 @@ Bytes noise(size_t size, uint32_t seed)
 
 std::string planLine(uint32_t entryAddress, uint32_t current, uint32_t next, uint32_t offset)
 {
-    return formatted("%s: bloco atual %u bytes, novo %u bytes, em 0x%06x\n", graphicsPath(entryAddress).c_str(), current,
-                     next, offset);
+    return said(msg::kPlannedEntry, graphicsPath(entryAddress), current, next, offset);
+}
+
+// The plan's count of graphics edited and kept.
+std::string summaryLine(size_t edited, size_t kept)
+{
+    return said(msg::kPlanSummary, msg::kEditedGraphics.format(edited), msg::kKeptGraphics.format(kept));
 }
 
 std::string regionLine(uint32_t used)
 {
-    return formatted("Regi\xe3o 0x0d0000-0x13d7ff: %u bytes usados, %u livres.\n", used, 0x6D800 - used);
+    return said(msg::kPlannedRegion, 0x0d0000, 0x13d7ff, used, 0x6D800 - used);
 }
 
 // After a full run every block lives in the region. -e then rewrites an edited block over its
@@ -274,7 +286,7 @@ TEST_F(Shipping, EditedBlocksStayPutOrTakeTheFirstHoleThatHoldsThem)
             planLine(tableEntryAddress(shrunk), blocks[shrunk].length, static_cast<uint32_t>(shrunkBlock.size()), blocks[shrunk].offset) +
             planLine(tableEntryAddress(same), blocks[same].length, blocks[same].length, blocks[same].offset) +
             planLine(tableEntryAddress(grown), blocks[grown].length, static_cast<uint32_t>(grownBlock.size()), grownAt) +
-            "3 gr\xe1" "ficos editados, 162 mantidos.\n" + regionLine(used) + (c.copierHeader ? "Rom com Header\n" : "");
+            summaryLine(3, 162) + regionLine(used) + (c.copierHeader ? said(msg::kRomHasHeader) : "");
         EXPECT_EQ(run.output.substr(0, plan.size()), plan);
         EXPECT_EQ(run.output.substr(run.output.size() - kSuccess.size()), kSuccess);
 
@@ -318,18 +330,16 @@ TEST_F(Shipping, ABlockSharedByTwoEntriesIsNotWrittenOver)
     const Snapshot clean = snapshot("rom.smc");
     Outcome run = insert({"-e", "-p", "D0000", "4"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.output.find(formatted("Compress\xe3o insuficiente.\nN\xe3o h\xe1 lugar para a entrada 86fa01 [%s]: os "
-                                        "blocos editados precisam de %zu bytes, a regi\xe3o tem 4 livres.\ncom -o",
-                                        graphicsPath(0x86fa01).c_str(), compressed(zeros, false).size())),
-              std::string::npos)
-        << run.output;
+    const std::string full = saidBare(msg::kEditedRegionFull, 0x86fa01, graphicsPath(0x86fa01),
+                                      static_cast<unsigned>(compressed(zeros, false).size()), 4, "");
+    EXPECT_NE(run.output.find(full + "\n"), std::string::npos) << run.output;
     expectUnchanged("rom.smc", clean);
 
     run = insert({"-e"});
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(run.output, kBanner + planLine(0x86fa01, game.blockLengths[0], static_cast<uint32_t>(compressed(zeros, false).size()), 0xD0000) +
-                              "1 gr\xe1" "fico editado, 164 mantidos.\n" + regionLine(static_cast<uint32_t>(compressed(zeros, false).size())) +
-                              kCopyKept + "rom.original.smc\n" + kSuccess);
+                              summaryLine(1, 164) + regionLine(static_cast<uint32_t>(compressed(zeros, false).size())) +
+                              said(msg::kCleanCopyKept, "rom.original.smc") + kSuccess);
     const Bytes rom = readBytes("rom.smc");
     EXPECT_EQ(pointerOf(rom, 0), 0x1A8000u);
     EXPECT_EQ(pointerOf(rom, 1), game.pointers[0]);
@@ -343,7 +353,7 @@ TEST_F(Shipping, ABlockSharedByTwoEntriesIsNotWrittenOver)
     // Nothing edited: nothing is written.
     const Snapshot now = snapshot("rom.smc");
     run = insert({"-e"});
-    EXPECT_EQ(run.output, kBanner + "Nenhum gr\xe1" "fico mudou.\n");
+    EXPECT_EQ(run.output, kBanner + said(msg::kNothingChanged));
     EXPECT_EQ(run.status, 0);
     expectUnchanged("rom.smc", now);
 }
@@ -494,15 +504,14 @@ TEST_F(Shipping, SimulationWritesNothingAndPlansWhatARunDoes)
     rom[0xD0014] = 0x00;
     rom[0xD0015] = 0xFF;
     writeBytes("rom.smc", rom);
-    const std::string warning =
-        "Aten\xe7\xe3o: a regi\xe3o sobrescreve 14 bytes que nenhum bloco da tabela usa (o primeiro em 0x0d0010).\n";
+    const std::string warning = said(msg::kOverwritesUnused, 14, 0x0d0010);
 
     const Snapshot before = snapshot("rom.smc");
     const std::set<std::string> files = directoryListing();
     Outcome run = insert({"-n", "-s", "out.smc", "-b", "out.bps"});
     EXPECT_EQ(run.status, 0);
     // Every block moves into the region.
-    EXPECT_EQ(count(run.output, ": bloco atual "), 165u);
+    EXPECT_EQ(count(run.output, saidBare(msg::kPlannedEntry, "", 0, 0, 0).substr(0, 14)), 165u);
     EXPECT_EQ(run.output.find("posBuff"), std::string::npos);
     const std::string plan = run.output;
     expectUnchanged("rom.smc", before);
@@ -511,25 +520,26 @@ TEST_F(Shipping, SimulationWritesNothingAndPlansWhatARunDoes)
     // The real run does what was planned.
     run = insert({});
     ASSERT_EQ(run.status, 0);
-    EXPECT_NE(run.output.find(warning + kCopyKept + "rom.original.smc\n" + kSuccess), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(warning + said(msg::kCleanCopyKept, "rom.original.smc") + kSuccess), std::string::npos) << run.output;
     const std::string last = run.output.substr(run.output.rfind("posBuff: "));
     const uint32_t used = static_cast<uint32_t>(std::stoul(last.substr(last.find('[') + 1, 6), nullptr, 16));
     rom = readBytes("rom.smc");
     const uint32_t second = loRomToPc(pointerOf(rom, 1));
     EXPECT_NE(plan.find(planLine(0x86fa06, 909, 909, second)), std::string::npos);
-    EXPECT_EQ(plan.substr(plan.find("1 gr\xe1" "fico ")),
-              std::string("1 gr\xe1" "fico editado, 164 mantidos.\n") + regionLine(used) + warning);
+    EXPECT_EQ(plan.substr(plan.find(summaryLine(1, 164))), summaryLine(1, 164) + regionLine(used) + warning);
 
     // Planned again, nothing would change.
     run = insert({"-n"});
-    EXPECT_EQ(run.output, kBanner + "0 gr\xe1" "ficos editados, 165 mantidos.\n" + regionLine(used));
+    EXPECT_EQ(run.output, kBanner + summaryLine(0, 165) + regionLine(used));
 
     // A region too small: the plan says so, with status 1, and that -o would not help.
     const Snapshot now = snapshot("rom.smc");
     run = insert({"-n", "-p", "D0000", "1000"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.output.find("Compress\xe3o insuficiente.\n"), std::string::npos);
-    EXPECT_NE(run.output.find(": tamb\xe9m n\xe3o cabem; escolha uma regi\xe3o maior com -p.\n"), std::string::npos);
+    const std::string shortfall = saidBare(msg::kRegionFull, 0, "", 0, 0, "");
+    EXPECT_NE(run.output.find(shortfall.substr(0, shortfall.find('\n') + 1)), std::string::npos);
+    const std::string hint = said(msg::kOptimalDoesNotFit, 0);
+    EXPECT_NE(run.output.find(hint.substr(hint.find(':'))), std::string::npos) << run.output;
     expectUnchanged("rom.smc", now);
 }
 
@@ -597,8 +607,8 @@ TEST_F(Shipping, WithoutARecordANewerPictureIsNoWarning)
     const Bytes before = readBytes("rom.smc");
     const Outcome plan = insert({"-n"});
     EXPECT_EQ(plan.status, 0);
-    EXPECT_EQ(plan.output.find("Aten\xe7\xe3o"), std::string::npos) << plan.output;
-    EXPECT_EQ(insert({"-e"}).output, kBanner + "Nenhum gr\xe1" "fico mudou.\n");
+    EXPECT_EQ(plan.output.find(saidBare(msg::kPictureEdited, "", "").substr(0, 9)), std::string::npos) << plan.output;
+    EXPECT_EQ(insert({"-e"}).output, kBanner + said(msg::kNothingChanged));
     const Outcome patched = insert({"-e", "-b", "p.bps"});
     EXPECT_EQ(patched.status, 0);
     // The image comes out as it was read: only the patch is written, and it names the ROM itself.
@@ -619,39 +629,37 @@ TEST_F(Shipping, RefusalsWriteNeitherImageNorPatch)
     };
     const Case cases[] = {
         {"a patch of another kind", {"-s", "out.smc", "-b", "out.xdelta"},
-         "O patch [out.xdelta] deve terminar em .bps ou .ips.\n" + kCompressorUsage},
+         said(msg::kBadPatchName, "out.xdelta") + kCompressorUsage},
         {"an edited file of another length", {"-s", "out.smc", "-b", "out.ips"},
-         formatted("O arquivo [%s] tem %zu bytes; a tabela declara %zu. Um gr\xe1" "fico guarda o tamanho que o descompressor gravou: desfa\xe7" "a o que o mudou, ou converta de novo a imagem dele com o conversor.\n", graphicsPath(0x86fa01).c_str(), size + 1, size),
+         said(msg::kLengthMismatch, graphicsPath(0x86fa01), size + 1, static_cast<unsigned>(size)),
          [&] { writeBytes(graphicsPath(0x86fa01), Bytes(size + 1, 7)); }},
         {"a region too small", {"-p", "D0000", "100", "-s", "out.smc", "-b", "out.bps"}, ""},
         // Outputs that would land on an input or on each other.
         {"-s and -b one name", {"-e", "-s", "hack.bps", "-b", "hack.bps"},
-         "[hack.bps] " + std::string(kSameFileAs) + "[hack.bps]" + kChooseAnother},
-        {"-s log.txt", {"-s", "log.txt"}, "[log.txt] " + std::string(kSameFileAs) + "[log.txt]" + kChooseAnother},
+         sameFile("hack.bps", "hack.bps")},
+        {"-s log.txt", {"-s", "log.txt"}, sameFile("log.txt", "log.txt")},
         {"-s a graphics file", {"-s", graphicsPath(0x86fa60)},
-         "[" + graphicsPath(0x86fa60) + "] " + kSameFileAs + "[" + graphicsPath(0x86fa60) + "]" + kChooseAnother},
+         sameFile(graphicsPath(0x86fa60), graphicsPath(0x86fa60))},
         {"-b a hard link of the ROM", {"-b", "limpa.bps"},
-         "[limpa.bps] " + std::string(kSameFileAs) + "[rom.smc]" + kChooseAnother,
+         sameFile("limpa.bps", "rom.smc"),
          [] { fs::create_hard_link("rom.smc", "limpa.bps"); }},
         {"-s a hard link of the ROM", {"-s", "hack.smc"},
-         "[hack.smc] \xe9 a mesma ROM que [rom.smc] (um link f\xedsico): gravar num dos nomes mudaria os dois; use -s com "
-         "um arquivo novo.\n",
+         said(msg::kAnotherNameOfTheRom, "hack.smc", "rom.smc"),
          [] { fs::create_hard_link("rom.smc", "hack.smc"); }},
-        {"-s a folder", {"-s", "arquivos"}, "-s [arquivos]: " + std::string(kNoPlace)},
-        {"-s an empty name", {"-s", ""}, "-s []: " + std::string(kNoPlace)},
-        {"-b a folder", {"-s", "out.smc", "-b", "old.bps"}, "-b [old.bps]: " + std::string(kNoPlace),
+        {"-s a folder", {"-s", "arquivos"}, noPlace("-s", "arquivos")},
+        {"-s an empty name", {"-s", ""}, noPlace("-s", "")},
+        {"-b a folder", {"-s", "out.smc", "-b", "old.bps"}, noPlace("-b", "old.bps"),
          [] { fs::create_directory("old.bps"); }},
 #ifndef _WIN32  // links and devices as POSIX has them
         {"-b a link to the ROM", {"-e", "-b", "limpa.bps"},
-         "[limpa.bps] " + std::string(kSameFileAs) + "[rom.smc]" + kChooseAnother,
+         sameFile("limpa.bps", "rom.smc"),
          [] { fs::create_symlink("rom.smc", "limpa.bps"); }},
         {"-s a dangling link to the patch", {"-s", "new.smc", "-b", "new.bps"},
-         "[new.bps] " + std::string(kSameFileAs) + "[new.smc]" + kChooseAnother,
+         sameFile("new.bps", "new.smc"),
          [] { fs::create_symlink("new.bps", "new.smc"); }},
-        {"-s a device", {"-s", "/dev/null"}, "-s [/dev/null]: " + std::string(kNoPlace)},
+        {"-s a device", {"-s", "/dev/null"}, noPlace("-s", "/dev/null")},
         {"the record a link to a graphics file", {"-s", "out.smc"},
-         "[" + (fs::path("arquivos") / "registro.txt").string() + "] " + kSameFileAs + "[" + graphicsPath(0x86fa06) + "]" +
-             kChooseAnother,
+         sameFile((fs::path("arquivos") / "registro.txt").string(), graphicsPath(0x86fa06)),
          [] { fs::create_symlink("grafico_86fa06.bin", fs::path("arquivos") / "registro.txt"); }},
 #endif
     };
@@ -790,9 +798,7 @@ TEST_F(Shipping, RefusalsNameTheirRealCause)
     const Snapshot rom = snapshot("rom.smc");
     const Outcome headers = insert({"-e", "-s", "hack.smc", "-b", "hack.ips", "-a", "plain.smc"});
     EXPECT_EQ(headers.status, 1);
-    EXPECT_NE(headers.output.find("Um patch IPS vale para os arquivos como s\xe3o, e s\xf3 um de [plain.smc] e [hack.smc] tem o "
-                                  "cabe\xe7" "alho de copiadora (512 bytes): use um patch .bps, que o deixa de fora.\n"),
-              std::string::npos)
+    EXPECT_NE(headers.output.find(said(msg::kIpsHeadersDiffer, "plain.smc", "hack.smc")), std::string::npos)
         << headers.output;
     expectUnchanged("rom.smc", rom);
     EXPECT_FALSE(fs::exists("hack.smc"));
@@ -816,9 +822,7 @@ TEST_F(Shipping, RefusalsNameTheirRealCause)
     const uint32_t size = game.blockLengths[100] + 2 * side;
     const Outcome pieces = insert({"-e", "-p", formatted("%x", base), formatted("%x", size)});
     EXPECT_EQ(pieces.status, 1);
-    EXPECT_NE(pieces.output.find(formatted("N\xe3o h\xe1 lugar para a entrada 86fa01 [%s]: o bloco dela tem %u bytes, e o maior "
-                                           "trecho livre da regi\xe3o tem %u (%u livres ao todo, em peda\xe7os).",
-                                           graphicsPath(0x86fa01).c_str(), length, side, 2 * side)),
+    EXPECT_NE(pieces.output.find(saidBare(msg::kEditedRegionInPieces, 0x86fa01, graphicsPath(0x86fa01), length, side, 2 * side, "")),
               std::string::npos)
         << pieces.output;
 }
@@ -838,7 +842,7 @@ TEST_F(Shipping, APatchNeverGoesOverTheCleanCopy)
     edit(0x86fa06);
     const Outcome run = insert({"-e", "-b", "jogo.original.bps"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.output.find("[jogo.original.bps] " + std::string(kSameFileAs) + "[jogo.original.bps]"), std::string::npos)
+    EXPECT_NE(run.output.find(sameFile("jogo.original.bps", "jogo.original.bps")), std::string::npos)
         << run.output;
     EXPECT_EQ(readBytes("jogo.original.bps"), clean);
 }

@@ -4,6 +4,7 @@
 
 #include "console.h"
 #include "rom.h"
+#include "support/program_texts.h"
 #include "support/workspace.h"
 #include "rom_builder.h"
 
@@ -84,7 +85,7 @@ TEST_F(Text, LookupTakesTheFirstEntryAndAMissingFileKeepsTheTable)
     EXPECT_EQ(rom.lookupChar(0x41), 'A');
     EXPECT_EQ(rom.lookupChar(0x42), '\0');
     EXPECT_EQ(rom.setTablePath("missing.tbl", out), 1);
-    EXPECT_EQ(out.str(), "Erro ao abrir arquivo [missing.tbl]\n");
+    EXPECT_EQ(out.str(), said(kOpenFileError, "missing.tbl"));
     EXPECT_EQ(rom.tablePath, "missing.tbl");
     EXPECT_EQ(rom.tableCount, 2);
     EXPECT_EQ(rom.lookupChar(0x41), 'A');
@@ -120,13 +121,13 @@ TEST_F(Text, PrintingNeverLeavesTheImage)
     rom.setPath("small.smc");
     rom.setTablePath("table.tbl", out);
     rom.printText(0xC00100, out);
-    EXPECT_EQ(out.str(), "Rom inv\xe1lida!\nAB\n");
+    EXPECT_EQ(out.str(), said(kInvalidRom) + "AB\n");
 
     Rom empty;
     std::ostringstream emptyOut;
     empty.setPath("missing.smc");
     empty.printText(0xC00100, emptyOut);
-    EXPECT_EQ(emptyOut.str(), "Erro ao abrir arquivo [missing.smc]\n\n");
+    EXPECT_EQ(emptyOut.str(), said(kOpenFileError, "missing.smc") + "\n");
 }
 
 TEST_F(Text, DictionaryFiles)
@@ -164,7 +165,7 @@ TEST_F(Text, EncodingAppendsTheFirstTextOrAnEscape)
     ASSERT_EQ(rom.setDictionaryPath("a.txt", out), 0);
     ASSERT_EQ(rom.setDictionaryPath("b.txt", out), 0);
     EXPECT_EQ(rom.setDictionaryPath("missing.txt", out), 1);
-    EXPECT_EQ(out.str(), "Erro ao abrir arquivo [missing.txt]\n");
+    EXPECT_EQ(out.str(), said(kOpenFileError, "missing.txt"));
     EXPECT_EQ(rom.dictionary.size(), 4u) << "files accumulate; a missing one changes nothing";
 
     std::string output = "0123456789";

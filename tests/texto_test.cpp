@@ -19,11 +19,21 @@
 #include "text_run.h"
 #include "text_table.h"
 
+#include "support/program_texts.h"
 #include "support/workspace.h"
+#include "texto_messages.h"
 
 namespace fs = std::filesystem;
+namespace msg = texto_messages;
 
 namespace {
+
+// What an insertion that moved texts into the region 0xc000-0xc0ff says of them.
+std::string inserted(size_t changed, size_t kept, size_t used, size_t free)
+{
+    return localText(msg::kInserted.format(msg::kChangedTexts.format(changed), msg::kKeptTexts.format(kept)) +
+                     msg::kRegionUse.format(0xc000, 0xc0ff, used, free) + ".") + "\n";
+}
 
 class Texto : public Workspace {};
 
@@ -71,22 +81,28 @@ TEST(TextTable, FormsAndRefusals)
     EXPECT_EQ(characters->entries[2].code, std::vector<uint8_t>{0xA3});
     EXPECT_EQ(characters->end->code, std::vector<uint8_t>{0x40});
 
-    const std::pair<const char*, const char*> refused[] = {
-        {"41=A\n41=B\n", "t.tbl, linha 2: o código já foi dado numa linha anterior"},
-        {"4G=A\n", "t.tbl, linha 1: o código não é de 1 a 4 bytes em hexadecimal (como 41 ou 8140)"},
-        {"414=A\n", "t.tbl, linha 1: o código não é de 1 a 4 bytes em hexadecimal (como 41 ou 8140)"},
-        {"0102030405=A\n", "t.tbl, linha 1: o código não é de 1 a 4 bytes em hexadecimal (como 41 ou 8140)"},
-        {"41\n", "t.tbl, linha 1: a linha não é XX=texto, /XX (fim) nem *XX (quebra de linha)"},
-        {"41=\n", "t.tbl, linha 1: falta o texto depois do ="},
-        {"/FF\n/FE\n", "t.tbl, linha 2: a tabela já tem um código de fim"},
-        {"*FE\n*FD\n", "t.tbl, linha 2: a tabela já tem um código de quebra de linha"},
-        {"41=\xE9\n", "t.tbl, linha 1: o texto não é UTF-8"},
-        {"/FF\n41=A\nFF=B\n", "t.tbl, linha 3: o código já foi dado numa linha anterior"},
+    struct Refused {
+        const char* text;
+        size_t line;
+        const Message<>& why;
     };
-    for (const auto& [text, why] : refused) {
-        const Result<TextTable> bad = parseTextTable(text, "t.tbl");
-        ASSERT_FALSE(bad.ok()) << text;
-        EXPECT_EQ(bad.failure().text(), why) << text;
+    const Refused refused[] = {
+        {"41=A\n41=B\n", 2, msg::kCodeTwice},
+        {"4G=A\n", 1, msg::kCodeNotHex},
+        {"414=A\n", 1, msg::kCodeNotHex},
+        {"0102030405=A\n", 1, msg::kCodeNotHex},
+        {"41\n", 1, msg::kNotATableLine},
+        {"41=\n", 1, msg::kNoText},
+        {"/FF\n/FE\n", 2, msg::kSecondEnd},
+        {"*FE\n*FD\n", 2, msg::kSecondLineBreak},
+        {"41=\xE9\n", 1, msg::kNotUtf8},
+        {"/FF\n41=A\nFF=B\n", 3, msg::kCodeTwice},
+    };
+    for (const Refused& r : refused) {
+        const Result<TextTable> bad = parseTextTable(r.text, "t.tbl");
+        ASSERT_FALSE(bad.ok()) << r.text;
+        EXPECT_TRUE(bad.failure().is(msg::kTableLine)) << r.text;
+        EXPECT_EQ(bad.failure().text(), msg::kTableLine.format("t.tbl", r.line, r.why.format())) << r.text;
     }
 }
 
@@ -148,7 +164,7 @@ TEST_F(Texto, DumpsEachStringAsTheTableReadsIt)
     writeBytes("rom.smc", image);
     const Outcome run = texto({"-d", "rom.smc", "-t", "t.tbl", "-p", "818000", "4"});
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(run.output, "Texto v1.0\nRoteiro gravado: roteiro.txt (4 ponteiros, 3 textos)\n");
+    EXPECT_EQ(run.output, said(msg::kBanner) + said(msg::kScriptWritten, "roteiro.txt", msg::kPointers.format(4), msg::kTexts.format(3)));
     const std::string script = readText("roteiro.txt");
     const std::string entries = script.substr(script.find("\n@") + 1);
     EXPECT_EQ(entries, "@818000\nAé B\nC\n@818002\nA{99}{{\n@818004\nAé B\nC\n@818006\n");
@@ -164,7 +180,8 @@ TEST_F(Texto, DumpsEachStringAsTheTableReadsIt)
     writeBytes("header.smc", withCopierHeader(longImage));
     const Outcome longRun = texto({"-d", "header.smc", "-t", "t.tbl", "-p", "828000", "1", "-3", "-o", "longos.txt"});
     ASSERT_EQ(longRun.status, 0) << longRun.output;
-    EXPECT_EQ(longRun.output, "Texto v1.0\nRoteiro gravado: longos.txt (1 ponteiro, 1 texto)\n") << "one in the singular";
+    EXPECT_EQ(longRun.output, said(msg::kBanner) + said(msg::kScriptWritten, "longos.txt", msg::kPointers.format(1), msg::kTexts.format(1)))
+        << "one in the singular";
     const std::string longScript = readText("longos.txt");
     EXPECT_EQ(longScript.substr(longScript.find("\n@") + 1), "@828000\nAB\n");
     EXPECT_NE(longScript.find("# ponteiros 828000 1 24"), std::string::npos);
@@ -207,7 +224,7 @@ TEST_F(Texto, DumpRefusals)
     writeText("sem.tbl", "41=A\n");
     const Outcome noEndCode = texto({"-d", "rom.smc", "-t", "sem.tbl", "-p", "818000", "1"});
     EXPECT_EQ(noEndCode.status, 1);
-    EXPECT_NE(noEndCode.output.find("Tabela [sem.tbl] sem c"), std::string::npos) << noEndCode.output;
+    EXPECT_NE(noEndCode.output.find(said(msg::kTableWithoutEnd, "sem.tbl")), std::string::npos) << noEndCode.output;
 
     writeText("roteiro.txt", "as minhas edições\n");
     const Outcome exists = texto({"-d", "rom.smc", "-t", "t.tbl", "-p", "818000", "1"});
@@ -218,13 +235,12 @@ TEST_F(Texto, DumpRefusals)
              {"-d", "rom.smc", "-t", "t.tbl", "-p", "818000", "0"}}) {
         const Outcome run = texto(args);
         EXPECT_EQ(run.status, 1);
-        EXPECT_NE(run.output.find("Uso:\ntexto "), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(saidBare(kUsage, "texto ")), std::string::npos) << run.output;
     }
     // A file given alone, as when a ROM is dropped on the program: which option takes it.
     const Outcome dropped = texto({"rom.smc"});
     EXPECT_EQ(dropped.status, 1);
-    EXPECT_TRUE(dropped.output.starts_with("Texto v1.0\n[rom.smc]: o texto recebe cada arquivo por uma op\xe7\xe3o: a ROM com -d "
-                                           "(extrair o texto, com -t e -p) ou o roteiro com -i (inserir).\nUso:\ntexto "))
+    EXPECT_TRUE(dropped.output.starts_with(said(msg::kBanner) + said(msg::kOperandNotTaken, "rom.smc") + saidBare(kUsage, "texto ")))
         << dropped.output;
 }
 
@@ -288,7 +304,7 @@ TEST_F(Texto, InsertsEditedTextsWhereTheyFit)
 
     const Outcome same = texto({"-i", "roteiro.txt"});
     ASSERT_EQ(same.status, 0) << same.output;
-    EXPECT_EQ(same.output, "Texto v1.0\nNenhum texto mudou.\n");
+    EXPECT_EQ(same.output, said(msg::kBanner) + said(msg::kNothingChanged));
     EXPECT_EQ(readBytes("rom.smc"), original);
     EXPECT_FALSE(fs::exists("rom.original.smc")) << "nothing written, nothing kept";
 
@@ -299,7 +315,7 @@ TEST_F(Texto, InsertsEditedTextsWhereTheyFit)
     writeText("roteiro.txt", edited);
     const Outcome moved = texto({"-i", "roteiro.txt", "-r", "c000", "100"});
     ASSERT_EQ(moved.status, 0) << moved.output;
-    EXPECT_NE(moved.output.find("3 textos mudados, 2 mantidos; regi\xe3o 0xc000-0xc0ff: 7 bytes usados, 249 livres.\n"), std::string::npos)
+    EXPECT_NE(moved.output.find(inserted(3, 2, 7, 249)), std::string::npos)
         << moved.output;
     const Bytes after = readBytes("rom.smc");
     EXPECT_TRUE(differOnlyIn(original, after, {{0x8000, 6}, {0x8040, 3}, {0xC000, 7}, {0x7FDC, 4}}));
@@ -313,12 +329,12 @@ TEST_F(Texto, InsertsEditedTextsWhereTheyFit)
     EXPECT_EQ(entriesOf(readText("de-novo.txt")), entriesOf(edited));
     const Outcome again = texto({"-i", "roteiro.txt", "-r", "c000", "100"});
     EXPECT_EQ(again.status, 0) << again.output;
-    EXPECT_EQ(again.output, "Texto v1.0\nNenhum texto mudou.\n");
+    EXPECT_EQ(again.output, said(msg::kBanner) + said(msg::kNothingChanged));
     // Another change beside the shared string in the region: it is counted once.
     writeText("roteiro.txt", withEntry(readText("roteiro.txt"), "818008", "ABCABCABCA\n"));
     const Outcome beside = texto({"-i", "roteiro.txt", "-r", "c000", "100"});
     ASSERT_EQ(beside.status, 0) << beside.output;
-    EXPECT_NE(beside.output.find("1 texto mudado, 4 mantidos; regi\xe3o 0xc000-0xc0ff: 18 bytes usados, 238 livres.\n"),
+    EXPECT_NE(beside.output.find(inserted(1, 4, 18, 238)),
               std::string::npos)
         << beside.output;
 
@@ -348,10 +364,10 @@ TEST_F(Texto, InsertRefusals)
     };
     const size_t line = static_cast<size_t>(std::count(dumped.begin(), dumped.begin() + static_cast<std::ptrdiff_t>(dumped.find("@818006")), '\n')) + 2;
     const Case cases[] = {
-        {withEntry(dumped, "818006", "BXB\n"), {}, "roteiro.txt, linha " + std::to_string(line) + ": 'X' n"},
-        {withEntry(dumped, "818006", "B{4}\n"), {}, "roteiro.txt, linha " + std::to_string(line) + ": { come"},
-        {withEntry(dumped, "818008", "ABCABCABC\n"), {}, "1 texto n\xe3o cabe onde estava (10 bytes)"},
-        {withEntry(dumped, "818008", "ABCABCABC\n"), {"-r", "c000", "4"}, "faltam 6 bytes"},
+        {withEntry(dumped, "818006", "BXB\n"), {}, saidBare(msg::kNotInTable, "roteiro.txt", line, "X")},
+        {withEntry(dumped, "818006", "B{4}\n"), {}, saidBare(msg::kScriptLine, "roteiro.txt", line, msg::kBadEscape.format())},
+        {withEntry(dumped, "818008", "ABCABCABC\n"), {}, saidBare(msg::kOneNeedsRegion, 10)},
+        {withEntry(dumped, "818008", "ABCABCABC\n"), {"-r", "c000", "4"}, saidBare(msg::kRegionTooSmall, 6, 10)},
         {withEntry(dumped, "818008", "ABCABCABC\n"), {"-r", "1c000", "100"}, "banco 81"},
     };
     for (const Case& c : cases) {
@@ -369,9 +385,7 @@ TEST_F(Texto, InsertRefusals)
     writeText("roteiro.txt", withEntry(dumped, "818006", "B\n"));
     const Outcome onScript = texto({"-i", "roteiro.txt", "-s", "roteiro.txt"});
     EXPECT_EQ(onScript.status, 1);
-    EXPECT_NE(onScript.output.find("[roteiro.txt] \xe9 o mesmo arquivo que [roteiro.txt], que esta execu\xe7\xe3o l\xea ou grava: "
-                                   "escolha outro nome.\n"),
-              std::string::npos)
+    EXPECT_NE(onScript.output.find(said(kOutputIsAnotherFile, "roteiro.txt", "roteiro.txt")), std::string::npos)
         << onScript.output;
     EXPECT_EQ(readText("roteiro.txt"), withEntry(dumped, "818006", "B\n"));
     // Another ROM: its CRC is not the script's.
@@ -401,9 +415,7 @@ TEST_F(Texto, ARomHeldOpenByAnotherProgramIsNamedSo)
     const Outcome run = texto({"-i", "roteiro.txt"});
     CloseHandle(held);
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.output.find("A ROM [rom.smc] est\xe1 aberta em outro programa (um emulador?), que n\xe3o deixa grav\xe1-la: "
-                              "feche-a nele e rode de novo, ou use -s com um arquivo novo.\n"),
-              std::string::npos)
+    EXPECT_NE(run.output.find(said(kRomHeldOpen, "rom.smc")), std::string::npos)
         << run.output;
     EXPECT_EQ(readBytes("rom.smc"), scriptImage());
     EXPECT_FALSE(fs::exists("rom.original.smc"));
@@ -442,7 +454,8 @@ TEST_F(Texto, ShareTheCycleWithCompressor)
     }
     const Outcome inserted = texto({"-i", "roteiro.txt", "-r", "164000", "1000", "-b", "texto.bps"});
     ASSERT_EQ(inserted.status, 0) << inserted.output;
-    EXPECT_NE(inserted.output.find("Patch gravado: texto.bps (aplica-se a "), std::string::npos) << inserted.output;
+    const std::string patchWritten = saidBare(update_messages::kPatchWrittenFor, "texto.bps", "", 0);
+    EXPECT_NE(inserted.output.find(patchWritten.substr(0, patchWritten.find(", CRC32"))), std::string::npos) << inserted.output;
     const std::string record = readText("arquivos/registro.txt");
     // The record's line ends are the system's.
     EXPECT_TRUE(record.find("\ntexto 164000 d\n") != std::string::npos || record.find("\ntexto 164000 d\r\n") != std::string::npos)

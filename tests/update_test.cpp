@@ -26,11 +26,20 @@
 #include "layout.h"
 #include "rom_builder.h"
 #include "support/program_texts.h"
+#include "update_messages.h"
 #include "support/workspace.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The words that tell a finished run's completion from the other texts of a recovery: the text
+// between its two names.
+std::string completedWords()
+{
+    const std::string text = saidBare(update_messages::kCommitCompleted, "\x01", "\x02");
+    return text.substr(text.find('\x01') + 1, text.find('\x02') - text.find('\x01') - 1);
+}
 
 const Bytes kImageBytes = {1, 2, 3, 4};
 
@@ -165,7 +174,7 @@ TEST_F(Update, TwoRunsAtOnceNeverLoseAnUpdate)
     // Two regions: whatever order the runs take, an update that is applied leaves its region's
     // blocks in the image, and one that is not says so.
     const Bytes original = readBytes("rom.smc");
-    const std::string busy = "A ROM [rom.smc] est\xe1 sendo atualizada por outro processo.\n";
+    const std::string busy = said(kRomBusy, "rom.smc");
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
         writeBytes("rom.smc", original);
@@ -197,8 +206,8 @@ TEST_F(Update, TwoRunsWritingOneNewImageAndPatchTakeTurns)
     // Neither output is there before: each run locks both, so whichever run wrote last wrote
     // both, and the patch gives the image.
     const Bytes original = readBytes("rom.smc");
-    const std::string busy = "A ROM [new.smc] est\xe1 sendo atualizada por outro processo.\n";
-    const std::string patchBusy = "O patch [new.bps] est\xe1 sendo gravado por outro processo: espere ele terminar e rode de novo.\n";
+    const std::string busy = said(kRomBusy, "new.smc");
+    const std::string patchBusy = said(update_messages::kPatchBusy, "new.bps");
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
         fs::remove("new.smc");
@@ -511,9 +520,7 @@ TEST_F(Update, CompressorFinishesAKilledCommitAndSaysSo)
     ASSERT_EQ(readBytes("hack.bps"), kOldPatch);
     const Outcome run = insert({"-e"});
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("Aten\xe7\xe3o: uma execu\xe7\xe3o interrompida depois de gravar [rom.smc] foi conclu\xed"
-                              "da: o patch [hack.bps] tamb\xe9m est\xe1 no lugar.\n"),
-              std::string::npos)
+    EXPECT_NE(run.output.find(said(update_messages::kCommitCompleted, "rom.smc", "hack.bps")), std::string::npos)
         << run.output;
     EXPECT_EQ(readBytes("hack.bps"), kNewPatch);
     for (const auto& entry : fs::directory_iterator("."))
@@ -562,10 +569,9 @@ TEST_F(Update, AJournalNamingOtherFilesIsLeftAlone)
         const Outcome run = insert({"-n"});
         const Outcome real = insert({"-e"});
         EXPECT_EQ(real.status, 0) << real.output;
-        EXPECT_NE(real.output.find("Aten\xe7\xe3o: [" + journal + "] n\xe3o \xe9 o registro de uma grava\xe7\xe3o desta ROM"),
-                  std::string::npos)
+        EXPECT_NE(real.output.find(said(update_messages::kJournalIgnored, journal)), std::string::npos)
             << real.output;
-        EXPECT_EQ(real.output.find("conclu\xed"), std::string::npos) << real.output;
+        EXPECT_EQ(real.output.find(completedWords()), std::string::npos) << real.output;
         EXPECT_EQ(readText(journal), text) << "left for the user";
         for (const auto& [name, bytes] : before) EXPECT_EQ(readBytes(name), bytes) << name;
         EXPECT_EQ(readText("outra/b.bin"), "b");
@@ -598,8 +604,8 @@ TEST_F(Update, ARecoveryThatFindsThePatchInPlaceSaysSo)
     ASSERT_TRUE(WIFSIGNALED(status));
     const Outcome run = insert({"-e"});
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("j\xe1 tinha posto o patch [hack.bps] no lugar"), std::string::npos) << run.output;
-    EXPECT_EQ(run.output.find("foi conclu\xed"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(said(update_messages::kCommitFoundDone, "rom.smc", "hack.bps")), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(completedWords()), std::string::npos) << run.output;
     EXPECT_EQ(readBytes("hack.bps"), kNewPatch);
     for (const auto& entry : fs::directory_iterator("."))
         EXPECT_EQ(entry.path().filename().string().find("compressor-tmp"), std::string::npos) << entry.path();

@@ -20,6 +20,8 @@
 #include "file_io.h"
 #include "layout.h"
 #include "insert.h"
+#include "program_texts.h"
+#include "update_messages.h"
 #include "work_record.h"
 
 namespace fs = std::filesystem;
@@ -219,7 +221,7 @@ std::string patchLine(const std::string& patch, const std::string& source, const
 {
     const bool bps = lowerExtension(patch) == ".bps";
     const std::span<const uint8_t> applied = bps ? romData(sourceBytes) : std::span<const uint8_t>(sourceBytes);
-    return formatted("Patch gravado: %s (aplica-se a %s, CRC32 %08x)\n", patch.c_str(), source.c_str(), crc32Of(applied));
+    return said(update_messages::kPatchWrittenFor, patch, source, crc32Of(applied));
 }
 
 bool toolsRequired()
