@@ -15,7 +15,7 @@ namespace compressor_messages {
 // The reasons the update library gives, shown by compressor as its own.
 using namespace update_messages;
 
-inline constexpr Message<> kBanner = {"Compressor v1.0", "Compressor v1.0"};
+inline constexpr Message<> kBanner = AnyLanguage{"Compressor v1.0"};
 // The region (first and last offsets), and the stretch texto's strings hold.
 inline constexpr Message<unsigned, unsigned, unsigned, unsigned> kRegionOverTexts =
     {"A região 0x%x-0x%x cobre textos que o texto pôs em 0x%x-0x%x (veja o registro): escolha outra região com -p.",
@@ -70,7 +70,7 @@ inline constexpr Message<std::string, size_t, unsigned> kLengthMismatch =
 inline constexpr Message<std::string> kBlockMismatch =
     {"O bloco comprimido de [%s] não reproduz o arquivo.",
      "The compressed block of [%s] does not reproduce the file."};
-inline constexpr Message<unsigned, unsigned> kProgress = {"posBuff: %06x [%06x]", "posBuff: %06x [%06x]"};
+inline constexpr Message<unsigned, unsigned> kProgress = AnyLanguage{"posBuff: %06x [%06x]"};
 // The last value is the line that says whether -o would help, or nothing.
 inline constexpr Message<unsigned, std::string, unsigned, unsigned, std::string> kRegionFull =
     {"Compressão insuficiente.\n"
@@ -109,7 +109,7 @@ inline constexpr Message<std::string, unsigned, unsigned, unsigned> kPlannedEntr
     {"%s: bloco atual %u bytes, novo %u bytes, em 0x%06x",
      "%s: current block %u bytes, new %u bytes, at 0x%06x"};
 // The graphics edited, then those kept, each with its words.
-inline constexpr Message<std::string, std::string> kPlanSummary = {"%s, %s.", "%s, %s."};
+inline constexpr Message<std::string, std::string> kPlanSummary = AnyLanguage{"%s, %s."};
 inline constexpr Counted kEditedGraphics = {{"1 gráfico editado", "1 graphic edited"}, {"%zu gráficos editados", "%zu graphics edited"}};
 inline constexpr Counted kKeptGraphics = {{"1 mantido", "1 kept"}, {"%zu mantidos", "%zu kept"}};
 inline constexpr Message<unsigned, unsigned, unsigned, unsigned> kPlannedRegion =
@@ -130,7 +130,7 @@ inline constexpr Message<> kNothingChanged = {"Nenhum gráfico mudou.", "No grap
 inline constexpr Message<int, unsigned> kEntryOutsideRom =
     {"log.txt, linha %d: a entrada %06x fica fora da ROM.",
      "log.txt, line %d: entry %06x lies outside the ROM."};
-inline constexpr Message<unsigned> kChecksumFixed = {"checksum: %04x", "checksum: %04x"};
+inline constexpr Message<unsigned> kChecksumFixed = AnyLanguage{"checksum: %04x"};
 inline constexpr Message<std::string> kPatchSourceIsWritten =
     {"A ROM do patch [%s] (-a) é a imagem que esta execução grava: o patch se aplicaria a bytes que deixam de existir; "
      "use -s com outro arquivo, ou dê outra ROM com -a.",
@@ -146,11 +146,11 @@ inline constexpr FixedText kRegionHelpEnglish = joinedText({"the free region, in
 // The options: each one's words in the usage line, and what it does in the -h text.
 inline constexpr Message<> kRegionWords = {"[-p <base> <tamanho>]", "[-p <base> <size>]"};
 inline constexpr Message<> kRegionHelp = {kRegionHelpPortuguese.c_str(), kRegionHelpEnglish.c_str()};
-inline constexpr Message<> kOptimalWords = {"[-o]", "[-o]"};
+inline constexpr Message<> kOptimalWords = AnyLanguage{"[-o]"};
 inline constexpr Message<> kOptimalHelp =
     {"blocos mínimos: mais lento, para quando não cabe",
      "smallest blocks: slower, for when they do not fit"};
-inline constexpr Message<> kChecksumWords = {"[-c]", "[-c]"};
+inline constexpr Message<> kChecksumWords = AnyLanguage{"[-c]"};
 inline constexpr Message<> kChecksumHelp =
     {"reescreve o checksum do cabeçalho interno",
      "rewrites the internal header's checksum"};
@@ -158,19 +158,19 @@ inline constexpr Message<> kSaveAsWords = {"[-s <arquivo>]", "[-s <file>]"};
 inline constexpr Message<> kSaveAsHelp =
     {"grava a ROM nova nesse arquivo; a do log.txt só é lida",
      "writes the new ROM to that file; log.txt's is only read"};
-inline constexpr Message<> kPatchWords = {"[-b <patch.bps|patch.ips>]", "[-b <patch.bps|patch.ips>]"};
+inline constexpr Message<> kPatchWords = AnyLanguage{"[-b <patch.bps|patch.ips>]"};
 inline constexpr Message<> kPatchHelp =
     {"grava também um patch BPS ou IPS da ROM limpa para a gravada",
      "also writes a BPS or IPS patch from the clean ROM to the one written"};
-inline constexpr Message<> kPatchSourceWords = {"[-a <rom>]", "[-a <rom>]"};
+inline constexpr Message<> kPatchSourceWords = AnyLanguage{"[-a <rom>]"};
 inline constexpr Message<> kPatchSourceHelp =
     {"a ROM a que o patch de -b se aplica (padrão: a ROM limpa do registro)",
      "the ROM that -b's patch applies to (default: the record's clean ROM)"};
-inline constexpr Message<> kOnlyEditedWords = {"[-e]", "[-e]"};
+inline constexpr Message<> kOnlyEditedWords = AnyLanguage{"[-e]"};
 inline constexpr Message<> kOnlyEditedHelp =
     {"só os gráficos editados: os outros ficam onde estão",
      "only the edited graphics: the others stay where they are"};
-inline constexpr Message<> kSimulateWords = {"[-n]", "[-n]"};
+inline constexpr Message<> kSimulateWords = AnyLanguage{"[-n]"};
 inline constexpr Message<> kSimulateHelp =
     {"simula: mostra o plano sem gravar nada",
      "simulates: shows the plan and writes nothing"};

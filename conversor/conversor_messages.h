@@ -18,7 +18,7 @@ namespace conversor_messages {
 // The reasons the picture library gives, shown by conversor as its own.
 using namespace picture_messages;
 
-inline constexpr Message<> kBanner = {"Conversor v1.0", "Conversor v1.0"};
+inline constexpr Message<> kBanner = AnyLanguage{"Conversor v1.0"};
 inline constexpr Message<std::string> kWritten = {"Gravado: %s", "Written: %s"};
 // The file, and how many pixels -m moved (kApproximatedOne or kApproximatedMany).
 inline constexpr Message<std::string, std::string> kWrittenApproximated = {"Gravado: %s (%s)", "Written: %s (%s)"};
@@ -132,7 +132,7 @@ inline constexpr FixedText kTilesPerRowHelpEnglish =
                 decimalText(kDefaultMapEntriesPerRow).view(), ")"});
 
 // The options: each one's words in the usage line, and what it does in the -h text.
-inline constexpr Message<> kDepthWords = {"[-b 2|4|8]", "[-b 2|4|8]"};
+inline constexpr Message<> kDepthWords = AnyLanguage{"[-b 2|4|8]"};
 inline constexpr Message<> kDepthHelp = {kDepthHelpPortuguese.c_str(), kDepthHelpEnglish.c_str()};
 inline constexpr Message<> kTilesPerRowWords = {"[-l TILES_POR_LINHA]", "[-l TILES_PER_ROW]"};
 inline constexpr Message<> kTilesPerRowHelp = {kTilesPerRowHelpPortuguese.c_str(), kTilesPerRowHelpEnglish.c_str()};
@@ -150,15 +150,15 @@ inline constexpr Message<> kPaletteWords = {"[-p PALETA]", "[-p PALETTE]"};
 inline constexpr Message<> kPaletteHelp = {kPaletteHelpPortuguese.c_str(), kPaletteHelpEnglish.c_str()};
 inline constexpr Message<> kRowWords = {"[-r LINHA]", "[-r ROW]"};
 inline constexpr Message<> kRowHelp = {"a linha da paleta, a partir de 0", "the palette's row, from 0"};
-inline constexpr Message<> kOverwriteWords = {"[-f]", "[-f]"};
+inline constexpr Message<> kOverwriteWords = AnyLanguage{"[-f]"};
 inline constexpr Message<> kOverwriteHelp =
     {"sobrescreve um .png mesmo com edições que não voltaram ao .bin",
      "overwrites a .png even with edits that have not gone back to the .bin"};
-inline constexpr Message<> kRawIndicesWords = {"[-i]", "[-i]"};
+inline constexpr Message<> kRawIndicesWords = AnyLanguage{"[-i]"};
 inline constexpr Message<> kRawIndicesHelp =
     {"lê pelos índices, como estão, uma imagem que nem as anotações nem o registro descrevem",
      "reads by its indices, as they are, a picture that neither its notes nor the record describe"};
-inline constexpr Message<> kApproximateWords = {"[-m]", "[-m]"};
+inline constexpr Message<> kApproximateWords = AnyLanguage{"[-m]"};
 inline constexpr Message<> kApproximateHelp =
     {"aproximar: cada cor fora da paleta vira a entrada mais perto",
      "approximate: each colour off the palette becomes the nearest entry"};

@@ -8,7 +8,7 @@
 
 namespace descompressor_messages {
 
-inline constexpr Message<> kBanner = {"Descompressor v1.0", "Descompressor v1.0"};
+inline constexpr Message<> kBanner = AnyLanguage{"Descompressor v1.0"};
 inline constexpr Message<> kPathWithLineBreak =
     {"O caminho da ROM tem uma quebra de linha, que o log.txt não guardaria: renomeie o arquivo.",
      "The ROM's path has a line break, which log.txt would not keep: rename the file."};
@@ -17,7 +17,7 @@ inline constexpr Message<> kOverwriteQuestion =
      "You have already extracted the files before. Overwrite them? (y,n)"};
 inline constexpr Message<> kNoAnswer = {"Sem resposta: nada foi sobrescrito.", "No answer: nothing was overwritten."};
 inline constexpr Message<> kRomNotFound = {"Arquivo não encontrado.", "File not found."};
-inline constexpr Message<unsigned> kChecksum = {"checksum: %x", "checksum: %x"};
+inline constexpr Message<unsigned> kChecksum = AnyLanguage{"checksum: %x"};
 inline constexpr Message<unsigned> kEntryOutsideRom =
     {"Entrada %06x da tabela fora da ROM.",
      "Table entry %06x outside the ROM."};
@@ -53,7 +53,7 @@ inline constexpr Message<std::string> kOutputNoPlace =
      "%s is not a file the extraction can replace (it is a folder, a device or something else): move it away first."};
 
 // The options: each one's words in the usage line, and what it does in the -h text.
-inline constexpr Message<> kRomWords = {"-i <rom>", "-i <rom>"};
+inline constexpr Message<> kRomWords = AnyLanguage{"-i <rom>"};
 inline constexpr Message<> kRomHelp =
     {"a ROM a extrair (também basta o caminho dela, como ao soltá-la no programa)",
      "the ROM to extract (its path alone will also do, as when it is dropped on the program)"};

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <csignal>
 #include <cstdio>
 
@@ -80,10 +81,14 @@ bool copyNative(const fs::path& path, NativeChar (&buffer)[4096])
 
 // What a stopped run says, last, on a line of its own, in a fixed buffer the handler can write.
 // One for each language, built at compile time: the handler only picks one.
-template <Language language>
-constexpr FixedText kInterruptedLineIn = joinedText({"\n", kInterrupted.pattern(language), "\n"});
-constexpr std::array<std::string_view, kLanguageCount> kInterruptedLine = {kInterruptedLineIn<Language::portuguese>.view(),
-                                                                           kInterruptedLineIn<Language::english>.view()};
+template <size_t language>
+constexpr FixedText kInterruptedLineIn = joinedText({"\n", kInterrupted.pattern(static_cast<Language>(language)), "\n"});
+template <size_t... language>
+constexpr std::array<std::string_view, kLanguageCount> interruptedLines(std::index_sequence<language...>)
+{
+    return {kInterruptedLineIn<language>.view()...};
+}
+constexpr std::array<std::string_view, kLanguageCount> kInterruptedLine = interruptedLines(std::make_index_sequence<kLanguageCount>());
 static_assert(std::ranges::all_of(kInterruptedLine, [](std::string_view line) {
                   return std::ranges::all_of(line, [](char c) { return c >= 0 && c < 0x7F; });
               }),

@@ -88,6 +88,11 @@ enum class Ending {
     none,       // nothing: the few texts that the programs have always printed bare
 };
 
+// A text that is the same in every language: a name, a number's format, a line of a file.
+struct AnyLanguage {
+    const char* text;
+};
+
 // One message, its text in each language, UTF-8, with printf conversions for its values in
 // order. Every language's text is checked against the value types when it is compiled, so that
 // the catalogues of the two languages cannot differ in which messages they have or what they take.
@@ -103,8 +108,14 @@ public:
         }
     }
 
+    consteval Message(AnyLanguage text, Ending ending = Ending::line) : ending_(ending)
+    {
+        for (const char*& each : texts_) each = text.text;
+        if (!message_detail::fits<Values...>(text.text)) message_detail::conversionDoesNotMatchTheValueType();
+        if (std::string_view(text.text).ends_with('\n')) message_detail::theTextEndsInALineEndThePrinterAdds();
+    }
     // No text, in any language: a place a table fills later.
-    consteval Message() : texts_{"", ""}, ending_(Ending::line) {}
+    consteval Message() : Message(AnyLanguage{""}) {}
 
     Ending ending() const { return ending_; }
     // The text as written, its conversions unfilled: for what must be built at compile time.

@@ -21,7 +21,7 @@ struct Option {
     unsigned values = 0;      // arguments that follow it
     Message<> usage;          // its words in the usage line: "[-p <base> <tamanho>]"
     bool matchesPrefix = false;  // any argument that begins with the name is this option
-    Message<> help = {"", ""};   // what it does, for the -h text: "a região livre, em hexadecimal ..."
+    Message<> help = {};         // what it does, for the -h text: "a região livre, em hexadecimal ..."
 };
 
 // An option bound to what it sets: `apply` takes the values of one occurrence into a program's
@@ -125,8 +125,8 @@ Result<Arguments> parseArguments(std::span<const Option> table, std::span<const 
 
 // What the operands are, for the usage and the -h text: {"ARQUIVO...", "cada .bin vira .png ..."}.
 struct OperandsHelp {
-    Message<> words = {"", ""};
-    Message<> help = {"", ""};
+    Message<> words = {};
+    Message<> help = {};
 };
 
 // Every program starts so. For --version: the version line alone, status 0. Otherwise the

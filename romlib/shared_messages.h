@@ -28,9 +28,9 @@ inline constexpr Message<> kPressEnter = {"Pressione Enter para sair.", "Press E
 inline constexpr Message<std::string> kUnknownOption = {"Opção desconhecida: %s", "Unknown option: %s"};
 inline constexpr Message<std::string> kUsage = {"Uso:\n%s", "Usage:\n%s", Ending::paragraph};
 // What every program answers to --version.
-inline constexpr Message<std::string> kVersion = {"mmx2gfx %s", "mmx2gfx %s"};
+inline constexpr Message<std::string> kVersion = AnyLanguage{"mmx2gfx %s"};
 // One line of the -h text: the option's words, padded to one column, and what it does.
-inline constexpr Message<std::string, std::string> kHelpLine = {"  %s  %s", "  %s  %s"};
+inline constexpr Message<std::string, std::string> kHelpLine = AnyLanguage{"  %s  %s"};
 inline constexpr Message<> kHelpOptionHelp = {"mostra este uso e sai", "shows this usage and exits"};
 inline constexpr Message<std::string> kVersionOptionHelp =
     {"mostra a versão (%s) e sai",

@@ -46,9 +46,9 @@ TEST(Console, MessagesLeaveAsWindows1252OrUtf8)
     setConsoleEncoding(TextEncoding::windows1252);
     EXPECT_EQ(localText("Arquivo não encontrado."), "Arquivo n\xe3o encontrado.");
     // The printer adds the ending that the message gives, after the text in the console's encoding.
-    static constexpr Message<std::string, unsigned> kSample = {"Você [%s] %06x", "You [%s] %06x"};
-    static constexpr Message<> kBare = {"Sem fim de linha", "No line end", Ending::none};
-    static constexpr Message<std::string> kParagraph = {"Uso:\n%s", "Usage:\n%s", Ending::paragraph};
+    static constexpr Message<std::string, unsigned> kSample = AnyLanguage{"Você [%s] %06x"};
+    static constexpr Message<> kBare = {AnyLanguage{"Sem fim de linha"}, Ending::none};
+    static constexpr Message<std::string> kParagraph = {AnyLanguage{"Uso:\n%s"}, Ending::paragraph};
     std::ostringstream out;
     print(out, kSample, "caminho", 0xabcU);
     print(out, kBare);

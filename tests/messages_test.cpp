@@ -20,7 +20,7 @@ static_assert(!message_detail::fits<unsigned>("%"));
 
 namespace {
 
-constexpr Message<std::string, unsigned> kSample = {"Arquivo [%s]: %06x", "File [%s]: %06x"};
+constexpr Message<std::string, unsigned> kSample = AnyLanguage{"Arquivo [%s]: %06x"};
 
 Status failsWhen(bool fail)
 {
@@ -49,12 +49,12 @@ struct Settings {
 };
 
 constexpr auto kTable = bindOptions<Settings>({
-    {{"-p", 2, {"[-p <base> <tamanho>]", "[-p <base> <size>]"}, true},
+    {{"-p", 2, AnyLanguage{"[-p <base> <tamanho>]"}, true},
      [](Settings& settings, std::span<const std::string> values) -> Status {
          settings.p.assign(values.begin(), values.end());
          return {};
      }},
-    {{"-o", 0, {"[-o]", "[-o]"}},
+    {{"-o", 0, AnyLanguage{"[-o]"}},
      [](Settings& settings, std::span<const std::string>) -> Status {
          settings.optimal = true;
          return {};

@@ -651,8 +651,8 @@ TEST_F(Update, AStoppedRunSaysSoOnALineOfItsOwn)
             const int said = open("said.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (said < 0 || dup2(said, STDOUT_FILENO) < 0) _exit(3);
             InterruptScope interrupts;
-            static constexpr Message<> kBare = {"sem fim de linha", "no line end", Ending::none};
-            static constexpr Message<> kLine = {"uma linha", "one line"};
+            static constexpr Message<> kBare = {AnyLanguage{"sem fim de linha"}, Ending::none};
+            static constexpr Message<> kLine = AnyLanguage{"uma linha"};
             print(std::cout, bare ? kBare : kLine);
             std::cout.flush();
             raise(SIGTERM);

@@ -12,7 +12,7 @@ namespace texto_messages {
 // The reasons the script library gives, shown by texto as its own.
 using namespace script_messages;
 
-inline constexpr Message<> kBanner = {"Texto v1.0", "Texto v1.0"};
+inline constexpr Message<> kBanner = AnyLanguage{"Texto v1.0"};
 inline constexpr Message<std::string> kOperandNotTaken =
     {"[%s]: o texto recebe cada arquivo por uma opção: a ROM com -d (extrair o texto, com -t e -p) ou o roteiro com -i "
      "(inserir).",
@@ -29,7 +29,7 @@ inline constexpr Message<std::string, std::string, unsigned, unsigned, std::stri
      "%s is of the ROM [%s] of CRC32 %08x, and it now has %08x: if it is the same ROM, changed after the dump, give -a %s"};
 inline constexpr Message<> kNothingChanged = {"Nenhum texto mudou.", "No text changed."};
 // Changed, kept; then the region (first and last offsets), bytes used and free.
-inline constexpr Message<std::string, std::string> kInserted = {"%s, %s", "%s, %s", Ending::none};
+inline constexpr Message<std::string, std::string> kInserted = {AnyLanguage{"%s, %s"}, Ending::none};
 inline constexpr Counted kChangedTexts = {{"1 texto mudado", "1 text changed"}, {"%zu textos mudados", "%zu texts changed"}};
 inline constexpr Counted kKeptTexts = {{"1 mantido", "1 kept"}, {"%zu mantidos", "%zu kept"}};
 inline constexpr Message<unsigned, unsigned, size_t, size_t> kRegionUse = {"; região 0x%x-0x%x: %zu bytes usados, %zu livres", "; region 0x%x-0x%x: %zu bytes used, %zu free", Ending::none};
@@ -70,7 +70,7 @@ inline constexpr Message<std::string> kRomNotFound =
      "ROM [%s] not found or unreadable."};
 
 // The options: each one's words in the usage line, and what it does in the -h text.
-inline constexpr Message<> kDumpWords = {"[-d ROM]", "[-d ROM]"};
+inline constexpr Message<> kDumpWords = AnyLanguage{"[-d ROM]"};
 inline constexpr Message<> kDumpHelp = {"extrai o texto da ROM para o roteiro", "dumps the ROM's text into the script"};
 inline constexpr Message<> kTableWords = {"[-t TABELA.tbl]", "[-t TABLE.tbl]"};
 inline constexpr Message<> kTableHelp =
@@ -80,7 +80,7 @@ inline constexpr Message<> kPointersWords = {"[-p ENDERECO QUANTOS]", "[-p ADDRE
 inline constexpr Message<> kPointersHelp =
     {"a tabela de ponteiros: endereço no barramento (hexadecimal) e quantos ponteiros",
      "the pointer table: address on the bus (hexadecimal) and how many pointers"};
-inline constexpr Message<> kLongPointersWords = {"[-3]", "[-3]"};
+inline constexpr Message<> kLongPointersWords = AnyLanguage{"[-3]"};
 inline constexpr Message<> kLongPointersHelp =
     {"ponteiros de 24 bits (padrão: 16 bits, o texto no banco da tabela)",
      "24-bit pointers (default: 16 bits, the text in the table's bank)"};
@@ -100,11 +100,11 @@ inline constexpr Message<> kSaveAsWords = {"[-s <arquivo>]", "[-s <file>]"};
 inline constexpr Message<> kSaveAsHelp =
     {"grava a ROM nova nesse arquivo; a do roteiro só é lida",
      "writes the new ROM to that file; the script's is only read"};
-inline constexpr Message<> kPatchWords = {"[-b <patch.bps|patch.ips>]", "[-b <patch.bps|patch.ips>]"};
+inline constexpr Message<> kPatchWords = AnyLanguage{"[-b <patch.bps|patch.ips>]"};
 inline constexpr Message<> kPatchHelp =
     {"grava também um patch BPS ou IPS da ROM limpa para a gravada",
      "also writes a BPS or IPS patch from the clean ROM to the one written"};
-inline constexpr Message<> kOtherRomWords = {"[-a <rom>]", "[-a <rom>]"};
+inline constexpr Message<> kOtherRomWords = AnyLanguage{"[-a <rom>]"};
 inline constexpr Message<> kOtherRomHelp =
     {"insere nessa ROM, mesmo que não seja a do roteiro (como a mesma ROM já mudada)",
      "inserts into that ROM, even if it is not the script's (as the same ROM changed since)"};

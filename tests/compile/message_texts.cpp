@@ -9,10 +9,13 @@ inline constexpr Message<std::string> kText = {"Uma linha [%s]", "A line [%s]\n"
 inline constexpr Message<std::string> kText = {"Uma linha [%s]", "A line [%u]"};
 #elif defined(A_VALUE_MORE)
 inline constexpr Message<std::string> kText = {"Uma linha [%s]", "A line [%s] of %s"};
+#elif defined(ONE_TEXT_OF_ANOTHER_VALUE)
+inline constexpr Message<std::string> kText = AnyLanguage{"A line [%d]"};
 #elif defined(A_VALUE_LESS)
 inline constexpr Message<std::string> kText = {"Uma linha [%s]", "A line"};
 #else
 inline constexpr Message<std::string> kText = {"Uma linha [%s]", "A line [%s]"};
+inline constexpr Message<std::string> kSame = AnyLanguage{"[%s]"};
 #endif
 
 int main()

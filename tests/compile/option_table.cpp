@@ -12,14 +12,14 @@ struct Settings {
 
 inline constexpr auto kOptions = bindOptions<Settings>({
 #if defined(PREFIX_FIRST)
-    {{"-p", 1, {"[-p X]", "[-p X]"}, true}, setText<Settings, &Settings::palette>},
-    {{"-pq", 0, {"[-pq]", "[-pq]"}, false}, setFlag<Settings, &Settings::quiet>},
+    {{"-p", 1, AnyLanguage{"[-p X]"}, true}, setText<Settings, &Settings::palette>},
+    {{"-pq", 0, AnyLanguage{"[-pq]"}, false}, setFlag<Settings, &Settings::quiet>},
 #elif defined(NAMED_TWICE)
-    {{"-q", 0, {"[-q]", "[-q]"}, false}, setFlag<Settings, &Settings::quiet>},
-    {{"-q", 1, {"[-q X]", "[-q X]"}, false}, setText<Settings, &Settings::palette>},
+    {{"-q", 0, AnyLanguage{"[-q]"}, false}, setFlag<Settings, &Settings::quiet>},
+    {{"-q", 1, AnyLanguage{"[-q X]"}, false}, setText<Settings, &Settings::palette>},
 #else
-    {{"-pq", 0, {"[-pq]", "[-pq]"}, false}, setFlag<Settings, &Settings::quiet>},
-    {{"-p", 1, {"[-p X]", "[-p X]"}, true}, setText<Settings, &Settings::palette>},
+    {{"-pq", 0, AnyLanguage{"[-pq]"}, false}, setFlag<Settings, &Settings::quiet>},
+    {{"-p", 1, AnyLanguage{"[-p X]"}, true}, setText<Settings, &Settings::palette>},
 #endif
 });
 
