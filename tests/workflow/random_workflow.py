@@ -28,6 +28,8 @@ The invariants, after every step:
     itself left a temporary or a lock behind;
   - an arranged picture (objects, a part, a map) converted back changes no byte of its graphics
     file outside the tiles it shows;
+  - every run speaks Portuguese or English, chosen at random, and every invariant above holds in
+    both: the files the programs write are the same whichever language they speak;
   - texto: an insertion that succeeds leaves, in the image it wrote, the script's every text (a
     dump of it gives the script's entries), changes only the script's "# rom" line, and its patch
     turns the file it names into that image; one that is refused changes nothing.
@@ -111,6 +113,9 @@ class Workflow:
         self.options = options
         self.seed = seed
         self.random = random.Random(seed)
+        # Each run's language, apart from the steps' choices, so that a replayed script speaks as
+        # its sequence did.
+        self.languages = random.Random(seed * 7919 + 1)
         self.top = directory
         self.proj = os.path.join(directory, "projeto")
         self.outside = os.path.join(directory, "fora")
@@ -128,7 +133,7 @@ class Workflow:
 
     def run(self, name, args, cwd=None, answer=None, kill_after=None):
         command = self.program(name) + args
-        env = dict(os.environ, LC_ALL="C.UTF-8")
+        env = dict(os.environ, LC_ALL=self.languages.choice(("C.UTF-8", "en_US.UTF-8")))
         process = subprocess.Popen(command, cwd=cwd or self.proj, stdin=subprocess.PIPE if answer is not None else subprocess.DEVNULL,
                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env, start_new_session=True)
         if kill_after is not None:
@@ -610,12 +615,14 @@ class Workflow:
         if "-b" not in args:
             return
         patch = args[args.index("-b") + 1]
-        said = re.search(r"Patch gravado: (.*) \(aplica-se a (.*), CRC32 ([0-9a-f]{8})\)", run.output)
+        said = re.search(r"(?:Patch gravado|Patch written): (.*) \((?:aplica-se a|applies to) (.*), CRC32 ([0-9a-f]{8})\)",
+                         run.output)
         if not said:
             raise Failure("the patch line does not name the file the patch applies to:\n" + run.output)
         source = said.group(2)
         doubted = any(said in run.output for said in ("pode não ser a ROM limpa", "não foi encontrada ou mudou",
-                                                      "Sem registro da ROM limpa")) or "-a" in args
+                                                      "Sem registro da ROM limpa", "may not be the clean ROM",
+                                                      "was not found or changed", "No record of the clean ROM")) or "-a" in args
         if not doubted and self.read(source) != self.clean:
             raise Failure("the patch applies to %s, which is not the clean ROM, and the run did not say so:\n%s"
                           % (source, run.output))
