@@ -108,7 +108,7 @@ public:
         }
     }
 
-    consteval Message(AnyLanguage text, Ending ending = Ending::line) : ending_(ending)
+    consteval Message(AnyLanguage text, Ending ending = Ending::line) : texts_{}, ending_(ending)
     {
         for (const char*& each : texts_) each = text.text;
         if (!message_detail::fits<Values...>(text.text)) message_detail::conversionDoesNotMatchTheValueType();
