@@ -109,9 +109,9 @@ inline constexpr Message<> kGalleryNoPlace =
 
 // The help texts that state a constant, in each language.
 inline constexpr FixedText kPaletteHelpPortuguese =
-    joinedText({"as cores: ", kPaletteFormatText<Language::portuguese>.view(), " (padrão: cinza)"});
+    joinedText({"as cores: ", kPaletteFormatText[Language::portuguese].view(), " (padrão: cinza)"});
 inline constexpr FixedText kPaletteHelpEnglish =
-    joinedText({"the colours: ", kPaletteFormatText<Language::english>.view(), " (default: grey)"});
+    joinedText({"the colours: ", kPaletteFormatText[Language::english].view(), " (default: grey)"});
 inline constexpr FixedText kExportWordsPortuguese = joinedText({"[-x PALETA", kExportExtensions[0], "|", kExportExtensions[1], "]"});
 inline constexpr FixedText kExportWordsEnglish = joinedText({"[-x PALETTE", kExportExtensions[0], "|", kExportExtensions[1], "]"});
 inline constexpr FixedText kExportHelpPortuguese = joinedText({"grava a paleta escolhida (com -p e -r) como GIMP (", kExportExtensions[0],
@@ -120,9 +120,9 @@ inline constexpr FixedText kExportHelpEnglish = joinedText({"writes the palette 
                                                      ") or JASC-PAL (", kExportExtensions[1], "), for the image editor"});
 inline constexpr FixedText kDepthHelpPortuguese = joinedText({"bits por pixel dos tiles (padrão ", decimalText(kDefaultDepth).view(), ")"});
 inline constexpr FixedText kDepthHelpEnglish = joinedText({"bits per pixel of the tiles (default ", decimalText(kDefaultDepth).view(), ")"});
-inline constexpr FixedText kObjectHelpPortuguese = joinedText({"objetos de LxA pixels (", kObjectSizeText<Language::portuguese>.view(), ") de uma tabela de ",
+inline constexpr FixedText kObjectHelpPortuguese = joinedText({"objetos de LxA pixels (", kObjectSizeText[Language::portuguese].view(), ") de uma tabela de ",
                                                         decimalText(kNameTableTiles).view(), " tiles de largura"});
-inline constexpr FixedText kObjectHelpEnglish = joinedText({"objects of WxH pixels (", kObjectSizeText<Language::english>.view(), ") of a table ",
+inline constexpr FixedText kObjectHelpEnglish = joinedText({"objects of WxH pixels (", kObjectSizeText[Language::english].view(), ") of a table ",
                                                      decimalText(kNameTableTiles).view(), " tiles wide"});
 inline constexpr FixedText kTilesPerRowHelpPortuguese =
     joinedText({"tiles por linha da imagem (padrão ", decimalText(kDefaultTilesPerRow).view(), "); com -o, objetos; com -a, entradas (padrão ",

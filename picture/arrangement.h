@@ -34,8 +34,8 @@ struct ObjectSize {
 };
 // The sizes the console's objects take, as objectText writes them.
 inline constexpr std::array<std::string_view, 7> kObjectSizeNames = {"8x8", "16x16", "32x32", "64x64", "8x16", "16x32", "32x64"};
-template <Language language>
-inline constexpr FixedText kObjectSizeText = listedText(kObjectSizeNames, kListLastSeparator.pattern(language));
+inline constexpr auto kObjectSizeText =
+    inEachLanguage([](Language language) consteval { return listedText(kObjectSizeNames, kListLastSeparator.pattern(language)); });
 // The object name table's width, in tiles: an object's tiles below its first are this far on.
 inline constexpr size_t kNameTableTiles = 16;
 

@@ -134,7 +134,7 @@ struct FormatReader {
 };
 
 // Tried in the order of kPaletteFormatNames, the first that recognises the file reading it.
-constexpr std::array<FormatReader, kPaletteFormatNames<Language::portuguese>.size()> kReaders = {{
+constexpr std::array<FormatReader, paletteFormatNames(Language::portuguese).size()> kReaders = {{
     {[](std::span<const uint8_t>, std::string_view first) { return trim(first) == "JASC-PAL"; },
      [](std::span<const uint8_t>, TextLines lines) { return parseJasc(lines); }},
     {[](std::span<const uint8_t>, std::string_view first) { return trim(first) == "GIMP Palette"; },

@@ -1,4 +1,4 @@
-// The colours of a sheet: a grey ramp, or a palette file read by its content (kPaletteFormatNames):
+// The colours of a sheet: a grey ramp, or a palette file read by its content (paletteFormatNames):
 // JASC-PAL text or a GIMP palette (with or without a UTF-8 BOM, LF or CR LF), a RIFF PAL, or
 // else, for a file of an even size up to 512 bytes that is not a PNG, raw SNES words
 // (little-endian 15-bit BGR: red in bits 0-4, green 5-9, blue 10-14, as emulators dump CGRAM).
@@ -21,15 +21,16 @@
 // the help and the refusal of an unknown file list.
 enum class PaletteFormat { jasc, gimp, riff, cgram };
 inline constexpr Message<> kCgramDumpName = {"dump da CGRAM de até 512 bytes", "CGRAM dump of up to 512 bytes"};
-template <Language language>
-inline constexpr std::array<std::string_view, 4> kPaletteFormatNames = {"JASC-PAL", "GIMP", "RIFF PAL",
-                                                                        kCgramDumpName.pattern(language)};
+constexpr std::array<std::string_view, 4> paletteFormatNames(Language language)
+{
+    return {"JASC-PAL", "GIMP", "RIFF PAL", kCgramDumpName.pattern(language)};
+}
 
 // "JASC-PAL, GIMP, RIFF PAL ou dump da CGRAM de até 512 bytes".
-template <Language language>
-inline constexpr FixedText kPaletteFormatText = listedText(kPaletteFormatNames<language>, kListLastSeparator.pattern(language));
-inline constexpr Message<> kPaletteFormatList = {kPaletteFormatText<Language::portuguese>.c_str(),
-                                                 kPaletteFormatText<Language::english>.c_str()};
+inline constexpr auto kPaletteFormatText =
+    inEachLanguage([](Language language) consteval { return listedText(paletteFormatNames(language), kListLastSeparator.pattern(language)); });
+inline constexpr Message<> kPaletteFormatList = {kPaletteFormatText[Language::portuguese].c_str(),
+                                                 kPaletteFormatText[Language::english].c_str()};
 
 std::vector<Rgb> greyRamp(unsigned colours);
 
@@ -57,10 +58,10 @@ std::optional<std::vector<Rgb>> parsePaletteText(std::string_view text);
 // palette named `name`, ".pal" JASC-PAL (CR LF, as Paint Shop Pro writes it); none for another
 // extension. loadPalette reads either back as `colours`.
 inline constexpr std::array<std::string_view, 2> kExportExtensions = {".gpl", ".pal"};
-template <Language language>
-inline constexpr FixedText kExportExtensionText = listedText(kExportExtensions, kListLastSeparator.pattern(language));
-inline constexpr Message<> kExportExtensionList = {kExportExtensionText<Language::portuguese>.c_str(),
-                                                   kExportExtensionText<Language::english>.c_str()};
+inline constexpr auto kExportExtensionText =
+    inEachLanguage([](Language language) consteval { return listedText(kExportExtensions, kListLastSeparator.pattern(language)); });
+inline constexpr Message<> kExportExtensionList = {kExportExtensionText[Language::portuguese].c_str(),
+                                                   kExportExtensionText[Language::english].c_str()};
 std::optional<std::string> exportedPalette(const std::filesystem::path& file, std::span<const Rgb> colours,
                                            std::string_view name);
 // Whether the bytes are a palette of a kind -x writes (GIMP or JASC-PAL, with or without a BOM),

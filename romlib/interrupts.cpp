@@ -81,16 +81,10 @@ bool copyNative(const fs::path& path, NativeChar (&buffer)[4096])
 
 // What a stopped run says, last, on a line of its own, in a fixed buffer the handler can write.
 // One for each language, built at compile time: the handler only picks one.
-template <size_t language>
-constexpr FixedText kInterruptedLineIn = joinedText({"\n", kInterrupted.pattern(static_cast<Language>(language)), "\n"});
-template <size_t... language>
-constexpr std::array<std::string_view, kLanguageCount> interruptedLines(std::index_sequence<language...>)
-{
-    return {kInterruptedLineIn<language>.view()...};
-}
-constexpr std::array<std::string_view, kLanguageCount> kInterruptedLine = interruptedLines(std::make_index_sequence<kLanguageCount>());
-static_assert(std::ranges::all_of(kInterruptedLine, [](std::string_view line) {
-                  return std::ranges::all_of(line, [](char c) { return c >= 0 && c < 0x7F; });
+constexpr auto kInterruptedLine =
+    inEachLanguage([](Language language) consteval { return joinedText({"\n", kInterrupted.pattern(language), "\n"}); });
+static_assert(std::all_of(kInterruptedLine.texts.begin(), kInterruptedLine.texts.end(), [](const FixedText<256>& line) {
+                  return std::all_of(line.text.begin(), line.text.begin() + line.size, [](char c) { return c >= 0 && c < 0x7F; });
               }),
               "plain ASCII, the same bytes in every code page");
 
@@ -102,7 +96,7 @@ void undoPending()
     for (size_t slot = 0; slot < kMaxPendingFiles; ++slot)
         if (pendingArmed[slot]) unlinkNative(pendingPaths[slot]);
     // After a message printed bare, the word starts a line of its own.
-    const std::string_view line = kInterruptedLine[static_cast<size_t>(messageLanguage())];
+    const std::string_view line = kInterruptedLine[messageLanguage()].view();
     const char* word = line.data() + (outputLineOpen() ? 0 : 1);
     const size_t length = line.size() - (outputLineOpen() ? 0 : 1);
 #ifdef _WIN32

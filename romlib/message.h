@@ -4,6 +4,7 @@
 // program's driver prints it.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -80,6 +81,21 @@ inline constexpr size_t kLanguageCount = 2;
 Language messageLanguage();
 void setMessageLanguage(Language language);
 
+// A value for each language, built at compile time by `build(language)`: the texts that state
+// a constant in every language (a list of names joined by the language's "or").
+template <class Text>
+struct InEachLanguage {
+    std::array<Text, kLanguageCount> texts{};
+    constexpr const Text& operator[](Language language) const { return texts[static_cast<size_t>(language)]; }
+};
+template <class Build>
+consteval auto inEachLanguage(Build build)
+{
+    InEachLanguage<decltype(build(Language::portuguese))> each;
+    for (size_t language = 0; language < kLanguageCount; ++language) each.texts[language] = build(static_cast<Language>(language));
+    return each;
+}
+
 // How a printed message ends. A text never holds its own final line end: the printer adds what
 // the message's ending says, so that every message ends one way.
 enum class Ending {
@@ -114,8 +130,12 @@ public:
         if (!message_detail::fits<Values...>(text.text)) message_detail::conversionDoesNotMatchTheValueType();
         if (std::string_view(text.text).ends_with('\n')) message_detail::theTextEndsInALineEndThePrinterAdds();
     }
-    // No text, in any language: a place a table fills later.
-    consteval Message() : Message(AnyLanguage{""}) {}
+    // No text, in any language: a place a table fills later (constexpr, so that a table built in
+    // a constexpr function may make its blanks there).
+    constexpr Message() : texts_{}, ending_(Ending::line)
+    {
+        for (const char*& each : texts_) each = "";
+    }
 
     Ending ending() const { return ending_; }
     // The text as written, its conversions unfilled: for what must be built at compile time.

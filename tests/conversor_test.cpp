@@ -474,7 +474,7 @@ TEST_F(Conversion, TheHelpAndTheRefusalNameEveryPaletteFormat)
     writeText("odd.pal", "not a palette");  // text, and of an odd size: no CGRAM dump either
     const Outcome refused = convert({"-p", "odd.pal", "-x", "x.gpl"});
     EXPECT_EQ(refused.status, 1);
-    for (const std::string_view format : kPaletteFormatNames<Language::portuguese>) {
+    for (const std::string_view format : paletteFormatNames(Language::portuguese)) {
         SCOPED_TRACE(format);
         const std::string name = localText(format);
         EXPECT_NE(help.output.find(name), std::string::npos) << help.output;
@@ -492,7 +492,7 @@ TEST_F(Conversion, TheHelpAndTheRefusalNameEveryPaletteFormat)
                                                                                                        : text.find("## `conversor"));
         ASSERT_NE(bullet, std::string::npos);
         const std::string paragraph = text.substr(bullet, text.find("\n- ", bullet + 1) - bullet);
-        for (const std::string_view format : kPaletteFormatNames<Language::portuguese>) {
+        for (const std::string_view format : paletteFormatNames(Language::portuguese)) {
             // The first run of capitals (and hyphens) of four or more.
             std::string_view name;
             for (size_t start = 0, end = 0; start < format.size() && name.empty(); start = end + 1) {
