@@ -520,8 +520,16 @@ std::string arrangementWords(const Arrangement& arrangement)
 {
     std::string words;
     if (arrangement.byMap) words = "-a";
-    if (arrangement.object) words = "-o " + objectText(*arrangement.object);
-    if (arrangement.part) words += (words.empty() ? "" : " ") + std::string("-t ") + partText(*arrangement.part);
+    // Appended piece by piece: GCC 12 warns falsely of chains of + on temporaries.
+    if (arrangement.object) {
+        words = "-o ";
+        words += objectText(*arrangement.object);
+    }
+    if (arrangement.part) {
+        if (!words.empty()) words += ' ';
+        words += "-t ";
+        words += partText(*arrangement.part);
+    }
     return words.empty() ? kPlainTiles.format() : words;
 }
 

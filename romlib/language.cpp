@@ -15,8 +15,6 @@
 
 namespace {
 
-Language currentLanguage = Language::portuguese;
-
 bool namesEnglish(std::string_view locale)
 {
     // A Windows locale name, as setlocale takes it, begins with the language's English name.
@@ -33,16 +31,6 @@ bool namesEnglish(std::string_view locale)
 }
 
 }  // namespace
-
-Language messageLanguage()
-{
-    return currentLanguage;
-}
-
-void setMessageLanguage(Language language)
-{
-    currentLanguage = language;
-}
 
 std::optional<Language> languageOfLocale(const char* lcAll, const char* lcMessages, const char* lang)
 {

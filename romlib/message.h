@@ -62,6 +62,10 @@ consteval bool fits(std::string_view text)
     return value == sizeof...(Values);
 }
 
+// The text with the values in, as printf puts them: out of line, so that a message formatted
+// anywhere costs one call there.
+std::string formatted(const char* text, ...);
+
 template <class T>
 auto printfArgument(const T& value)
 {
@@ -148,16 +152,8 @@ public:
     std::string formatIn(Language language, const Values&... values) const
     {
         const char* text = texts_[static_cast<size_t>(language)];
-        if constexpr (sizeof...(Values) == 0) {
-            return std::string(text);
-        } else {
-            const int length = std::snprintf(nullptr, 0, text, message_detail::printfArgument(values)...);
-            if (length <= 0) return {};
-            std::string formatted(static_cast<size_t>(length) + 1, '\0');
-            std::snprintf(formatted.data(), formatted.size(), text, message_detail::printfArgument(values)...);
-            formatted.resize(static_cast<size_t>(length));
-            return formatted;
-        }
+        if constexpr (sizeof...(Values) == 0) return std::string(text);
+        else return message_detail::formatted(text, message_detail::printfArgument(values)...);
     }
 
 private:
