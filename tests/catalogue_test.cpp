@@ -1,7 +1,7 @@
 // Every whole text the tests expect, pinned here once, in Portuguese as the programs print it
 // (Windows-1252, with its line end): the other tests name the message and its values, and take
-// the text from the catalogue. The texts of the programs' outputs as specified stand here byte
-// for byte.
+// the text from the catalogue. The texts the programs have always printed stand here byte for
+// byte.
 #include <gtest/gtest.h>
 
 #include <string>
