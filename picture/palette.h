@@ -29,8 +29,7 @@ constexpr std::array<std::string_view, 4> paletteFormatNames(Language language)
 // "JASC-PAL, GIMP, RIFF PAL ou dump da CGRAM de até 512 bytes".
 inline constexpr auto kPaletteFormatText =
     inEachLanguage([](Language language) consteval { return listedText(paletteFormatNames(language), kListLastSeparator.pattern(language)); });
-inline constexpr Message<> kPaletteFormatList = {kPaletteFormatText[Language::portuguese].c_str(),
-                                                 kPaletteFormatText[Language::english].c_str()};
+inline constexpr Message<> kPaletteFormatList = kPaletteFormatText;
 
 std::vector<Rgb> greyRamp(unsigned colours);
 
@@ -60,8 +59,7 @@ std::optional<std::vector<Rgb>> parsePaletteText(std::string_view text);
 inline constexpr std::array<std::string_view, 2> kExportExtensions = {".gpl", ".pal"};
 inline constexpr auto kExportExtensionText =
     inEachLanguage([](Language language) consteval { return listedText(kExportExtensions, kListLastSeparator.pattern(language)); });
-inline constexpr Message<> kExportExtensionList = {kExportExtensionText[Language::portuguese].c_str(),
-                                                   kExportExtensionText[Language::english].c_str()};
+inline constexpr Message<> kExportExtensionList = kExportExtensionText;
 std::optional<std::string> exportedPalette(const std::filesystem::path& file, std::span<const Rgb> colours,
                                            std::string_view name);
 // Whether the bytes are a palette of a kind -x writes (GIMP or JASC-PAL, with or without a BOM),

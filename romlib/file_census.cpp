@@ -176,7 +176,6 @@ const FileCensus::Facts& FileCensus::of(const fs::path& filePath)
     return facts_.emplace(filePath.native(), std::move(facts)).first->second;
 }
 
-
 Status checkOutputsApart(FileCensus& census, std::span<const fs::path> inputs, std::span<const fs::path> outputs)
 {
     std::map<std::string, const fs::path*> files;  // identity -> the name the run gave

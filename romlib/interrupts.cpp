@@ -1,6 +1,4 @@
 #include <algorithm>
-#include <array>
-#include <utility>
 #include <csignal>
 #include <cstdio>
 
@@ -84,7 +82,8 @@ bool copyNative(const fs::path& path, NativeChar (&buffer)[4096])
 constexpr auto kInterruptedLine =
     inEachLanguage([](Language language) consteval { return joinedText({"\n", kInterrupted.pattern(language), "\n"}); });
 static_assert(std::all_of(kInterruptedLine.texts.begin(), kInterruptedLine.texts.end(), [](const FixedText<256>& line) {
-                  return std::all_of(line.text.begin(), line.text.begin() + line.size, [](char c) { return c >= 0 && c < 0x7F; });
+                  const std::string_view text = line.view();
+                  return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0 && c < 0x7F; });
               }),
               "plain ASCII, the same bytes in every code page");
 

@@ -122,17 +122,19 @@ public:
     consteval Message(const char* portuguese, const char* english, Ending ending = Ending::line)
         : texts_{portuguese, english}, ending_(ending)
     {
-        for (const char* text : texts_) {
-            if (!message_detail::fits<Values...>(text)) message_detail::conversionDoesNotMatchTheValueType();
-            if (std::string_view(text).ends_with('\n')) message_detail::theTextEndsInALineEndThePrinterAdds();
-        }
+        checkTexts();
     }
-
     consteval Message(AnyLanguage text, Ending ending = Ending::line) : texts_{}, ending_(ending)
     {
         for (const char*& each : texts_) each = text.text;
-        if (!message_detail::fits<Values...>(text.text)) message_detail::conversionDoesNotMatchTheValueType();
-        if (std::string_view(text.text).ends_with('\n')) message_detail::theTextEndsInALineEndThePrinterAdds();
+        checkTexts();
+    }
+    // Texts built at compile time, one for each language (a FixedText each).
+    template <class Text>
+    consteval Message(const InEachLanguage<Text>& texts, Ending ending = Ending::line) : texts_{}, ending_(ending)
+    {
+        for (size_t language = 0; language < kLanguageCount; ++language) texts_[language] = texts.texts[language].c_str();
+        checkTexts();
     }
     // No text, in any language: a place a table fills later (constexpr, so that a table built in
     // a constexpr function may make its blanks there).
@@ -148,15 +150,23 @@ public:
     std::string_view pattern() const { return pattern(messageLanguage()); }
 
     // The text with the values folded in, still UTF-8, in the language of the messages now.
-    std::string format(const Values&... values) const { return formatIn(messageLanguage(), values...); }
-    std::string formatIn(Language language, const Values&... values) const
+    std::string format(const Values&... values) const
     {
-        const char* text = texts_[static_cast<size_t>(language)];
+        const char* text = texts_[static_cast<size_t>(messageLanguage())];
         if constexpr (sizeof...(Values) == 0) return std::string(text);
         else return message_detail::formatted(text, message_detail::printfArgument(values)...);
     }
 
 private:
+    // Every language's text of the values' types, and without the line end the printer adds.
+    consteval void checkTexts() const
+    {
+        for (const char* text : texts_) {
+            if (!message_detail::fits<Values...>(text)) message_detail::conversionDoesNotMatchTheValueType();
+            if (std::string_view(text).ends_with('\n')) message_detail::theTextEndsInALineEndThePrinterAdds();
+        }
+    }
+
     const char* texts_[kLanguageCount];
     Ending ending_;
 };

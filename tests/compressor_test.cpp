@@ -215,7 +215,8 @@ TEST_F(Insertion, RegionExactlyFullIsAcceptedOneByteLessIsNot)
     // The last block no longer fits: its progress line is missing, and the detail says where.
     EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '['), 164 + 1);
     // Sizes in decimal; the shortest blocks would fit, and the detail says so.
-    const std::string detail = run.output.substr(run.output.find(saidBare(msg::kRegionFull, 0x86fd35, graphicsPath(0x86fd35), 0, 0, "").substr(0, 10)));
+    const std::string shortfall = saidBare(msg::kRegionFull, 0x86fd35, graphicsPath(0x86fd35), 0, 0, "");
+    const std::string detail = run.output.substr(run.output.find(shortfall.substr(0, shortfall.find('\n'))));
     const size_t shortest = std::stoul(detail.substr(detail.rfind("ocupariam ") + 10));
     EXPECT_LT(shortest, kRegionLength - 1);
     EXPECT_EQ(detail, said(msg::kRegionFull, 0x86fd35, graphicsPath(0x86fd35), kRegionLength, kRegionLength - 1,

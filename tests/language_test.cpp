@@ -54,14 +54,9 @@ TEST(Language, TheFirstLocaleVariableSetDecides)
     }
 }
 
-// Each run under the language set, Portuguese again afterwards whatever happens.
+// Each run under the language set, Portuguese again afterwards.
 class Languages : public Workspace {
 protected:
-    void TearDown() override
-    {
-        setMessageLanguage(Language::portuguese);
-        Workspace::TearDown();
-    }
     static Outcome in(Language language, const std::function<Outcome()>& run)
     {
         setMessageLanguage(language);

@@ -511,7 +511,8 @@ TEST_F(Shipping, SimulationWritesNothingAndPlansWhatARunDoes)
     Outcome run = insert({"-n", "-s", "out.smc", "-b", "out.bps"});
     EXPECT_EQ(run.status, 0);
     // Every block moves into the region.
-    EXPECT_EQ(count(run.output, saidBare(msg::kPlannedEntry, "", 0, 0, 0).substr(0, 14)), 165u);
+    const std::string planned = saidBare(msg::kPlannedEntry, "", 0, 0, 0);
+    EXPECT_EQ(count(run.output, planned.substr(0, planned.find('0'))), 165u);  // its words before the first number
     EXPECT_EQ(run.output.find("posBuff"), std::string::npos);
     const std::string plan = run.output;
     expectUnchanged("rom.smc", before);
@@ -607,7 +608,8 @@ TEST_F(Shipping, WithoutARecordANewerPictureIsNoWarning)
     const Bytes before = readBytes("rom.smc");
     const Outcome plan = insert({"-n"});
     EXPECT_EQ(plan.status, 0);
-    EXPECT_EQ(plan.output.find(saidBare(msg::kPictureEdited, "", "").substr(0, 9)), std::string::npos) << plan.output;
+    const std::string warning = saidBare(msg::kPictureEdited, "", "");
+    EXPECT_EQ(plan.output.find(warning.substr(0, warning.find(':'))), std::string::npos) << plan.output;  // no warning at all
     EXPECT_EQ(insert({"-e"}).output, kBanner + said(msg::kNothingChanged));
     const Outcome patched = insert({"-e", "-b", "p.bps"});
     EXPECT_EQ(patched.status, 0);

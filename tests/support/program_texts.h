@@ -12,25 +12,25 @@
 #include "descompressor_messages.h"
 #include "shared_messages.h"
 
-// A message as a run prints it: in the language of the messages, in the encoding the tests pin
-// (Windows-1252), with the line end its printer adds.
+// A message's text as a run prints it, in the language of the messages and the encoding the
+// tests pin (Windows-1252), without its line end: for a message that a test finds among
+// others, or one that another text holds.
+template <class... Values>
+std::string saidBare(const Message<Values...>& message, const std::type_identity_t<Values>&... values)
+{
+    return localText(message.format(values...));
+}
+// The same with the line end its printer adds.
 template <class... Values>
 std::string said(const Message<Values...>& message, const std::type_identity_t<Values>&... values)
 {
-    const std::string text = localText(message.format(values...));
+    const std::string text = saidBare(message, values...);
     switch (message.ending()) {
     case Ending::line: return text + "\n";
     case Ending::paragraph: return text + "\n\n";
     case Ending::none: break;
     }
     return text;
-}
-// The same without its line end: for a message that a test finds among others, or one that
-// another text holds.
-template <class... Values>
-std::string saidBare(const Message<Values...>& message, const std::type_identity_t<Values>&... values)
-{
-    return localText(message.format(values...));
 }
 
 // Each run's first line.
